@@ -1,0 +1,52 @@
+// Command line entry point: windowed by default, headless with --headless or --autoplay.
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "game/scene/GameHooksFactory.h"
+#include "platform/app/HeadlessDriver.h"
+#include "platform/app/Options.h"
+#ifdef DUOHOP_WITH_WINDOW
+#include "platform/app/WindowedDriver.h"
+#endif
+
+#ifndef DUOHOP_DEFAULT_ASSETS
+#define DUOHOP_DEFAULT_ASSETS ""
+#endif
+
+int main(int argc, char** argv) {
+    const std::string program = "duohop";
+    engine::Options defaults;
+    defaults.assetsDir = DUOHOP_DEFAULT_ASSETS;
+
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const engine::OptionsResult parsed = engine::parseOptions(args, defaults);
+    if (!parsed.ok) {
+        std::cerr << program << ": " << parsed.error << '\n';
+        std::cout << engine::usage(program, defaults);
+        return engine::kExitUsage;
+    }
+    const engine::Options& options = parsed.options;
+    if (options.help) {
+        std::cout << engine::usage(program, defaults);
+        return engine::kExitOk;
+    }
+
+    try {
+        const engine::GameHooks hooks = game::makeGameHooks();
+        if (options.headless) return engine::runHeadless(options, hooks, std::cout, std::cerr);
+#ifdef DUOHOP_WITH_WINDOW
+        return engine::runWindowed(options, hooks);
+#else
+        std::cerr << program
+                  << ": this build has no window (configured with DUOHOP_WINDOWED=OFF); "
+                     "run with --headless\n";
+        return engine::kExitUsage;
+#endif
+    } catch (const std::exception& e) {
+        std::cerr << program << ": " << e.what() << '\n';
+        return engine::kExitRunFailed;
+    }
+}

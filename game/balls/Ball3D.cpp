@@ -1,0 +1,120 @@
+#include "game/balls/Ball3D.h"
+
+#include "game/flow/ApplicationModel.h"
+#include "game/persistence/SharedPreferences.h"
+#include "game/shop/BallKit.h"
+#include "platform/core/Engine.h"
+#include "platform/core/SceneObject.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/Renderers.h"
+
+namespace game {
+
+void Ball3D::awake() { rb = object().get<engine::Rigidbody>(); }
+
+void Ball3D::update() {
+    if (!ApplicationModel::isPlayingState()) return;
+    const float dt = engine::Engine::current().clock().deltaTime();
+    if (isRunning) object().rotateWorld(Vec3(SPIN_DEGREES_PER_SECOND * dt, 0.0f, 0.0f));
+    if (!isJumping) return;
+
+    const Vec3 p = object().position();
+    if (atleftPosition) {
+        if (p.x >= rightPosition.x) {
+            resetVelocity();
+            object().setPosition(Vec3(rightPosition.x, p.y, p.z));
+            atleftPosition = false;
+            isJumping = false;
+        }
+    } else if (p.x <= leftPosition.x) {
+        resetVelocity();
+        object().setPosition(Vec3(leftPosition.x, p.y, p.z));
+        atleftPosition = true;
+        isJumping = false;
+    }
+}
+
+void Ball3D::SwitchPosition() {
+    if (isJumping) return;
+    Vec3 v = rb->velocity();
+    v += Vec3(atleftPosition ? HOP_SIDE_SPEED : -HOP_SIDE_SPEED, 0.0f, 0.0f);
+    v += Vec3(0.0f, HOP_UP_SPEED, 0.0f);
+    rb->setVelocity(v);
+    isJumping = true;
+}
+
+void Ball3D::SetPosition() { object().setPosition(atleftPosition ? leftPosition : rightPosition); }
+
+void Ball3D::RetryGame() {
+    isJumping = false;
+    rb->setUseGravity(true);
+    runVelocity = Vec3(0.0f, 0.0f, START_SPEED);
+    resetVelocity();
+    isRunning = true;
+}
+
+void Ball3D::resetVelocity() {
+    rb->setVelocity(Vec3(0.0f));
+    rb->setAngularVelocity(Vec3(0.0f));
+    rb->setVelocity(runVelocity);
+}
+
+void Ball3D::speedUp() {
+    if (runVelocity.z < MAX_SPEED) runVelocity.z += SPEED_STEP;
+}
+
+void Ball3D::StopRun() {
+    runVelocity = Vec3(0.0f);
+    resetVelocity();
+    rb->setUseGravity(false);
+    isRunning = false;
+}
+
+namespace {
+void wear(engine::SceneObject& ball, const engine::Material* material) {
+    // A kit without a material keeps whatever the ball wore before.
+    if (auto* r = ball.get<engine::MeshRenderer>(); r && material) r->setSharedMaterial(material);
+}
+}  // namespace
+
+void BallLeft3D::start() {
+    leftPosition = leftScreenPosition;
+    rightPosition = rightScreenPosition;
+    atleftPosition = true;
+    SetPosition();
+    setCurrentMaterial();
+    isRunning = false;
+}
+
+void BallLeft3D::RetryGame() {
+    Ball3D::RetryGame();
+    atleftPosition = true;
+    SetPosition();
+    setCurrentMaterial();
+}
+
+void BallLeft3D::setCurrentMaterial() {
+    wear(object(), BallKit::GetBallLeft(SharedPreferences::getCurrentBallKitId()));
+}
+
+void BallRight3D::start() {
+    leftPosition = leftScreenPosition;
+    rightPosition = rightScreenPosition;
+    atleftPosition = false;
+    SetPosition();
+    setCurrentMaterial();
+    isRunning = false;
+}
+
+void BallRight3D::RetryGame() {
+    Ball3D::RetryGame();
+    atleftPosition = false;
+    SetPosition();
+    setCurrentMaterial();
+}
+
+void BallRight3D::setCurrentMaterial() {
+    wear(object(), BallKit::GetBallRight(SharedPreferences::getCurrentBallKitId()));
+}
+
+}  // namespace game

@@ -1,0 +1,126 @@
+#include "game/flow/GameController.h"
+
+#include "game/flow/ApplicationModel.h"
+#include "game/flow/GamePlayScript.h"
+#include "game/balls/CameraController.h"
+#include "game/services/SoundEffectsHelper.h"
+#include "game/ui/FadeInOutAnim.h"
+#include "game/ui/GameOverScript.h"
+#include "game/ui/GamePauseScript.h"
+#include "game/ui/HomeScript.h"
+#include "platform/core/Engine.h"
+#include "platform/core/SceneObject.h"
+#include "platform/render/Camera.h"
+
+namespace game {
+
+bool GameController::gameStatus = false;
+
+namespace {
+template <class T>
+T& on(engine::SceneObject* obj) {
+    return *obj->get<T>();
+}
+}  // namespace
+
+void GameController::start() {
+    object().get<SoundEffectsHelper>()->setSoundFlg();
+    Home();
+    gameStatus = false;
+}
+
+void GameController::update() {
+    if (!ApplicationModel::isPlayingState()) return;
+    engine::Engine& engine = engine::Engine::current();
+    if (engine.ui().isPointerOverUI()) return;
+    if (!gameStatus) return;
+
+    const engine::Input& input = engine.input();
+    touchCnt = input.touchCount();
+    GamePlayScript& play = on<GamePlayScript>(gamePlayObj);
+    auto began = [&](int i) { return input.getTouch(i).phase == engine::TouchPhase::Began; };
+    auto screenPos = [&](int i) {
+        const engine::Vec2 p = input.getTouch(i).position;
+        return Vec3(p.x, p.y, 0.0f);
+    };
+
+    if (touchCnt == 1) {
+        if (began(0)) play.SwitchBallPosition(isTouchLeft(screenPos(0)));
+    } else if (touchCnt >= 2) {
+        const bool side0 = isTouchLeft(screenPos(0));
+        const bool side1 = isTouchLeft(screenPos(1));
+        if (began(0) && began(1)) {
+            // Two fingers on the same half hop nothing.
+            if (side0 != side1) {
+                play.SwitchBallPosition(side0);
+                play.SwitchBallPosition(side1);
+            }
+        } else if (began(0)) {
+            play.SwitchBallPosition(side0);
+        } else if (began(1)) {
+            play.SwitchBallPosition(side1);
+        }
+    }
+    play.CheckBallPosition();
+}
+
+bool GameController::isTouchLeft(Vec3 pos) const {
+    const engine::Camera& cam = on<engine::Camera>(mainCamera);
+    return cam.screenToViewportPoint(pos).x <= 0.5f;
+}
+
+void GameController::Home() {
+    object().get<FadeInOutAnim>()->startFadeInAnim();
+    on<GamePlayScript>(gamePlayObj).Home();
+    on<GamePauseScript>(gamePauseObj).Home();
+    on<HomeScript>(homeObj).Home();
+}
+
+void GameController::How2Play() {
+    on<HomeScript>(homeObj).RetryGame();
+    RetryGame();
+}
+
+void GameController::RetryGame() {
+    gameStatus = true;
+    object().get<FadeInOutAnim>()->startFadeOutAnim();
+    on<GameOverScript>(gameOverObj).RetryGame();
+    on<HomeScript>(homeObj).RetryGame();
+    on<GamePlayScript>(gamePlayObj).RetryGame();
+    on<CameraController>(mainCamera).ResetPosition();
+    ApplicationModel::SetState2Playing();
+}
+
+void GameController::PauseGame() {
+    gameStatus = false;
+    engine::Engine::current().clock().setTimeScale(0.0f);
+    object().get<FadeInOutAnim>()->startFadeInAnimImmidiate();
+    on<GamePauseScript>(gamePauseObj).PauseGame();
+}
+
+void GameController::Pause2Play() {
+    gameStatus = true;
+    object().get<FadeInOutAnim>()->startFadeOutAnimImmidiate();
+    engine::Engine::current().clock().setTimeScale(1.0f);
+}
+
+void GameController::Pause2Home() {
+    engine::Engine::current().clock().setTimeScale(1.0f);
+    on<GamePlayScript>(gamePlayObj).Pause2Home();
+    Home();
+}
+
+void GameController::GameOver() {
+    gameStatus = false;
+    ApplicationModel::SetState2GameOver();
+    on<GamePlayScript>(gamePlayObj).GameOver();
+    on<GameOverScript>(gameOverObj).GameOver();
+    object().get<FadeInOutAnim>()->startFadeInAnim();
+}
+
+void GameController::OnFocusLost() {
+    // Only a run that is being played can be paused; the pause screen already shows otherwise.
+    if (ApplicationModel::isPlayingState() && gameStatus) PauseGame();
+}
+
+}  // namespace game

@@ -1,0 +1,45 @@
+#pragma once
+/// The entry point of the game and the only place where screens change. Turns touches on the
+/// two halves of the screen into hops while a run is active, asks the gameplay layer to check
+/// for a fallen ball, and performs each screen change as a fixed sequence of calls.
+
+#include "game/nodes/GameNode.h"
+
+namespace engine {
+class SceneObject;
+}
+
+namespace game {
+
+class GameController : public BaseLayer {
+public:
+    engine::SceneObject* homeObj = nullptr;
+    engine::SceneObject* gamePlayObj = nullptr;
+    engine::SceneObject* gamePauseObj = nullptr;
+    engine::SceneObject* gameOverObj = nullptr;
+    engine::SceneObject* mainCamera = nullptr;
+    int touchCnt = 0;
+
+    /// The input flag: touches and the fall check are processed only while it is true.
+    static bool gameStatus;
+
+    void start() override;
+    void update() override;
+
+    static void UpdatePlayStatus(bool stt) { gameStatus = stt; }
+    void Home();
+    void How2Play();
+    void RetryGame();
+    void PauseGame();
+    void Pause2Play();
+    void Pause2Home();
+    void GameOver();
+
+    /// The app lost focus: a run in progress is paused as if the pause control were pressed.
+    void OnFocusLost();
+
+private:
+    bool isTouchLeft(Vec3 pos) const;
+};
+
+}  // namespace game

@@ -1,0 +1,44 @@
+#include "game/scene/GameHooksFactory.h"
+
+#include <memory>
+
+#include "game/autoplay/AutoPlayer.h"
+#include "game/flow/ApplicationModel.h"
+#include "game/flow/GameController.h"
+#include "game/scene/GameScene.h"
+#include "game/scene/GameStateDump.h"
+#include "platform/core/SceneObject.h"
+
+namespace game {
+
+engine::GameHooks makeGameHooks() {
+    // The scene of the engine the drivers currently run; rebuilt for every run.
+    auto refs = std::make_shared<SceneRefs>();
+    engine::GameHooks hooks;
+    hooks.buildScene = [refs](engine::Engine& e, std::string& error) {
+        *refs = SceneRefs{};
+        return buildGameScene(e, error, refs.get());
+    };
+    hooks.dumpGame = [refs](engine::JsonWriter& out) {
+        if (refs->controller) dumpGameState(*refs, out);
+    };
+    hooks.makeAutoPlayer = [](const std::string& mode, uint32_t seed) -> std::unique_ptr<engine::InputAgent> {
+        const auto skill = mode == "human" ? AutoPlayer::Skill::Human : AutoPlayer::Skill::Perfect;
+        return std::make_unique<AutoPlayer>(skill, seed);
+    };
+    hooks.runStatus = [] {
+        engine::RunStatus s;
+        s.playing = ApplicationModel::isPlayingState();
+        s.gameOver = ApplicationModel::isGameOverState();
+        s.score = ApplicationModel::score;
+        s.level = ApplicationModel::level;
+        s.bonus = ApplicationModel::bonusScore;
+        return s;
+    };
+    hooks.onFocusLost = [refs] {
+        if (refs->controller) refs->controller->get<GameController>()->OnFocusLost();
+    };
+    return hooks;
+}
+
+}  // namespace game

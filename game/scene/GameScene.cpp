@@ -1,0 +1,203 @@
+#include "game/scene/GameScene.h"
+
+#include <string>
+
+#include "game/balls/Ball3D.h"
+#include "game/balls/CameraController.h"
+#include "game/flow/ApplicationModel.h"
+#include "game/flow/GameController.h"
+#include "game/flow/GamePlayScript.h"
+#include "game/persistence/Constants.h"
+#include "game/scene/GameScreens.h"
+#include "game/scene/Tuning.h"
+#include "game/services/AchievementsAndLeaderBoadController.h"
+#include "game/services/SoundEffectsHelper.h"
+#include "game/track/MapBonus.h"
+#include "game/track/MapBonusFactory.h"
+#include "game/track/MapCube.h"
+#include "game/track/MapCubeFactory.h"
+#include "game/track/MapManager.h"
+#include "game/ui/FadeInOutAnim.h"
+#include "platform/core/Engine.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Renderers.h"
+
+namespace game {
+
+using engine::SceneObject;
+using engine::Vec3;
+namespace t = tuning;
+
+namespace {
+
+/// Kits whose materials must exist: the shop and the chooser offer 0..5.
+constexpr int KIT_COUNT = 6;
+
+void resetProcessState() {
+    ApplicationModel::resetForNewScene();
+    GameController::gameStatus = false;
+    SoundEffectsHelper::resetForNewScene();
+}
+
+void preloadAssets(engine::AssetStore& assets) {
+    for (int i = 0; i < KIT_COUNT; ++i) {
+        assets.material("Materials/Balls/Left/left_" + std::to_string(i));
+        assets.material("Materials/Balls/Right/right_" + std::to_string(i));
+    }
+}
+
+SceneObject& makeBall(engine::Engine& e, const char* name, bool left) {
+    SceneObject& ball = e.scene().create(name);
+    ball.setTag(Constants::TAG_BALL);
+    ball.setLocalScale(Vec3(t::BALL_RADIUS * 2.0f));
+    auto& collider = ball.add<engine::SphereCollider>();
+    collider.radius = 0.5f;  // unit sphere scaled to the ball's diameter
+    collider.friction = t::BALL_FRICTION;
+    collider.restitution = t::BALL_BOUNCE;
+    auto& body = ball.add<engine::Rigidbody>();
+    body.mass = t::BALL_MASS;
+    ball.add<engine::MeshRenderer>(engine::MeshKind::Sphere);
+    if (left)
+        ball.add<BallLeft3D>();
+    else
+        ball.add<BallRight3D>();
+    // Placed on its outer sub-lane by its start(); here only for the first frame's physics.
+    ball.setPosition(left ? Vec3(-3.75f, 0.7f, 2.0f) : Vec3(3.75f, 0.7f, 2.0f));
+    return ball;
+}
+
+void makeRunway(engine::Engine& e, const char* name, float x) {
+    SceneObject& runway = e.scene().create(name);
+    runway.setTag("Runway");
+    const float length = t::RUNWAY_FRONT_Z - t::RUNWAY_BACK_Z;
+    runway.setPosition(Vec3(x, 0.0f, t::RUNWAY_BACK_Z + length * 0.5f));
+    runway.setLocalScale(Vec3(t::TRACK_WIDTH, t::TRACK_HEIGHT, length));
+    runway.add<engine::BoxCollider>();
+    runway.add<engine::MeshRenderer>(engine::MeshKind::Cube)
+        .setSharedMaterial(e.assets().material("Materials/Track/runway"));
+}
+
+}  // namespace
+
+bool buildGameScene(engine::Engine& e, std::string& error, SceneRefs* out) {
+    resetProcessState();
+    e.physics().setGravity(Vec3(0.0f, -t::GRAVITY, 0.0f));
+    e.physics().setFixedStep(t::FIXED_STEP);
+    engine::AssetStore& assets = e.assets();
+    preloadAssets(assets);
+    SceneRefs refs;
+
+    // Camera first, so every node that converts screen points has it.
+    SceneObject& camera = e.scene().create("MainCamera");
+    camera.setTag("MainCamera");
+    camera.setPosition(t::CAMERA_POSITION);
+    camera.setRotation(glm::angleAxis(glm::radians(t::CAMERA_PITCH_DEGREES), Vec3(1, 0, 0)));
+    auto& cam = camera.add<engine::Camera>();
+    cam.fieldOfView = t::CAMERA_FIELD_OF_VIEW;
+    cam.farClip = t::CAMERA_FAR;
+    e.setMainCamera(&cam);
+    refs.camera = &camera;
+
+    // The light travels with the camera's depth, so the track ahead is always lit.
+    SceneObject& centerCube = e.scene().create("CenterCube");
+    centerCube.setPosition(Vec3(0.0f, 6.0f, t::CAMERA_POSITION.z));
+    auto& light = centerCube.add<engine::Light>();
+    light.color = {0.85f, 0.9f, 1.0f, 1.0f};
+    light.range = 60.0f;
+    SceneObject& sun = e.scene().create("KeyLight");
+    sun.setRotation(glm::angleAxis(glm::radians(50.0f), Vec3(1, 0, 0)));
+    sun.add<engine::Light>().directional = true;
+
+    // Balls and the runways under their start sub-lanes.
+    SceneObject& ballLeft = makeBall(e, "BallLeft", true);
+    SceneObject& ballRight = makeBall(e, "BallRight", false);
+    refs.ballLeft = &ballLeft;
+    refs.ballRight = &ballRight;
+    makeRunway(e, "RunwayLeft", -3.75f);
+    makeRunway(e, "RunwayRight", 3.75f);
+
+    auto& follow = camera.add<CameraController>();
+    follow.ballLeft = ballLeft.get<Ball3D>();
+    follow.ballRight = ballRight.get<Ball3D>();
+    follow.centerCube = &centerCube;
+
+    // Track: the manager, its cube pool and its bonus pool.
+    SceneObject& mapManagerObj = e.scene().create("MapManager");
+    SceneObject& cubeFactoryObj = e.scene().create("MapCubeFactory", &mapManagerObj);
+    SceneObject& bonusFactoryObj = e.scene().create("MapBonusFactory", &mapManagerObj);
+    auto& cubeFactory = cubeFactoryObj.add<MapCubeFactory>();
+    auto& bonusFactory = bonusFactoryObj.add<MapBonusFactory>();
+    const engine::Material* cubeMaterial = assets.material("Materials/Track/cube");
+    for (int i = 0; i < t::CUBE_POOL_SIZE; ++i) {
+        SceneObject& cubeObj = e.scene().create("MapCube_" + std::to_string(i));
+        cubeObj.setTag(Constants::TAG_CUBE_ITEM);
+        cubeObj.setPosition(t::PARKED);
+        cubeObj.setLocalScale(Vec3(t::TRACK_WIDTH, t::TRACK_HEIGHT, 9.0f));
+        cubeObj.add<engine::BoxCollider>();
+        cubeObj.add<engine::MeshRenderer>(engine::MeshKind::Cube).setSharedMaterial(cubeMaterial);
+        auto& cube = cubeObj.add<MapCube>();
+        cube.ballLeft = ballLeft.get<Ball3D>();
+        cube.ballRight = ballRight.get<Ball3D>();
+        cubeFactory.mapCubes.push_back(&cube);
+    }
+    const engine::Material* bonusMaterial = assets.material("Materials/Bonus/bonus");
+    for (int i = 0; i < t::BONUS_POOL_SIZE; ++i) {
+        SceneObject& bonusObj = e.scene().create("MapBonus_" + std::to_string(i));
+        bonusObj.setTag(Constants::TAG_BONUS);
+        bonusObj.setPosition(t::PARKED);
+        bonusObj.setLocalScale(Vec3(t::BONUS_SIZE));
+        auto& trigger = bonusObj.add<engine::BoxCollider>();
+        trigger.isTrigger = true;
+        trigger.size = Vec3(t::BONUS_TRIGGER_SIZE);
+        bonusObj.add<engine::MeshRenderer>(engine::MeshKind::Cube).setSharedMaterial(bonusMaterial);
+        bonusFactory.mapBonuses.push_back(&bonusObj.add<MapBonus>());
+    }
+    auto& mapManager = mapManagerObj.add<MapManager>();
+    mapManager.mapCubeFactory = &cubeFactory;
+    mapManager.mapBonusFactory = &bonusFactory;
+    refs.mapManager = &mapManagerObj;
+
+    // Screen-edge nodes.
+    e.scene().create("VerticalLeft").add<VerticalLeft>();
+    e.scene().create("VerticalRight").add<VerticalRight>();
+
+    // The controller object with its overlay, sounds and services.
+    SceneObject& controller = e.scene().create("GameController");
+    refs.controller = &controller;
+    auto& sounds = controller.add<SoundEffectsHelper>();
+    sounds.ballNeonBarSound = assets.clip("Audio/fall");
+    sounds.ballBonusIconSound = assets.clip("Audio/bonus");
+    sounds.upLevelSound = assets.clip("Audio/levelup");
+    sounds.hishScoreSound = assets.clip("Audio/highscore");
+    SceneObject& overlay = e.scene().create("FadeOverlay");
+    auto& overlaySprite = overlay.add<engine::SpriteRenderer>();
+    overlaySprite.sprite = assets.sprite("UI/overlay");
+    overlaySprite.screenOverlay = true;
+    controller.add<FadeInOutAnim>().sprite = &overlaySprite;
+    e.scene().create("GamesServices").add<AchievementsAndLeaderBoadController>();
+
+    scene::buildScreens(e, refs);
+
+    auto& gc = controller.add<GameController>();
+    gc.homeObj = refs.home;
+    gc.gamePlayObj = refs.gamePlay;
+    gc.gamePauseObj = refs.pause;
+    gc.gameOverObj = refs.gameOver;
+    gc.mainCamera = &camera;
+
+    auto& play = *refs.gamePlay->get<GamePlayScript>();
+    play.ballLeft = &ballLeft;
+    play.ballRight = &ballRight;
+    play.mapManager = &mapManagerObj;
+    play.gameControllerObj = &controller;
+
+    if (!assets.missing().empty()) {
+        error = "missing assets in '" + assets.root() + "':";
+        for (const auto& path : assets.missing()) error += " " + path;
+        return false;
+    }
+    if (out) *out = refs;
+    return true;
+}
+
+}  // namespace game

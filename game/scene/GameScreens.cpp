@@ -1,0 +1,201 @@
+#include "game/scene/GameScreens.h"
+
+#include <string>
+
+#include "game/flow/GamePlayScript.h"
+#include "game/persistence/Constants.h"
+#include "game/ui/GameOverScript.h"
+#include "game/ui/GamePauseScript.h"
+#include "game/ui/HomeScript.h"
+#include "game/ui/How2PlayScript.h"
+#include "platform/core/Engine.h"
+#include "platform/ui/UI.h"
+
+namespace game::scene {
+
+using engine::Button;
+using engine::ColorF;
+using engine::Image;
+using engine::RectTransform;
+using engine::SceneObject;
+using engine::Text;
+using engine::Vec2;
+
+namespace {
+
+// The palette of the screens.
+constexpr ColorF WHITE{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr ColorF CYAN{0.25f, 0.92f, 1.0f, 1.0f};
+constexpr ColorF MAGENTA{1.0f, 0.3f, 0.85f, 1.0f};
+constexpr ColorF GOLD{1.0f, 0.84f, 0.25f, 1.0f};
+constexpr ColorF SOFT{0.78f, 0.8f, 0.95f, 1.0f};
+constexpr ColorF BUTTON{0.16f, 0.12f, 0.36f, 0.92f};
+constexpr ColorF BUTTON_HOT{0.85f, 0.2f, 0.7f, 0.95f};
+
+class Builder {
+public:
+    explicit Builder(engine::Engine& e) : e_(e) {}
+
+    SceneObject& layer(const std::string& name, int sortOrder, bool active) {
+        SceneObject& root = e_.scene().create(name);
+        root.add<engine::Canvas>().sortOrder = sortOrder;
+        root.setActive(active);
+        return root;
+    }
+
+    Image& image(SceneObject& parent, const std::string& name, RectTransform rect, const char* sprite,
+                 ColorF color = WHITE) {
+        SceneObject& obj = e_.scene().create(name, &parent);
+        auto& img = obj.add<Image>();
+        img.rect = rect;
+        img.sprite = sprite ? e_.assets().sprite(sprite) : nullptr;
+        img.color = color;
+        return img;
+    }
+
+    Text& text(SceneObject& parent, const std::string& name, RectTransform rect, const std::string& value,
+               float size, ColorF color = WHITE) {
+        SceneObject& obj = e_.scene().create(name, &parent);
+        auto& t = obj.add<Text>();
+        t.rect = rect;
+        t.setText(value);
+        t.fontSize = size;
+        t.color = color;
+        return t;
+    }
+
+    /// A hit area with no look of its own; its children draw it.
+    Button& plainButton(SceneObject& parent, const std::string& name, RectTransform rect) {
+        auto& b = e_.scene().create(name, &parent).add<Button>();
+        b.rect = rect;
+        return b;
+    }
+
+    /// A round button: a tinted background and a centred icon, both drawn under the hit area.
+    Button& button(SceneObject& parent, const std::string& name, Vec2 anchor, Vec2 position, float size,
+                   const char* icon, ColorF color = BUTTON) {
+        Button& b = plainButton(parent, name, RectTransform::at(anchor, position, {size, size}));
+        SceneObject& obj = b.object();
+        image(obj, name + "Background", RectTransform::fill(), "UI/button", color).cornerRadius = size * 0.5f;
+        if (icon) image(obj, name + "Icon", centred(size * 0.55f), icon);
+        return b;
+    }
+
+    static RectTransform centred(float size) { return RectTransform::at({0.5f, 0.5f}, {0, 0}, {size, size}); }
+    static RectTransform line(float anchorY, float height, float width = 1000.0f) {
+        return RectTransform::at({0.5f, anchorY}, {0, 0}, {width, height});
+    }
+
+private:
+    engine::Engine& e_;
+};
+
+void buildHud(Builder& b, SceneRefs& refs) {
+    SceneObject& hud = b.layer("GamePlayLayer", 10, true);
+    auto& play = hud.add<GamePlayScript>();
+
+    Button& score = b.plainButton(hud, "ScoreButton", RectTransform::at({0.5f, 1.0f}, {0, -170}, {320, 180}));
+    b.text(score.object(), "ScoreText", RectTransform::fill(), "0", 150);
+    play.scoreBtn = &score;
+
+    SceneObject& bonus = b.image(hud, "BonusPanel", RectTransform::at({1, 1}, {-150, -110}, {240, 96}), nullptr,
+                                 {0, 0, 0, 0}).object();
+    b.image(bonus, "BonusIcon", RectTransform::at({0, 0.5f}, {40, 0}, {80, 80}), "UI/icon_bonus", GOLD);
+    Text& bonusText = b.text(bonus, "BonusScoreText", RectTransform::at({0, 0.5f}, {150, 0}, {140, 90}), "0", 64,
+                             GOLD);
+    bonusText.align = engine::TextAlign::Left;
+    play.bonusScoreTxt = &bonusText;
+
+    Button& pause = b.button(hud, "PauseButton", {0, 1}, {110, -110}, 140, "UI/icon_pause");
+    pause.addListener([&play] { play.PauseBtnOnclick(); });
+    play.pauseBtn = &pause.object();
+    refs.gamePlay = &hud;
+}
+
+void buildHome(Builder& b, SceneRefs& refs) {
+    SceneObject& home = b.layer("HomeLayer", 20, true);
+    auto& script = home.add<HomeScript>();
+    b.text(home, "TitleText", Builder::line(0.74f, 200), Constants::GAME_TITLE, 170, CYAN);
+    b.text(home, "TaglineText", Builder::line(0.675f, 70), "TAP LEFT  \xC2\xB7  TAP RIGHT", 50, MAGENTA);
+    Button& play = b.button(home, "PlayButton", {0.5f, 0.45f}, {0, 0}, 400, "UI/icon_play", BUTTON_HOT);
+    play.addListener([&script] { script.PlayBtnOnclick(); });
+
+    Button& effects = b.button(home, "SoundEffectButton", {0.5f, 0.2f}, {-130, 0}, 180, nullptr);
+    b.image(effects.object(), "On", Builder::centred(100), "UI/icon_sound_on");
+    b.image(effects.object(), "Off", Builder::centred(100), "UI/icon_sound_off", SOFT);
+    effects.addListener([&script] { script.SoundEffectBtnOnclick(); });
+    Button& music = b.button(home, "SoundBackgroundButton", {0.5f, 0.2f}, {130, 0}, 180, nullptr);
+    b.image(music.object(), "On", Builder::centred(100), "UI/icon_music_on");
+    b.image(music.object(), "Off", Builder::centred(100), "UI/icon_music_off", SOFT);
+    music.addListener([&script] { script.SoundBackgroundBtnOnclick(); });
+    script.soundEffectBtn = &effects;
+    script.soundBackgroundBtn = &music;
+    refs.home = &home;
+}
+
+void buildHow2Play(Builder& b, SceneRefs& refs) {
+    SceneObject& layer = b.layer("How2PlayLayer", 30, false);
+    auto& script = layer.add<How2PlayScript>();
+    b.image(layer, "How2PlayPanel", RectTransform::at({0.5f, 0.5f}, {0, 0}, {940, 1500}), "UI/panel",
+            {0.1f, 0.07f, 0.24f, 0.96f})
+        .cornerRadius = 60;
+    b.text(layer, "How2PlayTitle", Builder::line(0.8f, 120), "HOW TO PLAY", 96, CYAN);
+    b.image(layer, "How2PlayPicture", RectTransform::at({0.5f, 0.6f}, {0, 0}, {620, 520}), "UI/how2play");
+    b.text(layer, "How2PlayLine1", Builder::line(0.43f, 64), "Tap the LEFT half: the left ball hops.", 46);
+    b.text(layer, "How2PlayLine2", Builder::line(0.39f, 64), "Tap the RIGHT half: the right ball hops.", 46);
+    b.text(layer, "How2PlayLine3", Builder::line(0.35f, 64), "Land on every bar. Two fingers hop both!", 46,
+           MAGENTA);
+    Button& home = b.button(layer, "How2PlayHomeButton", {0.5f, 0.2f}, {-150, 0}, 200, "UI/icon_home");
+    home.addListener([&script] { script.HomeBtnClick(); });
+    Button& play = b.button(layer, "How2PlayPlayButton", {0.5f, 0.2f}, {150, 0}, 240, "UI/icon_play", BUTTON_HOT);
+    play.addListener([&script] { script.PlayBtnClick(); });
+    refs.how2Play = &layer;
+}
+
+void buildPause(Builder& b, SceneRefs& refs) {
+    SceneObject& layer = b.layer("PauseLayer", 30, false);
+    auto& script = layer.add<GamePauseScript>();
+    b.text(layer, "PausedText", Builder::line(0.64f, 170), "PAUSED", 140, CYAN);
+    Button& resume = b.button(layer, "ResumeButton", {0.5f, 0.46f}, {0, 0}, 320, "UI/icon_play", BUTTON_HOT);
+    resume.addListener([&script] { script.PlayBtnOnclick(); });
+    Button& home = b.button(layer, "PauseHomeButton", {0.5f, 0.3f}, {0, 0}, 200, "UI/icon_home");
+    home.addListener([&script] { script.HomeBtnOnclick(); });
+    refs.pause = &layer;
+}
+
+void buildGameOver(Builder& b, SceneRefs& refs) {
+    SceneObject& layer = b.layer("GameOverLayer", 25, true);
+    auto& script = layer.add<GameOverScript>();
+    b.text(layer, "GameOverTitle", Builder::line(0.8f, 160), "GAME OVER", 130, MAGENTA);
+    b.text(layer, "ScoreLabel", Builder::line(0.7f, 70), "SCORE", 56, SOFT);
+    script.scoreTxt = &b.text(layer, "GameOverScoreText", Builder::line(0.635f, 230), "0", 210);
+    b.text(layer, "BestLabel", Builder::line(0.535f, 70), "BEST", 56, SOFT);
+    script.bestScoreTxt = &b.text(layer, "BestScoreText", Builder::line(0.49f, 130), "0", 110, GOLD);
+    script.newBestscoreImg =
+        &b.image(layer, "NewBestBadge", RectTransform::at({0.5f, 0.405f}, {0, 0}, {440, 130}), "UI/badge_newbest");
+    Button& home = b.button(layer, "GameOverHomeButton", {0.5f, 0.24f}, {-150, 0}, 220, "UI/icon_home");
+    home.addListener([&script] { script.HomeBtnOnclick(); });
+    Button& retry = b.button(layer, "RetryButton", {0.5f, 0.24f}, {150, 0}, 260, "UI/icon_retry", BUTTON_HOT);
+    retry.addListener([&script] { script.RetryGameBtnOnclick(); });
+    refs.gameOver = &layer;
+}
+
+}  // namespace
+
+void buildScreens(engine::Engine& e, SceneRefs& refs) {
+    Builder b(e);
+    buildHud(b, refs);
+    buildHome(b, refs);
+    buildHow2Play(b, refs);
+    buildPause(b, refs);
+    buildGameOver(b, refs);
+    for (SceneObject* layer : {refs.home, refs.how2Play, refs.pause, refs.gameOver}) {
+        if (auto* h = layer->get<HomeScript>()) h->gameControllerObj = refs.controller;
+        if (auto* h = layer->get<How2PlayScript>()) h->gameControllerObj = refs.controller;
+        if (auto* p = layer->get<GamePauseScript>()) p->gameControllerObj = refs.controller;
+        if (auto* g = layer->get<GameOverScript>()) g->gameControllerObj = refs.controller;
+    }
+    refs.home->get<HomeScript>()->how2PlayObj = refs.how2Play;
+}
+
+}  // namespace game::scene

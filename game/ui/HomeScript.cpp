@@ -1,0 +1,58 @@
+#include "game/ui/HomeScript.h"
+
+#include "game/flow/GameController.h"
+#include "game/persistence/SharedPreferences.h"
+#include "game/services/SoundEffectsHelper.h"
+#include "game/ui/How2PlayScript.h"
+#include "platform/core/SceneObject.h"
+#include "platform/ui/UI.h"
+
+namespace game {
+
+namespace {
+// A sound button carries two children named "On" and "Off"; the one matching the switch shows.
+void showState(engine::Button* button, bool on) {
+    if (!button) return;
+    for (engine::SceneObject* child : button->object().children()) {
+        if (child->name() == "On") child->setActive(on);
+        if (child->name() == "Off") child->setActive(!on);
+    }
+}
+}  // namespace
+
+void HomeScript::Home() {
+    object().setActive(true);
+    RefreshSoundButtons();
+}
+
+void HomeScript::RetryGame() { HideLayer(); }
+
+void HomeScript::HideLayer() { object().setActive(false); }
+
+void HomeScript::PlayBtnOnclick() {
+    if (how2PlayObj && SharedPreferences::CheckShowHow2Play()) {
+        HideLayer();
+        how2PlayObj->get<How2PlayScript>()->How2Play();
+        return;
+    }
+    gameControllerObj->get<GameController>()->How2Play();
+}
+
+void HomeScript::SoundEffectBtnOnclick() {
+    SharedPreferences::ToogleEffectSound();
+    gameControllerObj->get<SoundEffectsHelper>()->setSoundFlg();
+    RefreshSoundButtons();
+}
+
+void HomeScript::SoundBackgroundBtnOnclick() {
+    SharedPreferences::ToogleBackgroundSound();
+    gameControllerObj->get<SoundEffectsHelper>()->setSoundFlg();
+    RefreshSoundButtons();
+}
+
+void HomeScript::RefreshSoundButtons() {
+    showState(soundEffectBtn, SharedPreferences::isEffectSoundOn());
+    showState(soundBackgroundBtn, SharedPreferences::isSoundBackgoundOn());
+}
+
+}  // namespace game

@@ -1,0 +1,35 @@
+#pragma once
+/// The home screen: shown by the controller's Home, hidden when a run starts. Play opens the
+/// how-to-play screen while the player has left it fewer than six times, else starts a run.
+/// The two sound buttons toggle the stored switches, which take effect at once.
+
+#include "platform/core/Component.h"
+
+namespace engine {
+class SceneObject;
+class Button;
+}  // namespace engine
+
+namespace game {
+
+class HomeScript : public engine::Behaviour {
+public:
+    engine::SceneObject* gameControllerObj = nullptr;
+    engine::Button* soundEffectBtn = nullptr;
+    engine::Button* soundBackgroundBtn = nullptr;
+    engine::Button* shareBtn = nullptr;
+    engine::SceneObject* how2PlayObj = nullptr;  ///< the how-to-play layer
+
+    void Home();
+    void RetryGame();
+    void PlayBtnOnclick();
+    void SoundEffectBtnOnclick();
+    void SoundBackgroundBtnOnclick();
+    /// Shows each sound button's state (its "On"/"Off" child objects).
+    void RefreshSoundButtons();
+
+private:
+    void HideLayer();
+};
+
+}  // namespace game

@@ -1,0 +1,27 @@
+#include "game/ui/How2PlayScript.h"
+
+#include "game/flow/GameController.h"
+#include "game/persistence/SharedPreferences.h"
+#include "platform/core/SceneObject.h"
+
+namespace game {
+
+void How2PlayScript::How2Play() { object().setActive(true); }
+
+void How2PlayScript::Home() { HideLayer(); }
+
+void How2PlayScript::HideLayer() { object().setActive(false); }
+
+void How2PlayScript::HomeBtnClick() {
+    SharedPreferences::CountUpHow2Play();
+    HideLayer();
+    gameControllerObj->get<GameController>()->Home();
+}
+
+void How2PlayScript::PlayBtnClick() {
+    SharedPreferences::CountUpHow2Play();
+    HideLayer();
+    gameControllerObj->get<GameController>()->RetryGame();
+}
+
+}  // namespace game

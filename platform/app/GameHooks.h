@@ -1,0 +1,45 @@
+#pragma once
+/// What the drivers (headless and windowed) need from the game, without including it.
+/// app/main.cpp fills these from game/scene/.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class Engine;
+class JsonWriter;
+
+/// Something that injects input before each frame: the scripted player, the built-in player.
+class InputAgent {
+public:
+    virtual ~InputAgent() = default;
+    /// Called before every `Engine::frame`, with the engine whose input it may inject.
+    virtual void beforeFrame(Engine& engine) = 0;
+};
+
+/// Where a run stands, as the drivers report it.
+struct RunStatus {
+    bool playing = false;   ///< a run is in progress (paused or not)
+    bool gameOver = false;  ///< the last run ended with a fall
+    int score = 0;
+    int level = 0;
+    int bonus = 0;
+};
+
+struct GameHooks {
+    /// Builds the authored scene into `engine` (not yet launched). Returns false and names the
+    /// missing asset paths in `error` when the scene cannot be built.
+    std::function<bool(Engine& engine, std::string& error)> buildScene;
+    /// Writes the game's own state as members of the dump's top-level object.
+    std::function<void(JsonWriter& out)> dumpGame;
+    /// The built-in player: `mode` is "perfect" or "human"; `seed` drives its reaction noise.
+    std::function<std::unique_ptr<InputAgent>(const std::string& mode, uint32_t seed)> makeAutoPlayer;
+    std::function<RunStatus()> runStatus;
+    /// The window lost focus or was minimised: pause a run in progress.
+    std::function<void()> onFocusLost;
+};
+
+}  // namespace engine

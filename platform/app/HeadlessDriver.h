@@ -1,0 +1,51 @@
+#pragma once
+/// The headless driver: plays the game on a virtual clock of fixed frames with no window.
+/// Input comes from a script (`--script`) or from the built-in player (`--autoplay`), and
+/// the state can be dumped as JSON. Nothing is drawn and nothing sounds; sound plays are
+/// still recorded for the dump. One Engine exists at a time.
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "platform/app/GameHooks.h"
+#include "platform/app/Options.h"
+#include "platform/core/Types.h"
+
+namespace engine {
+
+class Engine;
+
+class HeadlessDriver {
+public:
+    /// Screen size when --width/--height are not given: the UI's reference resolution.
+    static constexpr Vec2 kDefaultScreen{1080.0f, 1920.0f};
+    /// Unscaled seconds the built-in player may take to start a run before it counts as stuck.
+    static constexpr double kStartLimit = 120.0;
+
+    /// `out` takes the autoplay report lines; `err` every message. Both must outlive the driver.
+    HeadlessDriver(const Options& options, const GameHooks& hooks, std::ostream& out,
+                   std::ostream& err);
+
+    /// Runs what the options ask for; returns the exit status (kExitOk, ...).
+    int run();
+
+private:
+    int runScripted();
+    int runAutoplay();
+    /// Opens the preferences, makes the engine, builds and launches the scene. On failure
+    /// returns null with `status` set and the message written.
+    std::unique_ptr<Engine> start(uint32_t seed, int& status);
+    bool dump(Engine& engine, const std::string& path, std::string& error) const;
+
+    const Options& options_;
+    const GameHooks& hooks_;
+    std::ostream& out_;
+    std::ostream& err_;
+};
+
+/// Convenience for main: `HeadlessDriver(options, hooks, out, err).run()`.
+int runHeadless(const Options& options, const GameHooks& hooks, std::ostream& out,
+                std::ostream& err);
+
+}  // namespace engine

@@ -1,0 +1,98 @@
+#pragma once
+/// The command line of both drivers (windowed and headless), parsed into one Options value.
+/// Parsing checks each value and the combinations that make no sense, and opens no file;
+/// `openPreferences` then turns the preference options into a store, so both drivers treat
+/// a bad preference path alike.
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Types.h"
+#include "platform/prefs/PrefStore.h"
+
+namespace engine {
+
+/// Exit statuses of both drivers.
+constexpr int kExitOk = 0;
+constexpr int kExitRunFailed = 1;  ///< the run could not finish (a dump could not be written, ...)
+constexpr int kExitUsage = 2;      ///< bad arguments or a bad script
+constexpr int kExitSetup = 3;      ///< missing assets or an unusable preference file
+
+struct Options {
+    bool help = false;
+    /// Run without a window (also implied by --autoplay).
+    bool headless = false;
+
+    // --- both drivers ---
+    uint32_t seed = 1;
+    /// Folder of the generated assets; the caller puts its compiled-in default here.
+    std::string assetsDir;
+    /// Preference database; empty: the driver's default (see `openPreferences`).
+    std::string prefsPath;
+    /// Screen size in pixels; 0: the driver's default (headless 1080 × 1920).
+    int width = 0;
+    int height = 0;
+    /// Seconds of virtual time per frame (headless; a windowed driver may use it for
+    /// reproducible recordings).
+    double dt = 1.0 / 60.0;
+    /// Run length: at most one of the two is set; neither means 10 s.
+    std::optional<double> seconds;
+    std::optional<uint64_t> frames;
+    std::string scriptPath;
+    /// State dump written at the end of the run.
+    std::string dumpPath;
+
+    // --- built-in player (headless) ---
+    bool autoplay = false;
+    std::string autoplayMode = "perfect";  ///< "perfect" or "human"
+    int runs = 1;
+    double runSeconds = 600.0;  ///< game seconds of play after which a run counts as survived
+
+    // --- window only ---
+    bool fullscreen = false;
+    std::string fontPath;        ///< empty: the driver's default font
+    std::string screenshotPath;  ///< PNG written by the windowed driver
+
+    static constexpr double kDefaultSeconds = 10.0;
+
+    /// Frames of a scripted run: --frames, or --seconds (default 10) divided by dt.
+    uint64_t runFrames() const;
+    /// --width/--height where given, else `fallback` (each axis on its own).
+    Vec2 screenSize(Vec2 fallback) const;
+};
+
+struct OptionsResult {
+    bool ok = false;
+    Options options;
+    std::string error;  ///< one line, no program name, no newline; set when !ok
+};
+
+/// Parses the arguments after the program name. Values come from `defaults` unless given.
+/// Both `--name value` and `--name=value` are accepted; `--autoplay` takes its mode only as
+/// `--autoplay=MODE`.
+OptionsResult parseOptions(const std::vector<std::string>& args, const Options& defaults = {});
+
+/// The --help text (several lines, ends with a newline), showing the defaults.
+std::string usage(const std::string& program, const Options& defaults);
+
+/// Where preferences go when --prefs is not given.
+enum class PrefsDefault {
+    Memory,    ///< a fresh in-memory store (headless: runs are reproducible)
+    UserFile,  ///< the per-user file of `defaultPrefPath()`; memory with one warning if unusable
+};
+
+struct PrefsResult {
+    std::unique_ptr<PrefStore> store;  ///< null exactly when `error` is set
+    std::string error;  ///< one line, no program name: an explicit --prefs could not be used
+};
+
+/// Opens the preference store the options ask for. An explicit --prefs that cannot hold a
+/// database is an error (the user asked for that file); the default file falling back to
+/// memory only warns, once, on `warn`.
+PrefsResult openPreferences(const Options& options, PrefsDefault whenUnset, std::ostream& warn);
+
+}  // namespace engine

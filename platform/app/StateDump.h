@@ -1,0 +1,31 @@
+#pragma once
+/// The JSON state dump of a running engine: the clock first, then the game's own members
+/// (written by the game through a callback), then what the engine holds: the main camera,
+/// the UI layers and texts, the sounds played and the preferences. It only reads.
+/// The schema is documented in docs/headless.md.
+
+#include <functional>
+#include <string>
+
+namespace engine {
+
+class Engine;
+class JsonWriter;
+
+/// Writes the game's members into the open top-level object; may be empty.
+using GameDumpFn = std::function<void(JsonWriter& out)>;
+
+/// `time`, `unscaledTime`, `frame`, `timeScale` as members of the open object.
+void writeClockState(Engine& engine, JsonWriter& out);
+/// `camera`, `layers`, `texts`, `sounds`, `prefs`, `device` as members of the open object.
+void writeEngineState(Engine& engine, JsonWriter& out);
+
+/// The whole dump as pretty JSON text, ending with a newline.
+std::string stateDump(Engine& engine, const GameDumpFn& dumpGame);
+
+/// Writes `stateDump` to `path` through a temporary file and a rename, so a reader never
+/// sees half a dump. False with `error` set (one line) when the file cannot be written.
+bool writeStateDump(const std::string& path, Engine& engine, const GameDumpFn& dumpGame,
+                    std::string& error);
+
+}  // namespace engine

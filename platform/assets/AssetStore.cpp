@@ -1,0 +1,368 @@
+#include "platform/assets/AssetStore.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace engine {
+
+namespace {
+
+constexpr std::uintmax_t kMaxMaterialBytes = 1 << 20;
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::vector<std::string> splitWords(const std::string& line) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && isSpace(line[i])) ++i;
+        size_t start = i;
+        while (i < line.size() && !isSpace(line[i])) ++i;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+bool parseFloat(const std::string& word, float& out) {
+    const char* begin = word.data();
+    const char* end = begin + word.size();
+    if (begin != end && *begin == '+') ++begin;
+    auto [ptr, ec] = std::from_chars(begin, end, out);
+    return ec == std::errc() && ptr == end && begin != end && std::isfinite(out);
+}
+
+// Reads a whole (small) file; false when it cannot be read.
+bool readSmallFile(const std::string& file, std::string& text, std::string& error) {
+    std::error_code ec;
+    std::uintmax_t size = fs::file_size(file, ec);
+    if (ec) {
+        error = "cannot read " + file + ": " + ec.message();
+        return false;
+    }
+    if (size > kMaxMaterialBytes) {
+        error = file + " is too large for a material (" + std::to_string(size) + " bytes)";
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    text.assign(static_cast<size_t>(size), '\0');
+    if (!in || !in.read(text.data(), static_cast<std::streamsize>(size))) {
+        error = "cannot read " + file;
+        return false;
+    }
+    return true;
+}
+
+uint32_t be32(const unsigned char* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+uint32_t le32(const unsigned char* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t le16(const unsigned char* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
+
+uint32_t crc32(const unsigned char* data, size_t n) {
+    uint32_t c = 0xffffffffu;
+    for (size_t i = 0; i < n; ++i) {
+        c ^= data[i];
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+    }
+    return c ^ 0xffffffffu;
+}
+
+// Whether `file` exists as a regular file; sets `error` when not.
+bool isFile(const std::string& file, std::string& error) {
+    std::error_code ec;
+    if (fs::is_regular_file(file, ec)) return true;
+    error = fs::exists(file, ec) ? file + " is not a regular file" : "no such file " + file;
+    return false;
+}
+
+}  // namespace
+
+AssetStore::AssetStore(std::string root) : root_(std::move(root)) {}
+
+bool AssetStore::isSafeAssetPath(const std::string& path) {
+    if (path.empty() || path.front() == '/') return false;
+    if (path.find('\0') != std::string::npos || path.find('\\') != std::string::npos) {
+        return false;
+    }
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        if (path.compare(start, slash - start, "..") == 0) return false;
+        start = slash + 1;
+    }
+    return true;
+}
+
+std::string AssetStore::file(const std::string& path, const char* ext) const {
+    return root_ + "/" + path + ext;
+}
+
+void AssetStore::noteMissing(const std::string& path, const std::string& why) {
+    if (problems_.emplace(path, why).second) missing_.push_back(path);
+}
+
+const Material* AssetStore::material(const std::string& path) {
+    auto it = materials_.find(path);
+    if (it != materials_.end()) return it->second.get();
+    std::unique_ptr<Material>& slot = materials_[path];
+    std::string error;
+    if (root_.empty()) {
+        error = "no asset folder";
+    } else if (!isSafeAssetPath(path)) {
+        error = "not a safe asset path";
+    } else {
+        std::string f = file(path, ".mat");
+        std::string text;
+        auto m = std::make_unique<Material>();
+        m->path = path;
+        if (isFile(f, error) && readSmallFile(f, text, error)) {
+            if (parseMaterial(text, *m, error)) {
+                slot = std::move(m);
+                return slot.get();
+            }
+            error = f + ": " + error;
+        }
+    }
+    noteMissing(path, error);
+    return nullptr;
+}
+
+const Sprite* AssetStore::sprite(const std::string& path) {
+    auto it = sprites_.find(path);
+    if (it != sprites_.end()) return it->second.get();
+    std::unique_ptr<Sprite>& slot = sprites_[path];
+    std::string error;
+    if (root_.empty()) {
+        error = "no asset folder";
+    } else if (!isSafeAssetPath(path)) {
+        error = "not a safe asset path";
+    } else {
+        auto s = std::make_unique<Sprite>();
+        s->path = path;
+        s->file = file(path, ".png");
+        if (isFile(s->file, error) && readPngSize(s->file, s->width, s->height, error)) {
+            slot = std::move(s);
+            return slot.get();
+        }
+    }
+    noteMissing(path, error);
+    return nullptr;
+}
+
+const AudioClip* AssetStore::clip(const std::string& path) {
+    auto it = clips_.find(path);
+    if (it != clips_.end()) return it->second.get();
+    std::unique_ptr<AudioClip>& slot = clips_[path];
+    std::string error;
+    if (root_.empty()) {
+        error = "no asset folder";
+    } else if (!isSafeAssetPath(path)) {
+        error = "not a safe asset path";
+    } else {
+        auto c = std::make_unique<AudioClip>();
+        c->path = path;
+        c->file = file(path, ".wav");
+        if (isFile(c->file, error) && readWavSeconds(c->file, c->seconds, error)) {
+            slot = std::move(c);
+            return slot.get();
+        }
+    }
+    noteMissing(path, error);
+    return nullptr;
+}
+
+bool AssetStore::parseMaterial(const std::string& text, Material& out, std::string& error) {
+    Material m;
+    m.path = out.path;
+    std::set<std::string> seen;
+    int lineNo = 0;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNo;
+        if (size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+        std::vector<std::string> words = splitWords(line);
+        if (words.empty()) continue;
+
+        const std::string& key = words[0];
+        const size_t count = words.size() - 1;
+        auto bad = [&](const std::string& message) {
+            error = "line " + std::to_string(lineNo) + ": " + message;
+            return false;
+        };
+        // Reads `n` numbers in [lo, hi] from the words after the key.
+        auto numbers = [&](size_t n, float lo, float hi, float* dst, const char* what) {
+            if (count != n) {
+                return bad(key + " needs " + std::to_string(n) + " value" + (n == 1 ? "" : "s") +
+                           " (" + what + "), got " + std::to_string(count));
+            }
+            for (size_t i = 0; i < n; ++i) {
+                const std::string& w = words[i + 1];
+                if (!parseFloat(w, dst[i])) return bad(key + ": bad number '" + w + "'");
+                if (dst[i] < lo || dst[i] > hi) {
+                    return bad(key + ": " + w +
+                               (hi == HUGE_VALF ? " is negative" : " is not within 0..1"));
+                }
+            }
+            return true;
+        };
+
+        if (key != "shader" && key != "color" && key != "emission" && key != "shininess" &&
+            key != "texture") {
+            return bad("unknown key '" + key + "'");
+        }
+        if (!seen.insert(key).second) return bad("duplicate key '" + key + "'");
+
+        if (key == "shader") {
+            if (count != 1) return bad("shader needs one of lit, neon, unlit");
+            const std::string& v = words[1];
+            if (v == "lit") {
+                m.shader = ShaderKind::Lit;
+            } else if (v == "neon") {
+                m.shader = ShaderKind::Neon;
+            } else if (v == "unlit") {
+                m.shader = ShaderKind::Unlit;
+            } else {
+                return bad("unknown shader '" + v + "' (lit, neon or unlit)");
+            }
+        } else if (key == "color") {
+            float c[4];
+            if (!numbers(4, 0.0f, 1.0f, c, "r g b a")) return false;
+            m.color = {c[0], c[1], c[2], c[3]};
+        } else if (key == "emission") {
+            float c[3];
+            if (!numbers(3, 0.0f, HUGE_VALF, c, "r g b")) return false;
+            m.emission = {c[0], c[1], c[2], 1.0f};
+        } else if (key == "shininess") {
+            if (!numbers(1, 0.0f, HUGE_VALF, &m.shininess, "f")) return false;
+        } else {  // texture
+            if (count != 1) return bad("texture needs one sprite path");
+            if (!isSafeAssetPath(words[1])) return bad("texture: unsafe path '" + words[1] + "'");
+            m.texture = words[1];
+        }
+    }
+    out = std::move(m);
+    error.clear();
+    return true;
+}
+
+bool AssetStore::readPngSize(const std::string& file, int& width, int& height, std::string& error) {
+    // Signature (8) + IHDR length (4) + "IHDR" (4) + 13 data bytes + CRC (4).
+    unsigned char h[33];
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + file;
+        return false;
+    }
+    if (!in.read(reinterpret_cast<char*>(h), sizeof h)) {
+        error = file + ": too short for a PNG";
+        return false;
+    }
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (!std::equal(kSignature, kSignature + 8, h)) {
+        error = file + ": not a PNG file";
+        return false;
+    }
+    if (be32(h + 8) != 13 || !std::equal(h + 12, h + 16, "IHDR")) {
+        error = file + ": PNG does not start with an IHDR chunk";
+        return false;
+    }
+    if (crc32(h + 12, 17) != be32(h + 29)) {
+        error = file + ": PNG header checksum mismatch";
+        return false;
+    }
+    uint32_t w = be32(h + 16), ht = be32(h + 20);
+    if (w == 0 || ht == 0 || w > 0x7fffffffu || ht > 0x7fffffffu) {
+        error = file + ": PNG has an invalid size";
+        return false;
+    }
+    width = static_cast<int>(w);
+    height = static_cast<int>(ht);
+    return true;
+}
+
+bool AssetStore::readWavSeconds(const std::string& file, float& seconds, std::string& error) {
+    std::error_code ec;
+    const std::uintmax_t fileSize = fs::file_size(file, ec);
+    std::ifstream in(file, std::ios::binary);
+    if (ec || !in) {
+        error = "cannot read " + file;
+        return false;
+    }
+    unsigned char riff[12];
+    if (!in.read(reinterpret_cast<char*>(riff), sizeof riff) ||
+        !std::equal(riff, riff + 4, "RIFF") || !std::equal(riff + 8, riff + 12, "WAVE")) {
+        error = file + ": not a RIFF/WAVE file";
+        return false;
+    }
+
+    bool haveFmt = false, haveData = false;
+    uint16_t format = 0, channels = 0, blockAlign = 0, bits = 0;
+    uint32_t sampleRate = 0, byteRate = 0;
+    uint64_t dataBytes = 0;
+    uint64_t offset = 12;
+    // Walks the chunk headers only; the sample data itself is never read.
+    while (!(haveFmt && haveData) && offset + 8 <= fileSize) {
+        unsigned char ch[8];
+        in.seekg(static_cast<std::streamoff>(offset));
+        if (!in.read(reinterpret_cast<char*>(ch), sizeof ch)) break;
+        const uint64_t size = le32(ch + 4);
+        const uint64_t body = offset + 8;
+        if (std::equal(ch, ch + 4, "fmt ")) {
+            unsigned char f[26] = {};
+            if (size < 16 || !in.read(reinterpret_cast<char*>(f), std::min<uint64_t>(size, 26))) {
+                error = file + ": bad fmt chunk";
+                return false;
+            }
+            format = le16(f);
+            channels = le16(f + 2);
+            sampleRate = le32(f + 4);
+            byteRate = le32(f + 8);
+            blockAlign = le16(f + 12);
+            bits = le16(f + 14);
+            // WAVE_FORMAT_EXTENSIBLE: the real format is the start of the sub-format GUID.
+            if (format == 0xfffe && size >= 26) format = le16(f + 24);
+            haveFmt = true;
+        } else if (std::equal(ch, ch + 4, "data")) {
+            // A truncated (or streamed, size 0xffffffff) file holds only what is there.
+            dataBytes = std::min<uint64_t>(size, fileSize - body);
+            haveData = true;
+        }
+        offset = body + size + (size & 1);
+    }
+    if (!haveFmt || !haveData) {
+        error = file + (haveFmt ? ": no data chunk" : ": no fmt chunk");
+        return false;
+    }
+    uint64_t bytesPerSecond = byteRate;
+    if (format == 1 || format == 3) {  // PCM, IEEE float: exact from the frame size
+        uint64_t frame = blockAlign ? blockAlign : uint64_t(channels) * ((bits + 7) / 8);
+        if (frame && sampleRate) bytesPerSecond = frame * sampleRate;
+    }
+    if (bytesPerSecond == 0) {
+        error = file + ": WAV has no byte rate";
+        return false;
+    }
+    seconds = static_cast<float>(static_cast<double>(dataBytes) / double(bytesPerSecond));
+    return true;
+}
+
+}  // namespace engine

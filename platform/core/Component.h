@@ -1,0 +1,56 @@
+#pragma once
+/// Components attach to a SceneObject and are owned by it. Behaviours are components with
+/// lifecycle hooks that the engine calls in its fixed frame order (see Engine.h).
+
+#include <functional>
+
+namespace engine {
+
+class SceneObject;
+
+class Component {
+public:
+    virtual ~Component() = default;
+    Component() = default;
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+
+    /// The object this component is attached to; valid for the component's whole life.
+    SceneObject& object() const { return *object_; }
+
+private:
+    friend class SceneObject;
+    SceneObject* object_ = nullptr;
+};
+
+class Behaviour : public Component {
+public:
+    /// Once, when the object is first active in the hierarchy after the scene launched.
+    virtual void awake() {}
+    /// Once, before the first update after awake.
+    virtual void start() {}
+    /// Every frame while the object is active in the hierarchy.
+    virtual void update() {}
+    /// A solid contact with `other` began (from the physics step, main thread).
+    virtual void onCollisionEnter(SceneObject& /*other*/) {}
+    /// A trigger overlap with `other` began.
+    virtual void onTriggerEnter(SceneObject& /*other*/) {}
+    /// The player tapped this object's collider.
+    virtual void onTap() {}
+
+    /// Calls `fn` after `first` seconds of scaled time, then every `period` seconds.
+    void invokeRepeating(std::function<void()> fn, float first, float period);
+    /// Cancels every timer this behaviour started.
+    void cancelInvoke();
+
+    bool isAwake() const { return awoken_; }
+    bool isStarted() const { return started_; }
+
+private:
+    friend class Scene;
+    friend class SceneObject;
+    bool awoken_ = false;
+    bool started_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,48 @@
+#include "platform/core/Engine.h"
+
+#include <stdexcept>
+
+namespace engine {
+
+namespace {
+Engine* g_current = nullptr;  // the one current engine context
+}
+
+Engine::Engine(EngineConfig config)
+    : random_(config.seed),
+      assets_(config.assetRoot),
+      audio_(config.audio ? std::move(config.audio) : std::make_unique<NullAudioBackend>()),
+      prefs_(config.prefs ? std::move(config.prefs) : std::make_unique<MemoryPrefStore>()),
+      games_(config.games ? std::move(config.games) : std::make_unique<LocalGamesServices>()),
+      device_(config.device ? std::move(config.device) : std::make_unique<RecordingDevice>()),
+      screenSize_(config.screenSize),
+      scene_(std::make_unique<Scene>()) {
+    if (g_current) throw std::logic_error("an Engine is already current");
+    g_current = this;
+}
+
+Engine::~Engine() {
+    scene_.reset();
+    g_current = nullptr;
+}
+
+Engine& Engine::current() {
+    if (!g_current) throw std::logic_error("no current Engine");
+    return *g_current;
+}
+
+bool Engine::hasCurrent() { return g_current != nullptr; }
+
+void Engine::launch() { scene_->launch(); }
+
+void Engine::frame(double unscaledSeconds) {
+    clock_.advance(unscaledSeconds);
+    input_.beginFrame();
+    physics_.step(*scene_, clock_.deltaTime());
+    scene_->runStarts();
+    ui_.processPointerEvents(*scene_, input_, screenSize_);
+    scene_->runUpdates();
+    timers_.runDue(clock_.time());
+}
+
+}  // namespace engine

@@ -1,0 +1,95 @@
+#pragma once
+/// The engine context: owns the scene and every subsystem, and runs one frame in a fixed order:
+///
+///   poll input → fixed physics steps (contact callbacks) → start new behaviours →
+///   UI pointer events (click handlers) → update active behaviours in scene order →
+///   due timers → (the driver draws)
+///
+/// There is one current Engine per process at a time; it is current from construction to
+/// destruction, and behaviours reach the platform through `Engine::current()`.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/assets/AssetStore.h"
+#include "platform/audio/Audio.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Types.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Physics.h"
+#include "platform/prefs/PrefStore.h"
+#include "platform/services/Services.h"
+#include "platform/time/FrameClock.h"
+#include "platform/time/Random.h"
+#include "platform/time/Timers.h"
+#include "platform/ui/UI.h"
+
+namespace engine {
+
+class Camera;
+
+struct EngineConfig {
+    uint32_t seed = 1;
+    Vec2 screenSize{1080.0f, 1920.0f};
+    std::string assetRoot;                        ///< empty: a store with no assets
+    std::unique_ptr<AudioBackend> audio;          ///< null: silent
+    std::unique_ptr<PrefStore> prefs;             ///< null: in memory
+    std::unique_ptr<GamesServices> games;         ///< null: LocalGamesServices
+    std::unique_ptr<Device> device;               ///< null: RecordingDevice
+};
+
+class Engine {
+public:
+    explicit Engine(EngineConfig config = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& current();
+    static bool hasCurrent();
+
+    Scene& scene() { return *scene_; }
+    FrameClock& clock() { return clock_; }
+    Timers& timers() { return timers_; }
+    Random& random() { return random_; }
+    Input& input() { return input_; }
+    PhysicsWorld& physics() { return physics_; }
+    UISystem& ui() { return ui_; }
+    Audio& audio() { return audio_; }
+    AssetStore& assets() { return assets_; }
+    PrefStore& prefs() { return *prefs_; }
+    GamesServices& games() { return *games_; }
+    Device& device() { return *device_; }
+
+    Vec2 screenSize() const { return screenSize_; }
+    void setScreenSize(Vec2 size) { screenSize_ = size; }
+    /// The camera that draws the scene and converts touches; set by the authored scene.
+    Camera* mainCamera() const { return mainCamera_; }
+    void setMainCamera(Camera* camera) { mainCamera_ = camera; }
+
+    /// Awakes the scene. Call once, after the authored scene has been built.
+    void launch();
+    /// Runs one frame that lasted `unscaledSeconds` (see the order above).
+    void frame(double unscaledSeconds);
+
+private:
+    // The scene is torn down first, explicitly, while this engine is still current, so
+    // components can reach the subsystems from their destructors.
+    FrameClock clock_;
+    Timers timers_;
+    Random random_;
+    Input input_;
+    AssetStore assets_;
+    Audio audio_;
+    std::unique_ptr<PrefStore> prefs_;
+    std::unique_ptr<GamesServices> games_;
+    std::unique_ptr<Device> device_;
+    PhysicsWorld physics_;
+    UISystem ui_;
+    Vec2 screenSize_;
+    Camera* mainCamera_ = nullptr;
+    std::unique_ptr<Scene> scene_;
+};
+
+}  // namespace engine

@@ -1,0 +1,47 @@
+#pragma once
+/// The scene owns every SceneObject for its whole life, in creation ("scene") order, and runs
+/// the behaviour lifecycle: awake at launch or first activation, start before the first update,
+/// update every frame for objects active in the hierarchy.
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/SceneObject.h"
+
+namespace engine {
+
+class Scene {
+public:
+    Scene() = default;
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    /// Creates an object under `parent` (or at the root). The scene owns it.
+    SceneObject& create(std::string name, SceneObject* parent = nullptr);
+
+    /// Awakes every behaviour of objects active in the hierarchy, in scene order.
+    /// Objects created or activated afterwards are awoken when they become active.
+    void launch();
+    bool launched() const { return launched_; }
+
+    /// Starts behaviours awoken since the last call (objects active in the hierarchy).
+    void runStarts();
+    /// Updates every started behaviour whose object is active in the hierarchy, in scene order.
+    void runUpdates();
+
+    const std::vector<std::unique_ptr<SceneObject>>& objects() const { return objects_; }
+    /// First object with this name, or nullptr.
+    SceneObject* find(std::string_view name) const;
+    /// First object with this tag, or nullptr.
+    SceneObject* findWithTag(std::string_view tag) const;
+
+private:
+    friend class SceneObject;
+    void awakeTree(SceneObject& root);
+
+    std::vector<std::unique_ptr<SceneObject>> objects_;
+    bool launched_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,67 @@
+#pragma once
+/// Touches with phases and keys. Backends (SDL, the headless script, the built-in player)
+/// inject raw events; `beginFrame` folds them into the state the game reads for one frame.
+/// A touch reported Ended or Canceled stays visible for that one frame, then disappears.
+/// A touch cannot begin and end in the same frame: an up that arrives in the frame of its
+/// down is held for the next frame, so the began phase is never lost.
+
+#include <vector>
+
+#include "platform/core/Types.h"
+
+namespace engine {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+    int fingerId = 0;
+    Vec2 position{0.0f};  ///< screen pixels from the bottom-left corner
+    TouchPhase phase = TouchPhase::Began;
+};
+
+enum class Key { Back, Left, Right, Pause };
+
+class Input {
+public:
+    Input();
+
+    // --- backend side ---
+    void touchDown(int fingerId, Vec2 screenPos);
+    void touchMove(int fingerId, Vec2 screenPos);
+    void touchUp(int fingerId);
+    void touchCancel(int fingerId);
+    void keyDown(Key key);
+    /// Applies the events injected since the last frame.
+    void beginFrame();
+
+    // --- game side ---
+    int touchCount() const { return static_cast<int>(touches_.size()); }
+    /// Touch `index` in order of beginning (0 is the oldest still down).
+    const Touch& getTouch(int index) const { return touches_[static_cast<size_t>(index)]; }
+    const std::vector<Touch>& touches() const { return touches_; }
+    /// True in the frame in which the key went down.
+    bool getKeyDown(Key key) const;
+    /// Position of the pointer the UI considers current: touch 0 if any, else the last one seen.
+    Vec2 pointerPosition() const { return pointer_; }
+    bool hasPointer() const { return hasPointer_; }
+
+private:
+    enum class Kind { Down, Move, Up, Cancel, KeyDown };
+    struct Event {
+        Kind kind;
+        int fingerId;
+        Vec2 pos;
+        Key key;
+    };
+    Touch* find(int fingerId);
+
+    std::vector<Event> pending_;
+    std::vector<Event> deferred_;
+    std::vector<Event> scratch_;
+    std::vector<Touch> touches_;
+    std::vector<Key> keysDown_;
+    Vec2 pointer_{0.0f};
+    bool hasPointer_ = false;
+};
+
+}  // namespace engine

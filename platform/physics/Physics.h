@@ -1,0 +1,117 @@
+#pragma once
+/// Rigid bodies, colliders and triggers on Bullet, behind a Bullet-free interface.
+///
+/// - An object with a Collider and no Rigidbody (or a kinematic one) is moved by code: the
+///   physics world copies its transform into Bullet before each step, and never writes it back,
+///   so positions keep the exact floats code wrote. Teleports carry no velocity.
+/// - A dynamic Rigidbody is simulated; after each step its transform is read back. A transform
+///   written by code (a landing snap) is pushed into Bullet before the next step.
+/// - Fixed steps of `fixedStep` seconds are taken from an accumulator of scaled time.
+/// - A contact or trigger overlap is reported once, when it begins, to every behaviour on both
+///   objects (`onCollisionEnter` / `onTriggerEnter`, with the other object). Touching pairs are
+///   tracked per fixed step, so a contact that begins and ends within one frame is not missed.
+/// - Only objects active in the hierarchy take part.
+
+#include <memory>
+
+#include "platform/core/Component.h"
+#include "platform/core/Types.h"
+
+namespace engine {
+
+class SceneObject;
+class Scene;
+
+namespace detail {
+struct PhysicsBody;  // the world's record of one collider (Bullet backend)
+struct PhysicsCore;  // the Bullet world behind PhysicsWorld
+}  // namespace detail
+
+/// Shape settings are read before every fixed step, so changes apply at the next step.
+class Collider : public Component {
+public:
+    ~Collider() override;  ///< leaves the physics world
+    bool isTrigger = false;
+    float friction = 0.0f;
+    float restitution = 0.0f;
+
+private:
+    friend struct detail::PhysicsCore;
+    detail::PhysicsBody* body_ = nullptr;  ///< owned by the physics world; null until it first sees it
+};
+
+/// A box of `size` in the object's local units (a unit cube by default), scaled by the object.
+class BoxCollider : public Collider {
+public:
+    Vec3 size{1.0f};
+};
+
+/// A sphere of `radius` in local units, scaled by the largest axis of the object's scale.
+class SphereCollider : public Collider {
+public:
+    float radius = 0.5f;
+};
+
+/// Drives the first collider of its object: dynamic (simulated) or kinematic (moved by code).
+/// Velocities set while the body is out of the world are applied when it enters.
+class Rigidbody : public Component {
+public:
+    ~Rigidbody() override;
+    float mass = 1.0f;
+    bool isKinematic = false;
+    float linearDamping = 0.0f;
+    float angularDamping = 0.0f;
+
+    Vec3 velocity() const;
+    void setVelocity(Vec3 v);
+    Vec3 angularVelocity() const;  ///< radians per second
+    void setAngularVelocity(Vec3 w);
+    bool useGravity() const { return useGravity_; }
+    void setUseGravity(bool on);
+
+private:
+    friend struct detail::PhysicsCore;
+    /// The record of the collider this body drives, owned by the physics world; null until
+    /// the world first sees the body.
+    detail::PhysicsBody* body_ = nullptr;
+    Vec3 velocity_{0.0f};
+    Vec3 angularVelocity_{0.0f};
+    bool useGravity_ = true;
+};
+
+struct RaycastHit {
+    SceneObject* object = nullptr;
+    Vec3 point{0.0f};
+    float distance = 0.0f;
+};
+
+class PhysicsWorld {
+public:
+    PhysicsWorld();
+    ~PhysicsWorld();
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    void setGravity(Vec3 g);
+    Vec3 gravity() const;
+    void setFixedStep(float seconds) { fixedStep_ = seconds; }
+    float fixedStep() const { return fixedStep_; }
+
+    /// Advances by `scaledSeconds` in whole fixed steps (the remainder carries over) and
+    /// dispatches contact-begin events after each step. Scans `scene` for new colliders.
+    void step(Scene& scene, float scaledSeconds);
+    /// Closest collider hit by the ray within `maxDistance` (triggers included), if any.
+    bool raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit) const;
+
+    int bodyCount() const;
+    int stepsTaken() const { return steps_; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    float fixedStep_ = 1.0f / 120.0f;
+    double accumulator_ = 0.0;
+    int steps_ = 0;
+};
+
+}  // namespace engine

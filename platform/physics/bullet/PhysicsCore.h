@@ -1,0 +1,149 @@
+#pragma once
+/// Internal to the Bullet backend of platform/physics (never included outside this folder):
+/// the Bullet world, and the world's record of every collider it has seen.
+///
+/// Each step the core scans the scene for new colliders, adds and removes bodies as objects
+/// change activity, pushes code-written transforms into Bullet, steps once, writes dynamic
+/// bodies back, and turns new touching pairs into contact-begin events. Once warmed up it
+/// allocates nothing per step: every container is reused.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "platform/physics/Physics.h"
+
+namespace engine::detail {
+
+enum class Motion : uint8_t { Static, Kinematic, Dynamic };
+
+/// The settings a body was built from; compared every step to pick up changes.
+struct BodyConfig {
+    bool trigger = false;
+    float friction = 0.0f;
+    float restitution = 0.0f;
+    Motion motion = Motion::Static;
+    float mass = 0.0f;
+    float linearDamping = 0.0f;
+    float angularDamping = 0.0f;
+    Vec3 boxSize{0.0f};  ///< box colliders
+    float radius = 0.0f;  ///< sphere colliders
+    bool operator==(const BodyConfig&) const = default;
+};
+
+struct PhysicsCore;
+
+/// One collider's body. Owned by the core; the collider and its rigidbody point to it.
+struct PhysicsBody {
+    PhysicsCore* core = nullptr;
+    uint32_t id = 0;  ///< registration serial: orders pairs and events deterministically
+    SceneObject* object = nullptr;
+    Collider* collider = nullptr;
+    BoxCollider* box = nullptr;        ///< exactly one of box and sphere is set
+    SphereCollider* sphere = nullptr;
+    Rigidbody* rigidbody = nullptr;    ///< the object's rigidbody if it drives this collider
+    std::unique_ptr<btCollisionShape> shape;  ///< btBoxShape or btSphereShape, in world units
+    std::unique_ptr<btRigidBody> body;        ///< no motion state: transforms are set directly
+    BodyConfig config;
+    bool inWorld = false;
+    uint64_t seenVersion = 0;  ///< transform versions (summed up the parent chain) last synced
+    Vec3 seenScale{-1.0f};     ///< lossy scale the shape was last sized for
+
+    bool isDynamic() const { return config.motion == Motion::Dynamic; }
+};
+
+/// A touching pair, `a` registered before `b`.
+struct Touch {
+    uint64_t key = 0;
+    PhysicsBody* a = nullptr;
+    PhysicsBody* b = nullptr;
+    bool trigger = false;
+};
+
+struct ContactEvent {
+    SceneObject* a = nullptr;
+    SceneObject* b = nullptr;
+    bool trigger = false;
+};
+
+/// Exposes the predictive (CCD) manifolds, which are not contacts yet.
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    bool isPredictive(const btPersistentManifold* m) const {
+        for (int i = 0; i < m_predictiveManifolds.size(); ++i)
+            if (m_predictiveManifolds[i] == m) return true;
+        return false;
+    }
+};
+
+/// Decides which broadphase pairs reach the narrowphase (Unity's rules, roughly): anything
+/// against a dynamic body; otherwise only a trigger against a kinematic body. Never an
+/// object against itself.
+struct PairFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+};
+
+struct PhysicsCore {
+    PhysicsCore();
+    ~PhysicsCore();
+    PhysicsCore(const PhysicsCore&) = delete;
+    PhysicsCore& operator=(const PhysicsCore&) = delete;
+
+    /// Before each fixed step (and before a raycast): picks up new colliders, activity,
+    /// setting changes and code-written transforms.
+    void sync(Scene& scene);
+    /// One exact Bullet step, then write-back and contact collection.
+    void stepOnce(float seconds);
+    /// Calls the behaviours for the contacts that began in the last step.
+    void dispatchEvents();
+    bool raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit);
+    void setGravity(Vec3 g);
+
+    // Called from component destructors and setters.
+    void destroyBody(PhysicsBody& b);
+    void detachRigidbody(PhysicsBody& b);
+    void applyGravity(PhysicsBody& b);
+
+    // Bullet objects, in construction order.
+    std::unique_ptr<btDefaultCollisionConfiguration> collisionConfig;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btBroadphaseInterface> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<DynamicsWorld> world;
+    PairFilter filter;
+
+    Vec3 gravity{0.0f, -9.81f, 0.0f};
+    std::vector<PhysicsBody*> bodies;  ///< every record, in registration order (owned)
+    uint32_t nextId = 1;
+    int inWorldCount = 0;
+    Scene* scene = nullptr;               ///< the scene last synced
+    std::vector<size_t> seenComponents;   ///< per scene object: components already scanned
+
+    std::vector<Touch> touching;  ///< pairs touching after the last step, sorted by key
+    std::vector<Touch> current;   ///< scratch for the step being collected
+    std::vector<ContactEvent> events;
+
+private:
+    void scan(Scene& scene);
+    void registerCollider(Collider& c);
+    void linkRigidbody(Rigidbody& rb);
+    BodyConfig configOf(const PhysicsBody& b) const;
+    void configure(PhysicsBody& b);
+    void applyMaterial(PhysicsBody& b);
+    void sizeShape(PhysicsBody& b, Vec3 scale);
+    void addToWorld(PhysicsBody& b);
+    void removeFromWorld(PhysicsBody& b, bool dropPairs);
+    void pushTransform(PhysicsBody& b);
+    void writeBack(PhysicsBody& b);
+    void collectContacts();
+    void dropPairsOf(const PhysicsBody& b);
+};
+
+/// Sum of the transform versions up the parent chain: changes whenever the object or one of
+/// its ancestors is moved (versions only grow).
+uint64_t chainVersion(const SceneObject& o);
+
+}  // namespace engine::detail

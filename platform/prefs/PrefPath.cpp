@@ -1,0 +1,16 @@
+#include "platform/prefs/PrefPath.h"
+
+#include <cstdlib>
+
+namespace engine {
+
+std::string defaultPrefPath() {
+    // The XDG spec says relative values are invalid and must be ignored.
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/duohop/prefs.db";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] != '\0') return std::string(home) + "/.local/share/duohop/prefs.db";
+    return {};
+}
+
+}  // namespace engine

@@ -1,0 +1,457 @@
+#include "platform/prefs/sqlite/SqlitePrefStore.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace engine {
+
+namespace {
+
+// Every statement is constant text; keys and values only ever travel as bound parameters.
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL)";
+constexpr const char* kSelectAll = "SELECT key, value FROM prefs";
+constexpr const char* kUpsert =
+    "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
+    "ON CONFLICT(key) DO UPDATE SET value = excluded.value";
+constexpr const char* kTableInfo = "SELECT name, type, pk FROM pragma_table_info('prefs')";
+constexpr const char* kFindPrefs =
+    "SELECT type FROM sqlite_schema WHERE name = 'prefs' COLLATE NOCASE";
+constexpr const char* kCountObjects = "SELECT count(*) FROM sqlite_schema";
+
+// RAII for one prepared statement.
+class Stmt {
+public:
+    Stmt() = default;
+    ~Stmt() { sqlite3_finalize(stmt_); }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    Stmt(Stmt&& other) noexcept : stmt_(std::exchange(other.stmt_, nullptr)) {}
+    Stmt& operator=(Stmt&& other) noexcept {
+        if (this != &other) {
+            sqlite3_finalize(stmt_);
+            stmt_ = std::exchange(other.stmt_, nullptr);
+        }
+        return *this;
+    }
+
+    int prepare(sqlite3* db, const char* sql, bool persistent = false) {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+        return sqlite3_prepare_v3(db, sql, -1, persistent ? SQLITE_PREPARE_PERSISTENT : 0, &stmt_,
+                                  nullptr);
+    }
+    sqlite3_stmt* get() const { return stmt_; }
+    explicit operator bool() const { return stmt_ != nullptr; }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+enum class Problem { None, Corrupt, Unusable };
+
+Problem classify(int rc) {
+    int primary = rc & 0xff;
+    return (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) ? Problem::Corrupt
+                                                                   : Problem::Unusable;
+}
+
+std::string describe(sqlite3* db, int rc) {
+    std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    return text.empty() ? std::string(sqlite3_errstr(rc)) : text;
+}
+
+// The result of trying to open one file as a preference database.
+struct Attempt {
+    Problem problem = Problem::None;
+    std::string reason;
+    sqlite3* db = nullptr;  // owned while problem == None
+    Stmt upsert, begin, commit, rollback;
+    std::map<std::string, int> values;
+
+    Attempt() = default;
+    Attempt(const Attempt&) = delete;
+    Attempt& operator=(const Attempt&) = delete;
+    ~Attempt() { closeDb(); }
+
+    void closeDb() {
+        upsert = Stmt();
+        begin = Stmt();
+        commit = Stmt();
+        rollback = Stmt();
+        if (db) sqlite3_close_v2(db);
+        db = nullptr;
+    }
+    // Records a failure and closes the connection.
+    void fail(Problem p, std::string why) {
+        problem = p;
+        reason = std::move(why);
+        closeDb();
+    }
+    void failRc(int rc, const std::string& what) {
+        fail(classify(rc), what + ": " + describe(db, rc));
+    }
+};
+
+// Runs a parameterless statement whose single text column is collected, row by row.
+int queryText(sqlite3* db, const char* sql, std::string* firstRow) {
+    Stmt s;
+    int rc = s.prepare(db, sql);
+    if (rc != SQLITE_OK) return rc;
+    bool first = true;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+        if (first && firstRow) {
+            const unsigned char* t = sqlite3_column_text(s.get(), 0);
+            *firstRow = t ? reinterpret_cast<const char*>(t) : "";
+        }
+        first = false;
+    }
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Checks that an existing `prefs` table has the columns the store needs.
+bool usablePrefsTable(sqlite3* db, std::string& why) {
+    Stmt s;
+    if (s.prepare(db, kTableInfo) != SQLITE_OK) {
+        why = "cannot read the prefs table layout: " + describe(db, SQLITE_ERROR);
+        return false;
+    }
+    bool keyIsPk = false, valueIsInt = false;
+    int pkColumns = 0;
+    while (sqlite3_step(s.get()) == SQLITE_ROW) {
+        auto text = [&](int col) {
+            const unsigned char* t = sqlite3_column_text(s.get(), col);
+            return lower(t ? reinterpret_cast<const char*>(t) : "");
+        };
+        std::string name = text(0), type = text(1);
+        int pk = sqlite3_column_int(s.get(), 2);
+        if (pk > 0) ++pkColumns;
+        if (name == "key" && pk > 0) keyIsPk = true;
+        // INTEGER affinity is what keeps stored values integers (SQLite's "INT" rule).
+        if (name == "value" && type.find("int") != std::string::npos) valueIsInt = true;
+    }
+    if (!keyIsPk || pkColumns != 1 || !valueIsInt) {
+        why = "the prefs table does not have the columns key TEXT PRIMARY KEY, value INTEGER";
+        return false;
+    }
+    return true;
+}
+
+bool directoryWritable(const std::string& path) {
+    fs::path parent = fs::path(path).parent_path();
+    if (parent.empty()) parent = ".";
+    return ::access(parent.c_str(), W_OK) == 0;
+}
+
+// Opens `path` read-write, validates it, loads every row and prepares the write statements.
+void attemptOpen(const std::string& path, const SqlitePrefStore::Options& options, Attempt& a) {
+    int rc =
+        sqlite3_open_v2(path.c_str(), &a.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        // Whatever the cause, a file that cannot even be opened is not moved aside.
+        a.fail(Problem::Unusable, "cannot open: " + describe(a.db, rc));
+        return;
+    }
+    sqlite3_extended_result_codes(a.db, 1);
+    sqlite3_busy_timeout(a.db, options.busyTimeoutMs);
+
+    // Reads the header and every page: garbage and damaged files show up here.
+    std::string check;
+    rc = queryText(a.db, "PRAGMA quick_check", &check);
+    if (rc != SQLITE_OK) return a.failRc(rc, "integrity check failed");
+    if (check != "ok") return a.fail(Problem::Corrupt, "integrity check: " + check);
+
+    const bool readOnly = sqlite3_db_readonly(a.db, "main") == 1 || !directoryWritable(path);
+
+    std::string prefsType;
+    rc = queryText(a.db, kFindPrefs, &prefsType);
+    if (rc != SQLITE_OK) return a.failRc(rc, "cannot read the schema");
+    if (prefsType.empty()) {
+        std::string count;
+        rc = queryText(a.db, kCountObjects, &count);
+        if (rc != SQLITE_OK) return a.failRc(rc, "cannot read the schema");
+        if (count != "0") {
+            return a.fail(Problem::Corrupt, "the database holds other tables and no prefs table");
+        }
+        if (readOnly) return a.fail(Problem::Unusable, "the file or its folder is read-only");
+        rc = queryText(a.db, kCreateTable, nullptr);
+        if (rc != SQLITE_OK) return a.failRc(rc, "cannot create the prefs table");
+    } else if (lower(prefsType) != "table") {
+        return a.fail(Problem::Corrupt, "prefs is a " + prefsType + ", not a table");
+    } else {
+        std::string why;
+        if (!usablePrefsTable(a.db, why)) return a.fail(Problem::Corrupt, why);
+    }
+
+    {
+        Stmt select;
+        rc = select.prepare(a.db, kSelectAll);
+        if (rc != SQLITE_OK) return a.failRc(rc, "cannot read the prefs table");
+        while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+            // Rows that do not hold a 32-bit integer were not written by this store; skip them.
+            if (sqlite3_column_type(select.get(), 1) != SQLITE_INTEGER) continue;
+            sqlite3_int64 v = sqlite3_column_int64(select.get(), 1);
+            if (v < INT_MIN || v > INT_MAX) continue;
+            const void* k = sqlite3_column_blob(select.get(), 0);
+            int n = sqlite3_column_bytes(select.get(), 0);
+            std::string key = k ? std::string(static_cast<const char*>(k), n) : std::string();
+            a.values[key] = static_cast<int>(v);
+        }
+        if (rc != SQLITE_DONE) return a.failRc(rc, "cannot read the prefs table");
+    }
+
+    if (readOnly) {
+        // Keep the values read so far: the caller seeds the in-memory store with them.
+        auto values = std::move(a.values);
+        a.fail(Problem::Unusable, "the file or its folder is read-only");
+        a.values = std::move(values);
+        return;
+    }
+
+    // Durable on return from COMMIT: the journal and the file are synced before it reports.
+    queryText(a.db, "PRAGMA journal_mode=DELETE", nullptr);
+    rc = queryText(a.db, "PRAGMA synchronous=FULL", nullptr);
+    if (rc != SQLITE_OK) return a.failRc(rc, "cannot set synchronous=FULL");
+
+    rc = a.upsert.prepare(a.db, kUpsert, true);
+    if (rc != SQLITE_OK) {
+        return a.fail(Problem::Corrupt,
+                      "the prefs table cannot take updates: " + describe(a.db, rc));
+    }
+    if ((rc = a.begin.prepare(a.db, "BEGIN IMMEDIATE", true)) != SQLITE_OK ||
+        (rc = a.commit.prepare(a.db, "COMMIT", true)) != SQLITE_OK ||
+        (rc = a.rollback.prepare(a.db, "ROLLBACK", true)) != SQLITE_OK) {
+        return a.failRc(rc, "cannot prepare statements");
+    }
+}
+
+std::string utcTimestamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%S", &tm);
+    return buf;
+}
+
+// Renames `path` (and any journal beside it) to `<path>.corrupt-<UTC time>`; returns the new
+// name, or empty with `why` set.
+std::string moveAside(const std::string& path, std::string& why) {
+    std::string base = path + ".corrupt-" + utcTimestamp();
+    std::string target = base;
+    std::error_code ec;
+    for (int n = 2; fs::exists(target, ec) || fs::is_symlink(target, ec); ++n) {
+        target = base + "-" + std::to_string(n);
+    }
+    fs::rename(path, target, ec);
+    if (ec) {
+        why = "cannot move it aside: " + ec.message();
+        return {};
+    }
+    // A journal left beside the old file must not be replayed into the fresh one.
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        std::string side = path + suffix;
+        if (!fs::exists(side, ec)) continue;
+        fs::rename(side, target + suffix, ec);
+        if (ec) fs::remove(side, ec);
+        if (ec) {
+            why = "cannot move aside " + side + ": " + ec.message();
+            return {};
+        }
+    }
+    return target;
+}
+
+}  // namespace
+
+struct SqlitePrefStore::Impl {
+    std::string path;
+    Options options;
+    sqlite3* db = nullptr;
+    Stmt upsert, begin, commit, rollback;
+    std::map<std::string, int> values;
+    std::map<std::string, int> pending;
+    std::string lastError;
+    bool failing = false;  // a warning for the current run of failed flushes was printed
+
+    ~Impl() {
+        upsert = Stmt();
+        begin = Stmt();
+        commit = Stmt();
+        rollback = Stmt();
+        if (db) sqlite3_close_v2(db);
+    }
+
+    // Takes over the connection of a good attempt.
+    void adopt(Attempt& a) {
+        db = std::exchange(a.db, nullptr);
+        upsert = std::move(a.upsert);
+        begin = std::move(a.begin);
+        commit = std::move(a.commit);
+        rollback = std::move(a.rollback);
+        values = std::move(a.values);
+    }
+
+    bool fail(const std::string& what, const std::string& message) {
+        lastError = what + ": " + message;
+        if (!sqlite3_get_autocommit(db)) {
+            std::string ignored;
+            run(rollback.get(), ignored);
+        }
+        if (!failing && options.warnOnStderr) {
+            std::fprintf(stderr, "duohop: could not save preferences to %s (%s); will retry\n",
+                         path.c_str(), lastError.c_str());
+        }
+        failing = true;
+        return false;
+    }
+
+    // Steps a statement that returns no rows and resets it; returns the step result and,
+    // on failure, sets `message` (read before the reset can change it).
+    int run(sqlite3_stmt* s, std::string& message) {
+        int rc = sqlite3_step(s);
+        if (rc != SQLITE_DONE) message = describe(db, rc);
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        return rc;
+    }
+
+    bool flush() {
+        if (pending.empty() || !db) {
+            pending.clear();
+            lastError.clear();
+            return true;
+        }
+        std::string message;
+        if (run(begin.get(), message) != SQLITE_DONE) return fail("BEGIN IMMEDIATE", message);
+        for (const auto& [key, value] : pending) {
+            sqlite3_stmt* s = upsert.get();
+            sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+            sqlite3_bind_int(s, 2, value);
+            if (run(s, message) != SQLITE_DONE) return fail("writing a value", message);
+        }
+        if (run(commit.get(), message) != SQLITE_DONE) return fail("COMMIT", message);
+        pending.clear();
+        lastError.clear();
+        failing = false;
+        return true;
+    }
+};
+
+SqlitePrefStore::SqlitePrefStore(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+SqlitePrefStore::~SqlitePrefStore() = default;
+
+SqlitePrefStore::OpenResult SqlitePrefStore::open(const std::string& path) {
+    return open(path, Options{});
+}
+
+SqlitePrefStore::OpenResult SqlitePrefStore::open(const std::string& path, const Options& options) {
+    auto impl = std::make_unique<Impl>();
+    impl->path = path;
+    impl->options = options;
+    OpenResult result;
+
+    auto finish = [&](OpenStatus status, std::string warning) {
+        result.status = status;
+        result.warning = std::move(warning);
+        if (!result.warning.empty() && options.warnOnStderr) {
+            std::fprintf(stderr, "%s\n", result.warning.c_str());
+        }
+        result.store.reset(new SqlitePrefStore(std::move(impl)));
+        return std::move(result);
+    };
+    auto inMemory = [&](const std::string& why) {
+        return finish(OpenStatus::InMemoryFallback,
+                      "duohop: cannot use preferences file " + (path.empty() ? "(none)" : path) +
+                          " (" + why + "); preferences are kept in memory and will not be saved");
+    };
+
+    if (path.empty()) return inMemory("no path given");
+    std::error_code ec;
+    fs::path parent = fs::path(path).parent_path();
+    if (!parent.empty() && !fs::is_directory(parent, ec)) {
+        fs::create_directories(parent, ec);
+        if (!fs::is_directory(parent)) {
+            return inMemory("cannot create folder " + parent.string() +
+                            (ec ? ": " + ec.message() : std::string()));
+        }
+    }
+    if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) {
+        return inMemory("not a regular file");
+    }
+
+    Attempt first;
+    attemptOpen(path, options, first);
+    if (first.problem == Problem::None) {
+        impl->adopt(first);
+        return finish(OpenStatus::Ok, {});
+    }
+    if (first.problem == Problem::Unusable) {
+        impl->values = std::move(first.values);
+        return inMemory(first.reason);
+    }
+
+    std::string why;
+    std::string moved = moveAside(path, why);
+    if (moved.empty()) return inMemory("not a usable database (" + first.reason + "), " + why);
+    result.movedTo = moved;
+    Attempt second;
+    attemptOpen(path, options, second);
+    if (second.problem != Problem::None) {
+        return inMemory("moved the unusable file to " + moved +
+                        " but cannot create a new one: " + second.reason);
+    }
+    impl->adopt(second);
+    return finish(OpenStatus::RecoveredFromCorrupt,
+                  "duohop: preferences file " + path + " was not a usable database (" +
+                      first.reason + "); moved it to " + moved + " and started from defaults");
+}
+
+int SqlitePrefStore::getInt(const std::string& key, int defaultValue) const {
+    auto it = impl_->values.find(key);
+    return it == impl_->values.end() ? defaultValue : it->second;
+}
+
+void SqlitePrefStore::setInt(const std::string& key, int value) {
+    impl_->values[key] = value;
+    impl_->pending[key] = value;
+}
+
+void SqlitePrefStore::flush() {
+    impl_->flush();
+}
+bool SqlitePrefStore::tryFlush() {
+    return impl_->flush();
+}
+std::map<std::string, int> SqlitePrefStore::all() const {
+    return impl_->values;
+}
+bool SqlitePrefStore::persistent() const {
+    return impl_->db != nullptr;
+}
+const std::string& SqlitePrefStore::lastError() const {
+    return impl_->lastError;
+}
+size_t SqlitePrefStore::pendingCount() const {
+    return impl_->pending.size();
+}
+const std::string& SqlitePrefStore::path() const {
+    return impl_->path;
+}
+
+}  // namespace engine

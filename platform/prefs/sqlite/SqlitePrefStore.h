@@ -1,0 +1,84 @@
+#pragma once
+/// Preferences kept in one SQLite file, table `prefs(key TEXT PRIMARY KEY, value INTEGER NOT
+/// NULL)`.
+///
+/// - Every row is read into memory when the store opens; reads never touch the file.
+/// - `setInt` updates memory at once and marks the key pending; nothing is written until
+///   `flush`, which upserts every pending value in ONE transaction (BEGIN IMMEDIATE … COMMIT,
+///   rollback journal, synchronous=FULL), so the values land together or not at all, and are
+///   on disk when it returns. A flush with nothing pending does nothing. A failed flush rolls
+///   back, keeps the values pending (a later flush retries them) and warns on stderr.
+/// - The destructor does NOT flush: values set since the last flush are lost, exactly as on a
+///   crash. Call `flush` at the points where progress must be kept.
+/// - Opening a file that is not a usable preference database (not SQLite, corrupt, or a
+///   `prefs` table that cannot be used) moves it aside to `<path>.corrupt-YYYYMMDDTHHMMSS`
+///   (UTC), creates a fresh database at `<path>` and starts from defaults.
+/// - When no database can be written at the path (directory cannot be created, permission
+///   denied, read-only file, locked, empty path) the store keeps values in memory only and
+///   `persistent()` is false. A readable but read-only file still seeds the memory values.
+/// - Other processes may open the same file; each sees what the others have flushed as of
+///   its own open (the cache is not refreshed), and the last flush of a key wins.
+///
+/// Not thread-safe: use one store from one thread. All SQLite types stay in the .cpp.
+
+#include <memory>
+#include <string>
+
+#include "platform/prefs/PrefStore.h"
+
+namespace engine {
+
+class SqlitePrefStore final : public PrefStore {
+public:
+    enum class OpenStatus {
+        Ok,                    ///< the file was opened (or created) and loaded
+        RecoveredFromCorrupt,  ///< the old file was moved aside; a fresh one is in use
+        InMemoryFallback,      ///< no file could be used; values live in memory only
+    };
+
+    struct OpenResult {
+        std::unique_ptr<SqlitePrefStore> store;  ///< never null
+        OpenStatus status = OpenStatus::Ok;
+        /// One line (no trailing newline) also written to stderr; empty when status is Ok.
+        std::string warning;
+        /// Where a corrupt file was moved; empty unless RecoveredFromCorrupt.
+        std::string movedTo;
+    };
+
+    struct Options {
+        /// How long a flush (or the open) waits for another connection's lock.
+        int busyTimeoutMs = 2000;
+        /// Write the warning line to stderr (tests turn it off to keep the output clean).
+        bool warnOnStderr = true;
+    };
+
+    static OpenResult open(const std::string& path);
+    static OpenResult open(const std::string& path, const Options& options);
+
+    ~SqlitePrefStore() override;
+    SqlitePrefStore(const SqlitePrefStore&) = delete;
+    SqlitePrefStore& operator=(const SqlitePrefStore&) = delete;
+
+    int getInt(const std::string& key, int defaultValue) const override;
+    void setInt(const std::string& key, int value) override;
+    void flush() override;
+    std::map<std::string, int> all() const override;
+    bool persistent() const override;
+
+    /// `flush` that reports: true when every pending value is on disk (or nothing was
+    /// pending, or the store is in memory); false with `lastError()` set otherwise.
+    bool tryFlush();
+    /// Why the last failed flush failed; empty after a good one.
+    const std::string& lastError() const;
+    /// Number of values set since the last successful flush.
+    size_t pendingCount() const;
+    /// The database file; empty for a store that was never given a path.
+    const std::string& path() const;
+
+private:
+    struct Impl;
+    explicit SqlitePrefStore(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

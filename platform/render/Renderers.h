@@ -1,0 +1,70 @@
+#pragma once
+/// What the renderer draws, as plain components: meshes with materials, sprites and 3D text.
+/// The renderer only reads these; game code writes them. Nothing here touches GL.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/assets/AssetStore.h"
+#include "platform/core/Component.h"
+#include "platform/core/Types.h"
+
+namespace engine {
+
+enum class MeshKind { Cube, Sphere, Quad };
+
+/// A unit mesh (cube 1×1×1, sphere of diameter 1, quad 1×1 in x-y) scaled by the object.
+class MeshRenderer : public Component {
+public:
+    explicit MeshRenderer(MeshKind mesh = MeshKind::Cube) : mesh(mesh) {}
+    MeshKind mesh;
+    bool visible = true;
+
+    /// A shared asset material; not owned.
+    void setSharedMaterial(const Material* m) {
+        shared_ = m;
+        instance_.reset();
+    }
+    const Material* sharedMaterial() const { return shared_; }
+    /// This renderer's own copy of its material, made on first use; changes affect no other
+    /// object. Later `setSharedMaterial` calls drop the copy.
+    Material& material();
+    /// The material to draw: the own copy if there is one, else the shared one (may be null).
+    const Material* drawMaterial() const { return instance_ ? instance_.get() : shared_; }
+
+private:
+    const Material* shared_ = nullptr;
+    std::unique_ptr<Material> instance_;
+};
+
+/// A sprite drawn as a quad in the object's x-y plane, centred, at sprite->worldSize() × scale.
+/// `screenOverlay` sprites are drawn over the 3D scene and under the UI, covering the view.
+class SpriteRenderer : public Component {
+public:
+    const Sprite* sprite = nullptr;
+    ColorF color{1, 1, 1, 1};
+    bool screenOverlay = false;
+    int sortingOrder = 0;
+    /// Half the sprite's size at scale 1 (the x/y extents of its bounds), in world units.
+    Vec2 boundsExtents() const;
+};
+
+/// Flat text drawn in the world, facing -z of its object, `characterSize` world units high.
+class TextMesh : public Component {
+public:
+    std::string text;
+    ColorF color{1, 1, 1, 1};
+    float characterSize = 1.0f;
+};
+
+/// A point light with a colour; the renderer uses the first few it finds.
+class Light : public Component {
+public:
+    ColorF color{1, 1, 1, 1};
+    float intensity = 1.0f;
+    float range = 30.0f;
+    bool directional = false;
+};
+
+}  // namespace engine

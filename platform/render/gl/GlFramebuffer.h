@@ -1,0 +1,30 @@
+#pragma once
+/// An off-screen RGBA8 colour target (optionally with depth) that can be sampled after it
+/// has been drawn: the scene buffer and the bloom chain.
+
+#include "platform/render/gl/GlHeaders.h"
+
+namespace engine {
+
+class GlFramebuffer {
+public:
+    GlFramebuffer() = default;
+    ~GlFramebuffer();
+    GlFramebuffer(const GlFramebuffer&) = delete;
+    GlFramebuffer& operator=(const GlFramebuffer&) = delete;
+
+    /// (Re)creates the buffer when the size changed; false when the driver rejects it.
+    bool ensure(int width, int height, bool depth);
+    void bindTarget() const;
+    void bindTexture(int unit) const;
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    void release();
+    GLuint fbo_ = 0, color_ = 0, depth_ = 0;
+    int width_ = 0, height_ = 0;
+    bool hasDepth_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,297 @@
+#pragma once
+/// GLSL ES 3.00 sources of the renderer's programs. Scene passes write the glow mask into
+/// alpha (0 = no bloom, 1 = full bloom); the bloom pass reads colour × alpha.
+
+namespace engine::shaders {
+
+// --- meshes -----------------------------------------------------------------------------
+
+inline constexpr const char* kMeshVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMat;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec3 vLocal;
+out vec3 vLocalNormal;
+void main() {
+    vec4 w = uModel * vec4(aPos, 1.0);
+    vWorld = w.xyz;
+    vNormal = uNormalMat * aNormal;
+    vUv = aUv;
+    vLocal = aPos;
+    vLocalNormal = aNormal;
+    gl_Position = uViewProj * w;
+}
+)";
+
+/// Shared by the three surface kinds: lights, fog and the material's uniforms.
+inline constexpr const char* kSurfaceCommon = R"(#version 300 es
+precision highp float;
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec3 vLocal;
+in vec3 vLocalNormal;
+uniform vec4 uColor;
+uniform vec3 uEmission;
+uniform float uShininess;
+uniform sampler2D uTex;
+uniform int uHasTex;
+uniform vec3 uCameraPos;
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+uniform int uLightCount;
+uniform vec4 uLightPos[4];    // w = 1: point at xyz; w = 0: direction the light travels
+uniform vec3 uLightColor[4];  // colour × intensity
+uniform float uLightRange[4];
+uniform vec3 uAmbient;
+uniform int uBlended;         // 1: alpha is coverage, not the glow mask
+out vec4 fragColor;
+
+vec3 albedo() {
+    vec3 c = uColor.rgb;
+    if (uHasTex == 1) c *= texture(uTex, vUv).rgb;
+    return c;
+}
+
+float fogAmount() {
+    float d = length(vWorld - uCameraPos);
+    return 1.0 - exp(-pow(d * uFogDensity, 1.6));
+}
+
+void lighting(vec3 n, vec3 v, out vec3 diffuse, out vec3 specular) {
+    diffuse = uAmbient;
+    specular = vec3(0.0);
+    for (int i = 0; i < 4; ++i) {
+        if (i >= uLightCount) break;
+        vec3 l;
+        float att = 1.0;
+        if (uLightPos[i].w > 0.5) {
+            vec3 toLight = uLightPos[i].xyz - vWorld;
+            float dist = length(toLight);
+            l = toLight / max(dist, 1e-4);
+            float k = clamp(1.0 - dist / uLightRange[i], 0.0, 1.0);
+            att = k * k;
+        } else {
+            l = -normalize(uLightPos[i].xyz);
+        }
+        float ndl = max(dot(n, l), 0.0);
+        diffuse += uLightColor[i] * ndl * att;
+        vec3 h = normalize(l + v);
+        specular += uLightColor[i] * pow(max(dot(n, h), 0.0), uShininess) * att * step(0.0, ndl);
+    }
+}
+
+vec4 finish(vec3 rgb, float glow) {
+    float f = fogAmount();
+    rgb = mix(rgb, uFogColor, f);
+    glow *= 1.0 - f;
+    return uBlended == 1 ? vec4(rgb, uColor.a) : vec4(rgb, clamp(glow, 0.0, 1.0));
+}
+)";
+
+inline constexpr const char* kLitMain = R"(
+void main() {
+    vec3 n = normalize(vNormal);
+    vec3 v = normalize(uCameraPos - vWorld);
+    vec3 diffuse, specular;
+    lighting(n, v, diffuse, specular);
+    vec3 base = albedo();
+    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0);
+    vec3 rgb = base * diffuse + specular * 0.55 + uEmission + base * rim * 0.9;
+    float glow = 0.18 + 0.6 * max(max(uEmission.r, uEmission.g), uEmission.b) + rim * 0.5;
+    fragColor = finish(rgb, glow);
+}
+)";
+
+/// Neon bars: a dim body with hot edges in the material colour; emission scales the glow
+/// (white = full strength), so recolouring a cube keeps it glowing in its new colour.
+inline constexpr const char* kNeonMain = R"(
+uniform vec3 uScale;  // the object's size in world units (unit mesh × scale)
+void main() {
+    vec3 n = normalize(vNormal);
+    vec3 v = normalize(uCameraPos - vWorld);
+    vec3 half_ = 0.5 * uScale;
+    vec3 d = half_ - abs(vLocal * uScale);
+    vec3 an = abs(vLocalNormal);
+    float edgeDist = an.x > 0.5 ? min(d.y, d.z) : (an.y > 0.5 ? min(d.x, d.z) : min(d.x, d.y));
+    float edge = exp(-edgeDist / 0.07);
+    float halo = exp(-edgeDist / 0.35);
+    float strength = max(max(uEmission.r, uEmission.g), uEmission.b);
+    vec3 base = albedo();
+    vec3 diffuse, specular;
+    lighting(n, v, diffuse, specular);
+    float facing = max(dot(n, v), 0.0);
+    vec3 body = base * (0.22 + 0.35 * diffuse + 0.25 * (1.0 - facing));
+    vec3 hot = mix(base, vec3(1.0), 0.55);
+    vec3 rgb = body + strength * (base * (0.35 + 0.65 * halo) + hot * edge * 0.9) + specular * 0.15;
+    float glow = strength * (0.35 + 0.65 * max(edge, halo * 0.6));
+    fragColor = finish(rgb, glow);
+}
+)";
+
+inline constexpr const char* kUnlitMain = R"(
+void main() {
+    vec3 rgb = albedo() + uEmission;
+    float glow = 0.2 + max(max(uEmission.r, uEmission.g), uEmission.b);
+    fragColor = finish(rgb, glow);
+}
+)";
+
+// --- full-screen passes -----------------------------------------------------------------
+
+/// A full-screen triangle from gl_VertexID; vUv covers 0..1 over the screen.
+inline constexpr const char* kScreenVertex = R"(#version 300 es
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+/// Sky, horizon glow and a neon grid on the ground plane far below the track.
+inline constexpr const char* kBackgroundFragment = R"(#version 300 es
+precision highp float;
+in vec2 vUv;
+uniform mat4 uInvViewProj;
+uniform vec3 uCameraPos;
+uniform vec3 uSkyTop;
+uniform vec3 uSkyHorizon;
+uniform vec3 uGridColor;
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+uniform float uGroundY;
+out vec4 fragColor;
+void main() {
+    vec4 nearP = uInvViewProj * vec4(vUv * 2.0 - 1.0, -1.0, 1.0);
+    vec4 farP = uInvViewProj * vec4(vUv * 2.0 - 1.0, 1.0, 1.0);
+    vec3 dir = normalize(farP.xyz / farP.w - nearP.xyz / nearP.w);
+    float up = dir.y;
+    vec3 sky = mix(uSkyHorizon, uSkyTop, smoothstep(0.0, 0.45, up));
+    // A warm glow on the horizon straight ahead.
+    float ahead = max(dir.z, 0.0);
+    sky += uGridColor * 0.35 * exp(-abs(up) * 14.0) * pow(ahead, 6.0);
+    vec3 rgb = sky;
+    float glow = 0.0;
+    if (up < -0.001) {
+        float t = (uGroundY - uCameraPos.y) / up;
+        vec3 p = uCameraPos + dir * t;
+        vec2 cell = p.xz / vec2(4.5, 6.0);
+        vec2 w = fwidth(cell);
+        vec2 g = abs(fract(cell - 0.5) - 0.5) / max(w, vec2(1e-4));
+        float line = 1.0 - min(min(g.x, g.y), 1.0);
+        // Lines thin out into the distance, where they would only shimmer.
+        float fade = exp(-t * uFogDensity * 1.6);
+        vec3 ground = mix(uFogColor * 0.55, uFogColor, 1.0 - fade);
+        ground += uGridColor * line * fade * 0.9;
+        rgb = mix(ground, sky, smoothstep(-0.02, 0.0, up));
+        glow = line * fade * 0.6;
+    }
+    fragColor = vec4(rgb, glow);
+}
+)";
+
+/// Glow extraction and 4× downsample: colour × glow mask, averaged over a 4×4 block.
+inline constexpr const char* kBrightFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+uniform sampler2D uScene;
+uniform vec2 uTexel;  // one source texel
+out vec4 fragColor;
+vec3 tap(vec2 o) {
+    vec4 c = texture(uScene, vUv + o * uTexel);
+    return c.rgb * c.a;
+}
+void main() {
+    vec3 s = tap(vec2(-1.0, -1.0)) + tap(vec2(1.0, -1.0)) + tap(vec2(-1.0, 1.0)) + tap(vec2(1.0, 1.0));
+    fragColor = vec4(s * 0.25, 1.0);
+}
+)";
+
+/// 9-tap Gaussian in five bilinear taps along `uDir` (one texel of the source).
+inline constexpr const char* kBlurFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+uniform sampler2D uSrc;
+uniform vec2 uDir;
+out vec4 fragColor;
+void main() {
+    vec3 c = texture(uSrc, vUv).rgb * 0.2270270;
+    c += texture(uSrc, vUv + uDir * 1.3846154).rgb * 0.3162162;
+    c += texture(uSrc, vUv - uDir * 1.3846154).rgb * 0.3162162;
+    c += texture(uSrc, vUv + uDir * 3.2307692).rgb * 0.0702703;
+    c += texture(uSrc, vUv - uDir * 3.2307692).rgb * 0.0702703;
+    fragColor = vec4(c, 1.0);
+}
+)";
+
+/// Scene + two bloom levels, a soft vignette and dither against banding in the dark sky.
+inline constexpr const char* kCompositeFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+uniform sampler2D uScene;
+uniform sampler2D uBloomNear;
+uniform sampler2D uBloomWide;
+uniform float uBloomStrength;
+out vec4 fragColor;
+void main() {
+    vec3 c = texture(uScene, vUv).rgb;
+    vec3 b = texture(uBloomNear, vUv).rgb * 1.1 + texture(uBloomWide, vUv).rgb * 1.3;
+    c += b * uBloomStrength;
+    vec2 q = vUv - 0.5;
+    c *= 1.0 - 0.35 * dot(q, q) * 1.6;
+    // Soft shoulder keeps glowing whites from clipping hard.
+    c = c / (1.0 + max(c - 1.0, 0.0));
+    float n = fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453);
+    c += (n - 0.5) / 255.0;
+    fragColor = vec4(c, 1.0);
+}
+)";
+
+// --- quads (sprites, overlay, UI) -------------------------------------------------------
+
+/// A unit quad mapped by uTransform (pixels or world) with texture coordinates.
+inline constexpr const char* kQuadVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uTransform;
+out vec2 vUv;
+out vec2 vLocal;
+void main() {
+    vUv = aUv;
+    vLocal = aPos.xy + 0.5;
+    gl_Position = uTransform * vec4(aPos, 1.0);
+}
+)";
+
+/// Premultiplied texture × colour with an optional rounded-rectangle mask (in pixels).
+inline constexpr const char* kQuadFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+in vec2 vLocal;
+uniform sampler2D uTex;
+uniform vec4 uColor;    // straight alpha
+uniform vec2 uSize;     // rect size in pixels (for the corner mask)
+uniform float uRadius;  // corner radius in pixels; 0: none
+uniform vec4 uUvRect;   // xy offset, zw scale into the texture
+out vec4 fragColor;
+void main() {
+    vec4 t = texture(uTex, uUvRect.xy + vUv * uUvRect.zw);
+    vec4 c = t * vec4(uColor.rgb * uColor.a, uColor.a);
+    if (uRadius > 0.0) {
+        vec2 p = (vLocal - 0.5) * uSize;
+        vec2 q = abs(p) - 0.5 * uSize + vec2(uRadius);
+        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - uRadius;
+        c *= clamp(0.5 - d, 0.0, 1.0);
+    }
+    fragColor = c;
+}
+)";
+
+}  // namespace engine::shaders

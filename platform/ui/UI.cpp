@@ -1,0 +1,227 @@
+#include "platform/ui/UI.h"
+
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
+#include "platform/input/Input.h"
+
+namespace engine {
+
+namespace {
+
+/// Places `rt` inside `parent` (pixels); offsets are reference units times `scale`.
+Rect place(const RectTransform& rt, const Rect& parent, float scale) {
+    const Vec2 origin{parent.x, parent.y};
+    const Vec2 size{parent.width, parent.height};
+    const Vec2 lo = origin + rt.anchorMin * size;
+    const Vec2 hi = origin + rt.anchorMax * size;
+    const Vec2 extent = (hi - lo) + rt.sizeDelta * scale;
+    const Vec2 pivotAt = lo + (hi - lo) * rt.pivot + rt.anchoredPosition * scale;
+    const Vec2 corner = pivotAt - extent * rt.pivot;
+    return {corner.x, corner.y, extent.x, extent.y};
+}
+
+bool hasCanvasAncestor(const SceneObject& obj) {
+    for (const SceneObject* o = obj.parent(); o; o = o->parent())
+        if (o->get<Canvas>()) return true;
+    return false;
+}
+
+using Event = std::function<void()> PointerEventDispatcher::*;
+
+/// Raises `event` on every dispatcher of `obj`, in component order. Index loop and copies: a
+/// handler may add components or reassign the very function it runs from.
+void dispatch(SceneObject& obj, Event event) {
+    const auto& components = obj.components();
+    const size_t n = components.size();
+    for (size_t i = 0; i < n; ++i) {
+        auto* d = dynamic_cast<PointerEventDispatcher*>(components[i].get());
+        if (!d || !(d->*event)) continue;
+        auto call = d->*event;
+        call();
+    }
+}
+
+/// A completed press: the Buttons (when interactable) and dispatchers of `obj` in component
+/// order, so the authored order decides between a Button and a dispatcher on one object.
+void click(SceneObject& obj) {
+    const auto& components = obj.components();
+    const size_t n = components.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = components[i].get();
+        if (auto* b = dynamic_cast<Button*>(c)) {
+            if (b->interactable) b->click();
+        } else if (auto* d = dynamic_cast<PointerEventDispatcher*>(c); d && d->onClick) {
+            auto call = d->onClick;
+            call();
+        }
+    }
+}
+
+}  // namespace
+
+void Button::click() {
+    // Listeners added by a listener wait for the next click; copies keep a running listener
+    // alive if the vector grows under it.
+    const size_t n = listeners_.size();
+    for (size_t i = 0; i < n; ++i) {
+        auto fn = listeners_[i];
+        if (fn) fn();
+    }
+}
+
+UISystem::UISystem() {
+    canvases_.reserve(16);
+    drawList_.reserve(256);
+    presses_.reserve(10);
+}
+
+void UISystem::layout(const Scene& scene, Vec2 screenSize) {
+    scale_ = std::sqrt((screenSize.x / kReferenceWidth) * (screenSize.y / kReferenceHeight));
+
+    canvases_.clear();
+    for (const auto& owned : scene.objects()) {
+        SceneObject& obj = *owned;
+        Canvas* canvas = obj.get<Canvas>();
+        if (!canvas || !obj.activeInHierarchy() || hasCanvasAncestor(obj)) continue;
+        // Stable insertion by sort order (std::stable_sort may allocate a buffer).
+        canvases_.push_back(&obj);
+        for (size_t i = canvases_.size() - 1; i > 0; --i) {
+            if (canvases_[i - 1]->get<Canvas>()->sortOrder <= canvas->sortOrder) break;
+            std::swap(canvases_[i - 1], canvases_[i]);
+        }
+    }
+
+    drawList_.clear();
+    const Rect screen{0.0f, 0.0f, screenSize.x, screenSize.y};
+    for (SceneObject* root : canvases_) layoutTree(*root, screen);
+}
+
+void UISystem::layoutTree(SceneObject& obj, Rect parentRect) {
+    if (!obj.activeSelf()) return;
+    // The first element of an object gives the rect its children are placed in; further
+    // elements on the same object (an Image under a Button) are placed the same way.
+    Rect childRect = parentRect;
+    bool first = true;
+    for (const auto& c : obj.components()) {
+        auto* e = dynamic_cast<UIElement*>(c.get());
+        if (!e) continue;
+        e->screenRect_ = place(e->rect, parentRect, scale_);
+        drawList_.push_back(e);
+        if (first) childRect = e->screenRect_;
+        first = false;
+    }
+    for (SceneObject* child : obj.children()) layoutTree(*child, childRect);
+}
+
+UIElement* UISystem::hit(Vec2 screenPos) const {
+    for (size_t i = drawList_.size(); i-- > 0;) {
+        UIElement* e = drawList_[i];
+        // A handler earlier in this frame may have hidden the element since the layout.
+        if (e->raycastTarget && e->screenRect_.contains(screenPos) &&
+            e->object().activeInHierarchy())
+            return e;
+    }
+    return nullptr;
+}
+
+SceneObject* UISystem::handlerFor(const UIElement* e) {
+    if (!e) return nullptr;
+    for (SceneObject* o = &e->object(); o; o = o->parent())
+        if (o->get<Button>() || o->get<PointerEventDispatcher>()) return o;
+    return nullptr;
+}
+
+void UISystem::refreshPressed(SceneObject& handler) {
+    Button* button = handler.get<Button>();
+    if (!button) return;
+    bool pressed = false;
+    if (button->interactable) {
+        for (const Press& p : presses_)
+            if (p.handler == &handler && p.inside) pressed = true;
+    }
+    button->pressed_ = pressed;
+}
+
+void UISystem::processPointerEvents(const Scene& scene, const Input& input, Vec2 screenSize) {
+    layout(scene, screenSize);
+    pointerOverUI_ = input.touchCount() > 0 && hit(input.getTouch(0).position) != nullptr;
+
+    // Presses whose touch vanished without an end (input reset) are dropped without a click.
+    for (size_t i = 0; i < presses_.size();) {
+        bool alive = false;
+        for (const Touch& t : input.touches())
+            if (t.fingerId == presses_[i].fingerId) alive = true;
+        if (alive) {
+            ++i;
+            continue;
+        }
+        SceneObject* handler = presses_[i].handler;
+        presses_.erase(presses_.begin() + static_cast<std::ptrdiff_t>(i));
+        refreshPressed(*handler);
+        dispatch(*handler, &PointerEventDispatcher::onUp);
+    }
+
+    for (const Touch& touch : input.touches()) {
+        Press* press = nullptr;
+        size_t index = 0;
+        for (size_t i = 0; i < presses_.size(); ++i) {
+            if (presses_[i].fingerId == touch.fingerId) {
+                press = &presses_[i];
+                index = i;
+            }
+        }
+
+        if (touch.phase == TouchPhase::Began) {
+            if (press) {  // a new touch reusing the id of one that never ended
+                SceneObject* stale = press->handler;
+                presses_.erase(presses_.begin() + static_cast<std::ptrdiff_t>(index));
+                refreshPressed(*stale);
+                dispatch(*stale, &PointerEventDispatcher::onUp);
+            }
+            SceneObject* handler = handlerFor(hit(touch.position));
+            if (!handler) continue;
+            presses_.push_back({touch.fingerId, handler, true});
+            refreshPressed(*handler);
+            dispatch(*handler, &PointerEventDispatcher::onDown);
+            continue;
+        }
+        if (!press) continue;
+
+        SceneObject* handler = press->handler;
+        const bool wasInside = press->inside;
+        const bool inside = handlerFor(hit(touch.position)) == handler;
+
+        switch (touch.phase) {
+            case TouchPhase::Moved:
+            case TouchPhase::Stationary:
+                // Stationary too: the element may have moved or hidden under a still finger.
+                if (inside == wasInside) break;
+                press->inside = inside;
+                refreshPressed(*handler);
+                if (!inside) dispatch(*handler, &PointerEventDispatcher::onExit);
+                break;
+            case TouchPhase::Ended:
+                presses_.erase(presses_.begin() + static_cast<std::ptrdiff_t>(index));
+                refreshPressed(*handler);
+                // Left the element on its last move: it still hears the exit first.
+                if (wasInside && !inside) dispatch(*handler, &PointerEventDispatcher::onExit);
+                dispatch(*handler, &PointerEventDispatcher::onUp);
+                if (inside) click(*handler);
+                break;
+            case TouchPhase::Canceled:
+                presses_.erase(presses_.begin() + static_cast<std::ptrdiff_t>(index));
+                refreshPressed(*handler);
+                dispatch(*handler, &PointerEventDispatcher::onUp);
+                if (wasInside) dispatch(*handler, &PointerEventDispatcher::onExit);
+                break;
+            case TouchPhase::Began:
+                break;
+        }
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,159 @@
+#pragma once
+/// Screen-space UI: layers (Canvas roots) of rect-laid-out elements against a 1080 × 1920
+/// reference, scaled to the screen. Images, texts and buttons; a pointer-event dispatcher on
+/// any element; hit testing that reaches only the front-most element under the pointer.
+///
+/// Layout: each element's RectTransform places it in its parent's rect (anchors as fractions
+/// of the parent, offsets in reference units). Canvases draw in `sortOrder`, children after
+/// their parents and later siblings in front. Only objects active in the hierarchy are laid
+/// out, drawn or hit.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/assets/AssetStore.h"
+#include "platform/core/Component.h"
+#include "platform/core/Types.h"
+
+namespace engine {
+
+class Scene;
+class Input;
+class SceneObject;
+
+/// Placement of an element inside its parent's rect, in reference units.
+struct RectTransform {
+    Vec2 anchorMin{0.5f, 0.5f};  ///< fractions of the parent rect
+    Vec2 anchorMax{0.5f, 0.5f};
+    Vec2 pivot{0.5f, 0.5f};       ///< fraction of this rect that sits at `anchoredPosition`
+    Vec2 anchoredPosition{0.0f};  ///< offset of the pivot from the anchor reference point
+    Vec2 sizeDelta{100.0f, 100.0f};  ///< size beyond the anchors' span
+
+    /// Anchored at one point of the parent with a fixed size.
+    static RectTransform at(Vec2 anchor, Vec2 position, Vec2 size) {
+        RectTransform r;
+        r.anchorMin = r.anchorMax = anchor;
+        r.anchoredPosition = position;
+        r.sizeDelta = size;
+        return r;
+    }
+    /// Stretched over the whole parent.
+    static RectTransform fill() {
+        RectTransform r;
+        r.anchorMin = {0, 0};
+        r.anchorMax = {1, 1};
+        r.sizeDelta = {0, 0};
+        return r;
+    }
+};
+
+/// Root of a UI layer.
+class Canvas : public Component {
+public:
+    int sortOrder = 0;
+};
+
+class UIElement : public Component {
+public:
+    RectTransform rect;
+    /// Whether the element takes pointer hits (and so counts for "pointer over UI").
+    bool raycastTarget = false;
+    /// Screen rect in pixels (bottom-left origin) as of the last layout.
+    const Rect& screenRect() const { return screenRect_; }
+
+private:
+    friend class UISystem;
+    Rect screenRect_;
+};
+
+class Image : public UIElement {
+public:
+    const Sprite* sprite = nullptr;  ///< null draws a flat rectangle of `color`
+    ColorF color{1, 1, 1, 1};
+    float cornerRadius = 0.0f;  ///< reference units; rounded panels and buttons
+};
+
+enum class TextAlign { Left, Center, Right };
+
+class Text : public UIElement {
+public:
+    void setText(std::string t) { text_ = std::move(t); ++version_; }
+    const std::string& text() const { return text_; }
+    /// Bumped on every change: the renderer rebuilds glyphs only when it moves.
+    uint64_t version() const { return version_; }
+    float fontSize = 64.0f;  ///< reference units
+    ColorF color{1, 1, 1, 1};
+    TextAlign align = TextAlign::Center;
+
+private:
+    std::string text_;
+    uint64_t version_ = 0;
+};
+
+/// A clickable element. Listeners run in the order added when the button is clicked.
+class Button : public UIElement {
+public:
+    Button() { raycastTarget = true; }
+    void addListener(std::function<void()> fn) { listeners_.push_back(std::move(fn)); }
+    /// Runs the listeners, as a completed press does.
+    void click();
+    bool interactable = true;
+    /// True while a pointer that went down on the button is still down and over it (for
+    /// press looks); dragging off releases the look, dragging back in restores it.
+    bool pressed() const { return pressed_; }
+
+private:
+    friend class UISystem;
+    std::vector<std::function<void()>> listeners_;
+    bool pressed_ = false;
+};
+
+/// Pointer events on an element (its object must carry a UIElement that is a raycast target).
+class PointerEventDispatcher : public Component {
+public:
+    std::function<void()> onDown, onUp, onClick, onExit;
+};
+
+class UISystem {
+public:
+    UISystem();
+    /// The reference resolution layouts are authored against.
+    static constexpr float kReferenceWidth = 1080.0f;
+    static constexpr float kReferenceHeight = 1920.0f;
+
+    /// Lays out every active canvas for a screen of `screenSize` pixels.
+    void layout(const Scene& scene, Vec2 screenSize);
+    /// Screen pixels per reference unit.
+    float scaleFactor() const { return scale_; }
+
+    /// Front-most raycast target under `screenPos`, or nullptr (uses the last layout).
+    UIElement* hit(Vec2 screenPos) const;
+    /// Whether the current pointer is over a UI raycast target.
+    bool isPointerOverUI() const { return pointerOverUI_; }
+    /// Drawing order of the last layout, back to front.
+    const std::vector<UIElement*>& drawList() const { return drawList_; }
+
+    /// Lays out, then turns this frame's touches into down/up/click/exit events.
+    void processPointerEvents(const Scene& scene, const Input& input, Vec2 screenSize);
+
+private:
+    void layoutTree(SceneObject& obj, Rect parentRect);
+    /// The object that takes a press on `e`: the nearest of its object and ancestors that
+    /// carries a Button or a PointerEventDispatcher (so a raycast icon on a button still
+    /// presses the button); nullptr when nobody handles it.
+    static SceneObject* handlerFor(const UIElement* e);
+    void refreshPressed(SceneObject& handler);
+    struct Press {
+        int fingerId;
+        SceneObject* handler;
+        bool inside;
+    };
+    float scale_ = 1.0f;
+    std::vector<SceneObject*> canvases_;  ///< scratch of `layout`, kept to avoid reallocating
+    std::vector<UIElement*> drawList_;
+    std::vector<Press> presses_;
+    bool pointerOverUI_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+
+#include "platform/app/Options.h"
+#include "platform/prefs/sqlite/SqlitePrefStore.h"
+
+using engine::Options;
+using engine::parseOptions;
+
+namespace {
+
+std::vector<std::string> split(const std::string& line) {
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+}  // namespace
+
+TEST(Options, DefaultsWithoutArguments) {
+    Options defaults;
+    defaults.assetsDir = "/compiled/in";
+    const auto r = parseOptions({}, defaults);
+    ASSERT_TRUE(r.ok) << r.error;
+    const Options& o = r.options;
+    EXPECT_FALSE(o.headless);
+    EXPECT_EQ(o.seed, 1u);
+    EXPECT_DOUBLE_EQ(o.dt, 1.0 / 60.0);
+    EXPECT_EQ(o.runFrames(), 600u);  // 10 s at 60 fps
+    EXPECT_EQ(o.assetsDir, "/compiled/in");
+    EXPECT_TRUE(o.prefsPath.empty());
+    EXPECT_EQ(o.screenSize({1080, 1920}), engine::Vec2(1080, 1920));
+    EXPECT_FALSE(o.autoplay);
+    EXPECT_EQ(o.runs, 1);
+    EXPECT_DOUBLE_EQ(o.runSeconds, 600.0);
+}
+
+TEST(Options, GoodCommandLines) {
+    struct Case {
+        std::string args;
+        std::function<void(const Options&)> check;
+    };
+    const Case cases[] = {
+        {"--headless --seed 42 --dt 0.02 --seconds 3",
+         [](const Options& o) {
+             EXPECT_TRUE(o.headless);
+             EXPECT_EQ(o.seed, 42u);
+             EXPECT_DOUBLE_EQ(o.dt, 0.02);
+             EXPECT_EQ(o.runFrames(), 150u);
+         }},
+        {"--headless --seed=4294967295 --dt=1/30 --frames=7",
+         [](const Options& o) {
+             EXPECT_EQ(o.seed, 4294967295u);
+             EXPECT_DOUBLE_EQ(o.dt, 1.0 / 30.0);
+             EXPECT_EQ(o.runFrames(), 7u);
+         }},
+        {"--headless --seconds 0", [](const Options& o) { EXPECT_EQ(o.runFrames(), 0u); }},
+        {"--headless --seconds 1 --dt 1/60", [](const Options& o) { EXPECT_EQ(o.runFrames(), 60u); }},
+        {"--headless --script s.txt --dump out.json --prefs p.db --assets /a --width 720 --height=1280",
+         [](const Options& o) {
+             EXPECT_EQ(o.scriptPath, "s.txt");
+             EXPECT_EQ(o.dumpPath, "out.json");
+             EXPECT_EQ(o.prefsPath, "p.db");
+             EXPECT_EQ(o.assetsDir, "/a");
+             EXPECT_EQ(o.screenSize({1080, 1920}), engine::Vec2(720, 1280));
+         }},
+        {"--headless --width 500", [](const Options& o) {
+             EXPECT_EQ(o.screenSize({1080, 1920}), engine::Vec2(500, 1920));
+         }},
+        {"--autoplay",
+         [](const Options& o) {
+             EXPECT_TRUE(o.autoplay);
+             EXPECT_TRUE(o.headless);  // implied
+             EXPECT_EQ(o.autoplayMode, "perfect");
+         }},
+        {"--autoplay=human --runs 10 --run-seconds 30.5 --seed 7 --dump d.json",
+         [](const Options& o) {
+             EXPECT_EQ(o.autoplayMode, "human");
+             EXPECT_EQ(o.runs, 10);
+             EXPECT_DOUBLE_EQ(o.runSeconds, 30.5);
+             EXPECT_EQ(o.dumpPath, "d.json");
+         }},
+        {"--seed 3 --seed 5", [](const Options& o) { EXPECT_EQ(o.seed, 5u); }},  // last one wins
+        {"--fullscreen --font /f.ttf --screenshot shot.png --width 540",
+         [](const Options& o) {
+             EXPECT_TRUE(o.fullscreen);
+             EXPECT_EQ(o.fontPath, "/f.ttf");
+             EXPECT_EQ(o.screenshotPath, "shot.png");
+         }},
+        {"-h", [](const Options& o) { EXPECT_TRUE(o.help); }},
+        {"--headless --help --seconds 1 --frames 2", [](const Options& o) { EXPECT_TRUE(o.help); }},
+    };
+    for (const Case& c : cases) {
+        const auto r = parseOptions(split(c.args));
+        ASSERT_TRUE(r.ok) << c.args << ": " << r.error;
+        EXPECT_TRUE(r.error.empty());
+        SCOPED_TRACE(c.args);
+        c.check(r.options);
+    }
+}
+
+TEST(Options, BadCommandLinesNameTheProblem) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string mentions;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"stray"}, "unexpected argument 'stray'"},
+        {{"-x"}, "unexpected argument '-x'"},
+        {{"--seed"}, "--seed needs a value"},
+        {{"--seed", "abc"}, "--seed expects"},
+        {{"--seed", "-1"}, "got '-1'"},
+        {{"--seed", "4294967296"}, "--seed expects"},
+        {{"--seed", "12x"}, "got '12x'"},
+        {{"--seed="}, "--seed expects"},
+        {{"--dt", "0"}, "--dt expects"},
+        {{"--dt", "-0.1"}, "--dt expects"},
+        {{"--dt", "2"}, "--dt expects"},
+        {{"--dt", "1/0"}, "--dt expects"},
+        {{"--dt", "nan"}, "--dt expects"},
+        {{"--seconds", "-1"}, "--seconds expects"},
+        {{"--seconds", "inf"}, "--seconds expects"},
+        {{"--frames", "1.5"}, "--frames expects"},
+        {{"--headless", "--seconds", "1", "--frames", "2"}, "give one"},
+        {{"--headless=yes"}, "--headless takes no value"},
+        {{"--autoplay=lazy"}, "perfect or human"},
+        {{"--runs", "3"}, "--runs needs --autoplay"},
+        {{"--run-seconds", "3"}, "--run-seconds needs --autoplay"},
+        {{"--autoplay", "--runs", "0"}, "--runs expects"},
+        {{"--autoplay", "--run-seconds", "0"}, "--run-seconds expects"},
+        {{"--autoplay", "--script", "s.txt"}, "--script does not combine with --autoplay"},
+        {{"--autoplay", "--seconds", "5"}, "use --run-seconds"},
+        {{"--autoplay", "--seed", "4294967295", "--runs", "2"}, "past the largest seed"},
+        {{"--headless", "--screenshot", "a.png"}, "--screenshot needs the window"},
+        {{"--autoplay", "--fullscreen"}, "--fullscreen needs the window"},
+        {{"--headless", "--font", "f.ttf"}, "--font needs the window"},
+        {{"--width", "0"}, "--width expects"},
+        {{"--height", "20000"}, "--height expects"},
+        {{"--prefs", ""}, "--prefs needs a non-empty path"},
+        {{"--dump="}, "--dump needs a non-empty path"},
+        {{"--script", ""}, "--script needs a non-empty path"},
+        {{"--headless", "--seconds", "10000000", "--dt", "0.0001"}, "more than 1e10 frames"},
+    };
+    for (const Case& c : cases) {
+        const auto r = parseOptions(c.args);
+        std::string joined;
+        for (const auto& a : c.args) joined += a + " ";
+        EXPECT_FALSE(r.ok) << joined;
+        EXPECT_NE(r.error.find(c.mentions), std::string::npos) << joined << "-> " << r.error;
+        EXPECT_EQ(r.error.find('\n'), std::string::npos) << "one line: " << r.error;
+    }
+}
+
+TEST(Options, UsageListsEveryOptionAndTheDefaults) {
+    Options defaults;
+    defaults.assetsDir = "/gen/assets";
+    const std::string text = engine::usage("duohop", defaults);
+    for (const char* name :
+         {"--headless", "--seed", "--dt", "--seconds", "--frames", "--prefs", "--assets", "--script",
+          "--dump", "--autoplay", "--runs", "--run-seconds", "--width", "--height", "--fullscreen",
+          "--font", "--screenshot", "--help"})
+        EXPECT_NE(text.find(name), std::string::npos) << name;
+    EXPECT_NE(text.find("/gen/assets"), std::string::npos);
+}
+
+class OpenPreferences : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("duohop-options-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::filesystem::path dir_;
+};
+
+TEST_F(OpenPreferences, UnsetHeadlessKeepsAFreshMemoryStore) {
+    Options o;
+    std::ostringstream warn;
+    auto r = engine::openPreferences(o, engine::PrefsDefault::Memory, warn);
+    ASSERT_TRUE(r.store);
+    EXPECT_FALSE(r.store->persistent());
+    EXPECT_TRUE(r.store->all().empty());
+    EXPECT_TRUE(warn.str().empty());
+}
+
+TEST_F(OpenPreferences, AnExplicitFileIsSharedBetweenOpens) {
+    Options o;
+    o.prefsPath = (dir_ / "sub" / "prefs.db").string();  // the folder is created
+    std::ostringstream warn;
+    {
+        auto r = engine::openPreferences(o, engine::PrefsDefault::Memory, warn);
+        ASSERT_TRUE(r.store) << r.error;
+        EXPECT_TRUE(r.store->persistent());
+        r.store->setInt("best", 12);
+        r.store->flush();
+    }
+    auto again = engine::openPreferences(o, engine::PrefsDefault::UserFile, warn);
+    ASSERT_TRUE(again.store);
+    EXPECT_EQ(again.store->getInt("best", 0), 12);
+    EXPECT_TRUE(warn.str().empty()) << warn.str();
+}
+
+TEST_F(OpenPreferences, AnUnusableExplicitFileIsAnError) {
+    Options o;
+    o.prefsPath = dir_.string();  // a folder, not a file
+    std::ostringstream warn;
+    auto r = engine::openPreferences(o, engine::PrefsDefault::Memory, warn);
+    EXPECT_FALSE(r.store);
+    EXPECT_NE(r.error.find(dir_.string()), std::string::npos) << r.error;
+    EXPECT_EQ(r.error.find('\n'), std::string::npos);
+    EXPECT_EQ(r.error.rfind("duohop:", 0), std::string::npos) << "no program name: " << r.error;
+}
+
+TEST_F(OpenPreferences, AnUnusableDefaultFileWarnsOnceAndKeepsMemory) {
+    // The default path follows XDG_DATA_HOME; point it below a plain file so nothing can be
+    // created there.
+    const auto blocker = dir_ / "blocker";
+    std::FILE* f = std::fopen(blocker.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fclose(f);
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_DATA_HOME", blocker.c_str(), 1);
+    Options o;
+    std::ostringstream warn;
+    auto r = engine::openPreferences(o, engine::PrefsDefault::UserFile, warn);
+    if (old) ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
+    ASSERT_TRUE(r.store);
+    EXPECT_FALSE(r.store->persistent());
+    const std::string text = warn.str();
+    EXPECT_NE(text.find("memory"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+}

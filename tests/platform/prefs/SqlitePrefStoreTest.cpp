@@ -1,0 +1,613 @@
+#include "platform/prefs/sqlite/SqlitePrefStore.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "platform/prefs/PrefPath.h"
+
+namespace fs = std::filesystem;
+using engine::SqlitePrefStore;
+using Status = SqlitePrefStore::OpenStatus;
+
+namespace {
+
+// A second, independent connection to the same file, for looking behind the store's back.
+class RawDb {
+public:
+    explicit RawDb(const std::string& path) {
+        EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                  nullptr),
+                  SQLITE_OK);
+    }
+    ~RawDb() { sqlite3_close_v2(db_); }
+    RawDb(const RawDb&) = delete;
+    RawDb& operator=(const RawDb&) = delete;
+
+    void exec(const char* sql) {
+        char* err = nullptr;
+        int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
+        EXPECT_EQ(rc, SQLITE_OK) << sql << ": " << (err ? err : "");
+        sqlite3_free(err);
+    }
+    // The prefs table as the file has it (only integer rows).
+    std::map<std::string, int> rows() {
+        std::map<std::string, int> out;
+        sqlite3_stmt* s = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db_, "SELECT key, value FROM prefs", -1, &s, nullptr),
+                  SQLITE_OK);
+        while (s && sqlite3_step(s) == SQLITE_ROW) {
+            const char* k = static_cast<const char*>(sqlite3_column_blob(s, 0));
+            out[std::string(k ? k : "", sqlite3_column_bytes(s, 0))] = sqlite3_column_int(s, 1);
+        }
+        sqlite3_finalize(s);
+        return out;
+    }
+    sqlite3* get() { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+SqlitePrefStore::Options quiet(int busyMs = 2000) {
+    SqlitePrefStore::Options o;
+    o.busyTimeoutMs = busyMs;
+    o.warnOnStderr = false;
+    return o;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// Bytes 24..27 of an SQLite file: the change counter, bumped by every commit.
+uint32_t changeCounter(const std::string& path) {
+    std::string b = readFile(path);
+    if (b.size() < 28) return 0;
+    auto u = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(b[i])); };
+    return u(24) << 24 | u(25) << 16 | u(26) << 8 | u(27);
+}
+
+std::string utcNow() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%S", &tm);
+    return buf;
+}
+
+std::string escapeRegex(const std::string& s) {
+    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+    return std::regex_replace(s, special, R"(\$&)");
+}
+
+int lineCount(const std::string& s) {
+    int n = 0;
+    for (char c : s) n += c == '\n';
+    return n;
+}
+
+class SqlitePrefStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "duohop-prefs-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        path_ = dir_ + "/prefs.db";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir_, ec);
+    }
+
+    std::unique_ptr<SqlitePrefStore> openOk(const std::string& path, int busyMs = 2000) {
+        auto r = SqlitePrefStore::open(path, quiet(busyMs));
+        EXPECT_EQ(r.status, Status::Ok) << r.warning;
+        EXPECT_TRUE(r.warning.empty());
+        EXPECT_TRUE(r.store->persistent());
+        return std::move(r.store);
+    }
+
+    std::string dir_;
+    std::string path_;
+};
+
+TEST_F(SqlitePrefStoreTest, MissingKeysGiveTheDefault) {
+    auto store = openOk(path_);
+    EXPECT_EQ(store->getInt("nothing", 7), 7);
+    EXPECT_EQ(store->getInt("nothing", -3), -3);
+    EXPECT_TRUE(store->all().empty());
+    EXPECT_TRUE(fs::is_regular_file(path_));
+    EXPECT_EQ(store->path(), path_);
+    // The file has the documented table, empty.
+    RawDb raw(path_);
+    EXPECT_TRUE(raw.rows().empty());
+}
+
+TEST_F(SqlitePrefStoreTest, SetIsVisibleBeforeFlushButNotYetOnDisk) {
+    auto store = openOk(path_);
+    store->setInt("level", 4);
+    store->setInt("level", 5);
+    store->setInt("sound", 0);
+    EXPECT_EQ(store->getInt("level", 0), 5);
+    EXPECT_EQ(store->getInt("sound", 1), 0);
+    EXPECT_EQ(store->all(), (std::map<std::string, int>{{"level", 5}, {"sound", 0}}));
+    EXPECT_EQ(store->pendingCount(), 2u);
+    RawDb raw(path_);
+    EXPECT_TRUE(raw.rows().empty());
+    store->flush();
+    EXPECT_EQ(store->pendingCount(), 0u);
+    EXPECT_EQ(raw.rows(), (std::map<std::string, int>{{"level", 5}, {"sound", 0}}));
+}
+
+TEST_F(SqlitePrefStoreTest, FlushedValuesSurviveReopen) {
+    {
+        auto store = openOk(path_);
+        store->setInt("best", 120);
+        store->setInt("coins", 3);
+        store->flush();
+        store->setInt("coins", 4);  // a second flush updates in place
+        store->flush();
+    }
+    auto again = openOk(path_);
+    EXPECT_EQ(again->getInt("best", 0), 120);
+    EXPECT_EQ(again->getInt("coins", 0), 4);
+    EXPECT_EQ(again->all().size(), 2u);
+}
+
+TEST_F(SqlitePrefStoreTest, UnflushedValuesAreLostLikeACrash) {
+    {
+        auto store = openOk(path_);
+        store->setInt("best", 10);
+        store->flush();
+        store->setInt("best", 99);
+        store->setInt("fresh", 1);
+        // destroyed without flush
+    }
+    auto again = openOk(path_);
+    EXPECT_EQ(again->getInt("best", 0), 10);
+    EXPECT_EQ(again->getInt("fresh", -1), -1);
+}
+
+TEST_F(SqlitePrefStoreTest, FlushWithNothingPendingWritesNothing) {
+    auto store = openOk(path_);
+    store->setInt("a", 1);
+    store->flush();
+    uint32_t before = changeCounter(path_);
+    ASSERT_GT(before, 0u);
+    store->flush();
+    EXPECT_TRUE(store->tryFlush());
+    EXPECT_EQ(changeCounter(path_), before);
+    store->setInt("a", 2);
+    store->flush();
+    EXPECT_EQ(changeCounter(path_), before + 1);  // one flush, one commit
+}
+
+TEST_F(SqlitePrefStoreTest, ASecondStoreSeesWhatTheFirstFlushed) {
+    auto first = openOk(path_);
+    first->setInt("shared", 1);
+    first->setInt("unsaved", 5);
+    ASSERT_TRUE(first->tryFlush());
+    first->setInt("later", 9);  // not flushed
+
+    {
+        auto second = openOk(path_);  // while the first is still open
+        EXPECT_EQ(second->getInt("shared", 0), 1);
+        EXPECT_EQ(second->getInt("unsaved", 0), 5);
+        EXPECT_EQ(second->getInt("later", 0), 0);
+        second->setInt("fromSecond", 2);
+        ASSERT_TRUE(second->tryFlush());
+    }
+    ASSERT_TRUE(first->tryFlush());  // must not clobber the second store's key
+    first.reset();
+
+    auto third = openOk(path_);
+    EXPECT_EQ(third->all(), (std::map<std::string, int>{
+                                {"fromSecond", 2}, {"later", 9}, {"shared", 1}, {"unsaved", 5}}));
+}
+
+TEST_F(SqlitePrefStoreTest, AnotherProcessSeesFlushedValuesOnly) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        auto r = SqlitePrefStore::open(path_, quiet());
+        r.store->setInt("child", 42);
+        r.store->flush();
+        r.store->setInt("childUnflushed", 1);
+        _exit(r.status == Status::Ok ? 0 : 1);  // dies without destructors or a flush
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    auto store = openOk(path_);
+    EXPECT_EQ(store->getInt("child", 0), 42);
+    EXPECT_EQ(store->getInt("childUnflushed", 0), 0);
+}
+
+// A write that fails part-way through the transaction (the second of two keys) must leave
+// nothing of the flush behind, and the values stay pending for a retry.
+TEST_F(SqlitePrefStoreTest, MultiKeyFlushIsAllOrNothingWhenAWriteFails) {
+    auto store = openOk(path_);
+    store->setInt("a", 1);
+    ASSERT_TRUE(store->tryFlush());
+
+    RawDb raw(path_);
+    raw.exec(
+        "CREATE TRIGGER reject BEFORE INSERT ON prefs WHEN NEW.key = 'zz_poison' "
+        "BEGIN SELECT RAISE(ABORT, 'rejected by test'); END");
+    store->setInt("a", 2);          // sorts first: written before the failure
+    store->setInt("b", 3);          // also written before the failure
+    store->setInt("zz_poison", 4);  // fails inside the transaction
+    EXPECT_FALSE(store->tryFlush());
+    EXPECT_NE(store->lastError().find("rejected by test"), std::string::npos) << store->lastError();
+    EXPECT_EQ(raw.rows(), (std::map<std::string, int>{{"a", 1}}));
+    EXPECT_EQ(store->pendingCount(), 3u);
+    EXPECT_EQ(store->getInt("a", 0), 2);  // memory keeps the newer value
+
+    raw.exec("DROP TRIGGER reject");
+    EXPECT_TRUE(store->tryFlush());
+    EXPECT_TRUE(store->lastError().empty());
+    EXPECT_EQ(raw.rows(), (std::map<std::string, int>{{"a", 2}, {"b", 3}, {"zz_poison", 4}}));
+}
+
+// COMMIT itself fails (a reader holds its lock past the timeout): nothing partial lands.
+TEST_F(SqlitePrefStoreTest, MultiKeyFlushIsAllOrNothingWhenCommitFails) {
+    auto store = openOk(path_, 50);
+    store->setInt("x", 1);
+    ASSERT_TRUE(store->tryFlush());
+
+    RawDb reader(path_);
+    reader.exec("BEGIN");
+    EXPECT_EQ(reader.rows().size(), 1u);  // holds a shared lock until COMMIT
+    store->setInt("x", 10);
+    store->setInt("y", 20);
+    EXPECT_FALSE(store->tryFlush());
+    EXPECT_NE(store->lastError().find("COMMIT"), std::string::npos) << store->lastError();
+    reader.exec("COMMIT");
+
+    RawDb check(path_);
+    EXPECT_EQ(check.rows(), (std::map<std::string, int>{{"x", 1}}));
+    EXPECT_EQ(store->pendingCount(), 2u);
+    EXPECT_TRUE(store->tryFlush());
+    EXPECT_EQ(check.rows(), (std::map<std::string, int>{{"x", 10}, {"y", 20}}));
+}
+
+TEST_F(SqlitePrefStoreTest, FlushFailsCleanlyWhileAnotherWriterHoldsTheLock) {
+    auto store = openOk(path_, 50);
+    RawDb writer(path_);
+    writer.exec("BEGIN IMMEDIATE");
+    store->setInt("k", 1);
+    testing::internal::CaptureStderr();
+    store->flush();  // the void form warns once instead of returning false
+    store->flush();  // ...and does not repeat the warning
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(store->pendingCount(), 1u);
+    writer.exec("COMMIT");
+    EXPECT_TRUE(store->tryFlush());
+    EXPECT_EQ(writer.rows(), (std::map<std::string, int>{{"k", 1}}));
+    // Quiet options: no stderr at all. Loud options checked below.
+    EXPECT_EQ(err, "");
+}
+
+TEST_F(SqlitePrefStoreTest, FailedFlushWarnsOnceOnStderr) {
+    SqlitePrefStore::Options loud;
+    loud.busyTimeoutMs = 20;
+    auto r = SqlitePrefStore::open(path_, loud);
+    ASSERT_EQ(r.status, Status::Ok);
+    RawDb writer(path_);
+    writer.exec("BEGIN IMMEDIATE");
+    r.store->setInt("k", 1);
+    testing::internal::CaptureStderr();
+    r.store->flush();
+    r.store->flush();
+    std::string err = testing::internal::GetCapturedStderr();
+    writer.exec("COMMIT");
+    EXPECT_EQ(lineCount(err), 1) << err;
+    EXPECT_NE(err.find(path_), std::string::npos) << err;
+}
+
+TEST_F(SqlitePrefStoreTest, GarbageFileIsMovedAsideAndDefaultsServed) {
+    const std::string garbage = "this is not a database, just some bytes\n" + std::string(600, 'x');
+    writeFile(path_, garbage);
+    std::string before = utcNow();
+    testing::internal::CaptureStderr();
+    auto r = SqlitePrefStore::open(path_);
+    std::string err = testing::internal::GetCapturedStderr();
+    std::string after = utcNow();
+
+    ASSERT_EQ(r.status, Status::RecoveredFromCorrupt) << r.warning;
+    EXPECT_TRUE(r.store->persistent());
+    EXPECT_TRUE(
+        std::regex_match(r.movedTo, std::regex(escapeRegex(path_) + R"(\.corrupt-\d{8}T\d{6})")))
+        << r.movedTo;
+    std::string stamp = r.movedTo.substr(r.movedTo.size() - 15);
+    EXPECT_LE(before, stamp);
+    EXPECT_LE(stamp, after);
+    EXPECT_EQ(readFile(r.movedTo), garbage);  // moved, not rewritten
+
+    // One warning line naming both paths, and the same text in the result.
+    EXPECT_EQ(lineCount(err), 1) << err;
+    EXPECT_EQ(err, r.warning + "\n");
+    EXPECT_NE(err.find(path_ + " "), std::string::npos) << err;
+    EXPECT_NE(err.find(r.movedTo), std::string::npos) << err;
+
+    EXPECT_EQ(r.store->getInt("best", 17), 17);
+    EXPECT_TRUE(r.store->all().empty());
+    r.store->setInt("best", 1);
+    r.store->flush();
+    r.store.reset();
+    auto again = openOk(path_);
+    EXPECT_EQ(again->getInt("best", 0), 1);
+}
+
+TEST_F(SqlitePrefStoreTest, TwoRecoveriesInTheSameSecondDoNotCollide) {
+    writeFile(path_, std::string(1024, '\x7f'));
+    auto first = SqlitePrefStore::open(path_, quiet());
+    ASSERT_EQ(first.status, Status::RecoveredFromCorrupt);
+    first.store.reset();
+    writeFile(path_, std::string(1024, '\x01'));
+    auto second = SqlitePrefStore::open(path_, quiet());
+    ASSERT_EQ(second.status, Status::RecoveredFromCorrupt);
+    EXPECT_NE(first.movedTo, second.movedTo);
+    EXPECT_EQ(readFile(first.movedTo), std::string(1024, '\x7f'));
+    EXPECT_EQ(readFile(second.movedTo), std::string(1024, '\x01'));
+}
+
+TEST_F(SqlitePrefStoreTest, DamagedDatabasePagesAreDetected) {
+    {
+        auto store = openOk(path_);
+        for (int i = 0; i < 500; ++i) store->setInt("key" + std::to_string(i), i);
+        store->flush();
+    }
+    // Keep the valid header, scribble over the pages after it.
+    std::string bytes = readFile(path_);
+    ASSERT_GT(bytes.size(), 8192u);
+    for (size_t i = 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+    writeFile(path_, bytes);
+    auto r = SqlitePrefStore::open(path_, quiet());
+    EXPECT_EQ(r.status, Status::RecoveredFromCorrupt) << r.warning;
+    EXPECT_EQ(r.store->getInt("key3", -1), -1);
+}
+
+TEST_F(SqlitePrefStoreTest, EmptyFileIsAFreshDatabase) {
+    writeFile(path_, "");
+    auto store = openOk(path_);
+    store->setInt("a", 1);
+    EXPECT_TRUE(store->tryFlush());
+}
+
+struct SchemaCase {
+    const char* name;
+    const char* sql;
+};
+
+class SqlitePrefStoreSchemaTest : public SqlitePrefStoreTest,
+                                  public ::testing::WithParamInterface<SchemaCase> {};
+
+TEST_P(SqlitePrefStoreSchemaTest, UnusableSchemaIsMovedAside) {
+    {
+        RawDb raw(path_);
+        raw.exec(GetParam().sql);
+    }
+    auto r = SqlitePrefStore::open(path_, quiet());
+    ASSERT_EQ(r.status, Status::RecoveredFromCorrupt) << GetParam().name;
+    EXPECT_TRUE(fs::exists(r.movedTo));
+    r.store->setInt("k", -5);
+    ASSERT_TRUE(r.store->tryFlush());
+    RawDb raw(path_);
+    EXPECT_EQ(raw.rows(), (std::map<std::string, int>{{"k", -5}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Schemas, SqlitePrefStoreSchemaTest,
+    ::testing::Values(
+        SchemaCase{"OtherTablesOnly", "CREATE TABLE scores(name TEXT, points INTEGER)"},
+        SchemaCase{"NoPrimaryKey", "CREATE TABLE prefs(key TEXT, value INTEGER NOT NULL)"},
+        SchemaCase{"TextValues", "CREATE TABLE prefs(key TEXT PRIMARY KEY, value TEXT)"},
+        SchemaCase{"WrongColumnNames", "CREATE TABLE prefs(name TEXT PRIMARY KEY, v INTEGER)"},
+        SchemaCase{"CompositeKey",
+                   "CREATE TABLE prefs(key TEXT, value INTEGER, PRIMARY KEY(key, value))"},
+        SchemaCase{"PrefsIsAView", "CREATE VIEW prefs AS SELECT 'a' AS key, 1 AS value"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SqlitePrefStoreTest, CompatibleDatabaseWithExtraTablesIsKept) {
+    {
+        RawDb raw(path_);
+        raw.exec(
+            "CREATE TABLE prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+            "CREATE TABLE notes(text TEXT);"
+            "INSERT INTO prefs VALUES('kept', 8), ('text', 'abc'), ('huge', 1099511627776);");
+    }
+    auto store = openOk(path_);
+    // Rows that are not 32-bit integers are not served.
+    EXPECT_EQ(store->all(), (std::map<std::string, int>{{"kept", 8}}));
+}
+
+TEST_F(SqlitePrefStoreTest, UnwritableLocationFallsBackToMemory) {
+    writeFile(dir_ + "/plainfile", "x");
+    const std::string bad = dir_ + "/plainfile/sub/prefs.db";  // parent cannot be a folder
+    testing::internal::CaptureStderr();
+    auto r = SqlitePrefStore::open(bad);
+    std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(r.status, Status::InMemoryFallback);
+    EXPECT_FALSE(r.store->persistent());
+    EXPECT_EQ(lineCount(err), 1) << err;
+    EXPECT_EQ(err, r.warning + "\n");
+    EXPECT_NE(err.find(bad), std::string::npos);
+    EXPECT_TRUE(r.movedTo.empty());
+
+    // Still a working store, in memory only.
+    EXPECT_EQ(r.store->getInt("a", 3), 3);
+    r.store->setInt("a", 4);
+    EXPECT_EQ(r.store->getInt("a", 0), 4);
+    EXPECT_TRUE(r.store->tryFlush());
+    EXPECT_EQ(r.store->all(), (std::map<std::string, int>{{"a", 4}}));
+    EXPECT_FALSE(fs::exists(bad));
+}
+
+TEST_F(SqlitePrefStoreTest, DirectoryAtThePathFallsBackToMemoryAndIsLeftAlone) {
+    fs::create_directory(path_);
+    auto r = SqlitePrefStore::open(path_, quiet());
+    EXPECT_EQ(r.status, Status::InMemoryFallback);
+    EXPECT_FALSE(r.store->persistent());
+    EXPECT_TRUE(fs::is_directory(path_));
+}
+
+TEST_F(SqlitePrefStoreTest, EmptyPathFallsBackToMemory) {
+    auto r = SqlitePrefStore::open("", quiet());
+    EXPECT_EQ(r.status, Status::InMemoryFallback);
+    EXPECT_FALSE(r.store->persistent());
+    EXPECT_FALSE(r.warning.empty());
+}
+
+TEST_F(SqlitePrefStoreTest, PermissionDeniedFallsBackToMemory) {
+    if (geteuid() == 0) GTEST_SKIP() << "root ignores file permissions";
+    const std::string locked = dir_ + "/locked";
+    fs::create_directory(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    auto r = SqlitePrefStore::open(locked + "/prefs.db", quiet());
+    EXPECT_EQ(r.status, Status::InMemoryFallback) << r.warning;
+    EXPECT_FALSE(r.store->persistent());
+}
+
+TEST_F(SqlitePrefStoreTest, ReadOnlyFileSeedsAnInMemoryStore) {
+    if (geteuid() == 0) GTEST_SKIP() << "root ignores file permissions";
+    {
+        auto store = openOk(path_);
+        store->setInt("best", 77);
+        store->flush();
+    }
+    fs::permissions(path_, fs::perms::owner_read);
+    auto r = SqlitePrefStore::open(path_, quiet());
+    EXPECT_EQ(r.status, Status::InMemoryFallback) << r.warning;
+    EXPECT_FALSE(r.store->persistent());
+    EXPECT_EQ(r.store->getInt("best", 0), 77);
+}
+
+TEST_F(SqlitePrefStoreTest, MissingParentFoldersAreCreated) {
+    const std::string nested = dir_ + "/a/b/c/prefs.db";
+    auto store = openOk(nested);
+    store->setInt("k", 1);
+    EXPECT_TRUE(store->tryFlush());
+    EXPECT_TRUE(fs::is_regular_file(nested));
+}
+
+TEST_F(SqlitePrefStoreTest, KeysAreStoredVerbatim) {
+    const std::vector<std::string> keys = {
+        "'",
+        "''",
+        "\"",
+        "it's",
+        "'; DROP TABLE prefs; --",
+        "Robert'); DELETE FROM prefs WHERE ('1'='1",
+        "?1",
+        ":name",
+        "%s%n",
+        "key with spaces",
+        "line\nbreak",
+        "tab\tkey",
+        "ünïcødé ✓",
+        std::string("nul\0inside", 10),
+        "",
+        std::string(2000, 'k'),
+    };
+    {
+        auto store = openOk(path_);
+        int i = 0;
+        for (const auto& k : keys) store->setInt(k, ++i);
+        ASSERT_TRUE(store->tryFlush());
+    }
+    auto store = openOk(path_);
+    std::map<std::string, int> expected;
+    int i = 0;
+    for (const auto& k : keys) expected[k] = ++i;
+    EXPECT_EQ(store->all(), expected);
+    RawDb raw(path_);
+    EXPECT_EQ(raw.rows(), expected);  // the table survived every key
+}
+
+TEST_F(SqlitePrefStoreTest, FullIntRangeRoundTrips) {
+    const std::map<std::string, int> values = {
+        {"min", INT_MIN}, {"max", INT_MAX}, {"minusOne", -1}, {"zero", 0}, {"neg", -123456}};
+    {
+        auto store = openOk(path_);
+        for (const auto& [k, v] : values) store->setInt(k, v);
+        for (const auto& [k, v] : values) EXPECT_EQ(store->getInt(k, 5), v);
+        ASSERT_TRUE(store->tryFlush());
+    }
+    auto store = openOk(path_);
+    EXPECT_EQ(store->all(), values);
+    EXPECT_EQ(store->getInt("min", 0), INT_MIN);
+    EXPECT_EQ(store->getInt("max", 0), INT_MAX);
+}
+
+TEST_F(SqlitePrefStoreTest, UsableThroughTheBaseInterface) {
+    std::unique_ptr<engine::PrefStore> prefs = SqlitePrefStore::open(path_, quiet()).store;
+    prefs->setInt("a", 1);
+    prefs->flush();
+    EXPECT_TRUE(prefs->persistent());
+    prefs.reset();
+    auto store = openOk(path_);
+    EXPECT_EQ(store->getInt("a", 0), 1);
+}
+
+// Saves and restores one environment variable around a test.
+class EnvGuard {
+public:
+    explicit EnvGuard(const char* name) : name_(name) {
+        const char* v = std::getenv(name);
+        had_ = v != nullptr;
+        if (had_) old_ = v;
+    }
+    ~EnvGuard() {
+        if (had_) {
+            setenv(name_, old_.c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+TEST(DefaultPrefPath, FollowsXdgThenHome) {
+    EnvGuard xdg("XDG_DATA_HOME"), home("HOME");
+    setenv("XDG_DATA_HOME", "/data/xdg", 1);
+    setenv("HOME", "/home/player", 1);
+    EXPECT_EQ(engine::defaultPrefPath(), "/data/xdg/duohop/prefs.db");
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(engine::defaultPrefPath(), "/home/player/.local/share/duohop/prefs.db");
+    setenv("XDG_DATA_HOME", "", 1);  // empty counts as unset
+    EXPECT_EQ(engine::defaultPrefPath(), "/home/player/.local/share/duohop/prefs.db");
+    setenv("XDG_DATA_HOME", "relative/dir", 1);  // relative values are ignored (XDG spec)
+    EXPECT_EQ(engine::defaultPrefPath(), "/home/player/.local/share/duohop/prefs.db");
+    unsetenv("HOME");
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(engine::defaultPrefPath(), "");
+}
+
+}  // namespace

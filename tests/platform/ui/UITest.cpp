@@ -1,0 +1,464 @@
+// Screen-space UI: rect layout, draw order, hit testing and pointer events driven by touches.
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/Engine.h"
+#include "platform/ui/UI.h"
+
+namespace engine {
+namespace {
+
+using Log = std::vector<std::string>;
+
+void expectRect(const Rect& actual, const Rect& expected) {
+    EXPECT_NEAR(actual.x, expected.x, 1e-3f);
+    EXPECT_NEAR(actual.y, expected.y, 1e-3f);
+    EXPECT_NEAR(actual.width, expected.width, 1e-3f);
+    EXPECT_NEAR(actual.height, expected.height, 1e-3f);
+}
+
+class UITest : public ::testing::Test {
+  protected:
+    static constexpr double kFrame = 1.0 / 60.0;
+
+    SceneObject& layer(const char* name, int sortOrder = 0) {
+        SceneObject& o = engine_.scene().create(name);
+        o.add<Canvas>().sortOrder = sortOrder;
+        return o;
+    }
+    template <class T = Image>
+    T& element(const char* name, SceneObject& parent, RectTransform rect, bool target = true) {
+        T& e = engine_.scene().create(name, &parent).add<T>();
+        e.rect = rect;
+        e.raycastTarget = target;
+        return e;
+    }
+    /// A button that logs "<name>:click" and, through a dispatcher, its pointer events.
+    Button& button(const char* name, SceneObject& parent, RectTransform rect) {
+        Button& b = element<Button>(name, parent, rect);
+        b.addListener([this, n = std::string(name)] { log_.push_back(n + ":click"); });
+        auto& d = b.object().add<PointerEventDispatcher>();
+        const std::string n = name;
+        d.onDown = [this, n] { log_.push_back(n + ":down"); };
+        d.onUp = [this, n] { log_.push_back(n + ":up"); };
+        d.onExit = [this, n] { log_.push_back(n + ":exit"); };
+        return b;
+    }
+    void layout() { engine_.ui().layout(engine_.scene(), engine_.screenSize()); }
+
+    void down(int finger, Vec2 p) {
+        engine_.input().touchDown(finger, p);
+        engine_.frame(kFrame);
+    }
+    void move(int finger, Vec2 p) {
+        engine_.input().touchMove(finger, p);
+        engine_.frame(kFrame);
+    }
+    void up(int finger) {
+        engine_.input().touchUp(finger);
+        engine_.frame(kFrame);
+    }
+    void tap(Vec2 p) {
+        down(0, p);
+        up(0);
+    }
+
+    Engine engine_;
+    Log log_;
+};
+
+// --- layout ---
+
+TEST_F(UITest, ScaleFactorMatchesWidthAndHeightHalfAndHalf) {
+    struct Case {
+        Vec2 screen;
+        float scale;
+    };
+    const Case cases[] = {
+        {{1080, 1920}, 1.0f},
+        {{540, 960}, 0.5f},
+        {{1920, 1080}, 1.0f},
+        {{2160, 3840}, 2.0f},
+        {{1080, 2400}, std::sqrt(1.25f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y);
+        engine_.ui().layout(engine_.scene(), c.screen);
+        EXPECT_NEAR(engine_.ui().scaleFactor(), c.scale, 1e-5f);
+    }
+}
+
+TEST_F(UITest, RectsAreAnchoredAndStretchedInTheirParent) {
+    SceneObject& root = layer("layer");
+    RectTransform topLeft = RectTransform::at({0, 1}, {40, -60}, {300, 120});
+    topLeft.pivot = {0, 1};
+    RectTransform inset = RectTransform::fill();
+    inset.sizeDelta = {-100, -200};
+    RectTransform bottomBar;
+    bottomBar.anchorMin = {0, 0};
+    bottomBar.anchorMax = {1, 0};
+    bottomBar.pivot = {0.5f, 0};
+    bottomBar.anchoredPosition = {0, 30};
+    bottomBar.sizeDelta = {-40, 150};
+    RectTransform lowerHalf;  // stretched with its pivot in a corner
+    lowerHalf.anchorMin = {0, 0};
+    lowerHalf.anchorMax = {1, 0.5f};
+    lowerHalf.pivot = {0, 0};
+    lowerHalf.anchoredPosition = {20, 10};
+    lowerHalf.sizeDelta = {-40, -20};
+    RectTransform corner = RectTransform::at({1, 1}, {0, 0}, {100, 50});
+    corner.pivot = {1, 1};
+
+    auto& centred = element("centred", root, RectTransform::at({0.5f, 0.5f}, {0, 0}, {200, 100}));
+    auto& tl = element("topLeft", root, topLeft);
+    auto& in = element("inset", root, inset);
+    auto& bar = element("bottomBar", root, bottomBar);
+    auto& half = element("lowerHalf", root, lowerHalf);
+    auto& panel = element("panel", root, RectTransform::at({0.5f, 0.5f}, {0, 0}, {400, 400}));
+    auto& badge = element("badge", panel.object(), corner);
+    // A plain object in between passes the panel's rect through.
+    SceneObject& group = engine_.scene().create("group", &panel.object());
+    auto& cover = element("cover", group, RectTransform::fill());
+
+    struct Case {
+        Vec2 screen;
+        Rect centred, topLeft, inset, bottomBar, lowerHalf, panel, badge;
+    };
+    const Case cases[] = {
+        {{1080, 1920},
+         {440, 910, 200, 100},
+         {40, 1740, 300, 120},
+         {50, 100, 980, 1720},
+         {20, 30, 1040, 150},
+         {20, 10, 1040, 940},
+         {340, 760, 400, 400},
+         {640, 1110, 100, 50}},
+        {{540, 960},
+         {220, 455, 100, 50},
+         {20, 870, 150, 60},
+         {25, 50, 490, 860},
+         {10, 15, 520, 75},
+         {10, 5, 520, 470},
+         {170, 380, 200, 200},
+         {320, 555, 50, 25}},
+        {{1920, 1080},
+         {860, 490, 200, 100},
+         {40, 900, 300, 120},
+         {50, 100, 1820, 880},
+         {20, 30, 1880, 150},
+         {20, 10, 1880, 520},
+         {760, 340, 400, 400},
+         {1060, 690, 100, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y);
+        engine_.ui().layout(engine_.scene(), c.screen);
+        expectRect(centred.screenRect(), c.centred);
+        expectRect(tl.screenRect(), c.topLeft);
+        expectRect(in.screenRect(), c.inset);
+        expectRect(bar.screenRect(), c.bottomBar);
+        expectRect(half.screenRect(), c.lowerHalf);
+        expectRect(panel.screenRect(), c.panel);
+        expectRect(badge.screenRect(), c.badge);
+        expectRect(cover.screenRect(), c.panel);
+    }
+}
+
+TEST_F(UITest, ElementOnTheCanvasObjectIsPlacedOnTheWholeScreen) {
+    SceneObject& root = layer("layer");
+    auto& backdrop = root.add<Image>();
+    backdrop.rect = RectTransform::fill();
+    auto& child = element("child", root, RectTransform::at({0, 0}, {50, 50}, {100, 100}));
+    engine_.ui().layout(engine_.scene(), {540, 960});
+    expectRect(backdrop.screenRect(), {0, 0, 540, 960});
+    expectRect(child.screenRect(), {0, 0, 50, 50});
+}
+
+TEST_F(UITest, DrawListIsBackToFrontBySortOrderThenTree) {
+    SceneObject& top = layer("top", 5);
+    SceneObject& base = layer("base", 0);
+    SceneObject& overlay = layer("overlay", 0);  // same order as base: stays after it
+    SceneObject& hidden = layer("hidden", 9);
+    hidden.setActive(false);
+
+    const RectTransform r = RectTransform::fill();
+    auto& topA = element("topA", top, r);
+    auto& baseA = element("baseA", base, r);
+    auto& baseA1 = element("baseA1", baseA.object(), r);
+    auto& baseB = element("baseB", base, r);
+    auto& overlayA = element("overlayA", overlay, r);
+    auto& hiddenChild = element("baseHiddenChild", baseB.object(), r);
+    hiddenChild.object().setActive(false);
+    element("hiddenA", hidden, r);
+
+    layout();
+    const std::vector<UIElement*> expected = {&baseA, &baseA1, &baseB, &overlayA, &topA};
+    EXPECT_EQ(engine_.ui().drawList(), expected);
+
+    top.get<Canvas>()->sortOrder = -1;
+    layout();
+    EXPECT_EQ(engine_.ui().drawList().front(), &topA);
+}
+
+// --- hit testing ---
+
+TEST_F(UITest, HitPicksTheFrontMostRaycastTarget) {
+    SceneObject& back = layer("back", 0);
+    SceneObject& front = layer("front", 1);
+    auto& wide = element("wide", back, RectTransform::at({0.5f, 0.5f}, {0, 0}, {600, 600}));
+    auto& inner =
+        element("inner", wide.object(), RectTransform::at({0.5f, 0.5f}, {0, 0}, {200, 200}));
+    auto& label = element<Text>("label", inner.object(), RectTransform::fill(), false);
+    auto& popup = element("popup", front, RectTransform::at({0, 0}, {150, 150}, {300, 300}));
+    layout();
+
+    struct Case {
+        const char* what;
+        Vec2 point;
+        UIElement* expected;
+    };
+    const Case cases[] = {
+        {"child in front of its parent", {540, 960}, &inner},
+        {"parent outside the child", {540 + 250, 960}, &wide},
+        {"higher sort order in front", {100, 100}, &popup},
+        {"edge counts as inside", {300, 300}, &popup},
+        {"nothing there", {1000, 1800}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(engine_.ui().hit(c.point), c.expected);
+    }
+
+    label.raycastTarget = true;
+    EXPECT_EQ(engine_.ui().hit({540, 960}), &label) << "a text in front becomes the hit";
+    popup.object().setActive(false);
+    EXPECT_EQ(engine_.ui().hit({100, 100}), nullptr) << "a hidden element is not hit";
+}
+
+TEST_F(UITest, InactiveLayerIsNotHitAndLetsTapsThroughToTheLayerBehind) {
+    SceneObject& screen = layer("screen", 0);
+    SceneObject& dialog = layer("dialog", 1);
+    button("under", screen, RectTransform::fill());
+    button("ok", dialog, RectTransform::fill());
+    engine_.launch();
+
+    tap({540, 960});
+    EXPECT_EQ(log_, (Log{"ok:down", "ok:up", "ok:click"}));
+
+    log_.clear();
+    dialog.setActive(false);
+    tap({540, 960});
+    EXPECT_EQ(log_, (Log{"under:down", "under:up", "under:click"}));
+}
+
+// --- pointer events ---
+
+TEST_F(UITest, PressSequencesDecideTheClick) {
+    struct Step {
+        enum Kind { Down, Move, Up, Cancel } kind;
+        Vec2 at{0, 0};
+    };
+    const Vec2 onA{300, 960}, onB{800, 960}, offAll{540, 100};
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        Log events;
+    };
+    const Case cases[] = {
+        {"tap", {{Step::Down, onA}, {Step::Up}}, {"a:down", "a:up", "a:click"}},
+        {"moved within the button",
+         {{Step::Down, onA}, {Step::Move, onA + Vec2(20, 30)}, {Step::Up}},
+         {"a:down", "a:up", "a:click"}},
+        {"dragged off and released",
+         {{Step::Down, onA}, {Step::Move, offAll}, {Step::Up}},
+         {"a:down", "a:exit", "a:up"}},
+        {"dragged off and back",
+         {{Step::Down, onA}, {Step::Move, offAll}, {Step::Move, onA}, {Step::Up}},
+         {"a:down", "a:exit", "a:up", "a:click"}},
+        {"down on one, up on the other",
+         {{Step::Down, onA}, {Step::Move, onB}, {Step::Up}},
+         {"a:down", "a:exit", "a:up"}},
+        {"canceled", {{Step::Down, onA}, {Step::Cancel}}, {"a:down", "a:up", "a:exit"}},
+        {"down on nothing, released on a button",
+         {{Step::Down, offAll}, {Step::Move, onA}, {Step::Up}},
+         {}},
+    };
+    SceneObject& root = layer("layer");
+    button("a", root, RectTransform::at({0, 0.5f}, {300, 0}, {400, 400}));
+    button("b", root, RectTransform::at({1, 0.5f}, {-280, 0}, {400, 400}));
+    engine_.launch();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log_.clear();
+        for (const Step& s : c.steps) {
+            switch (s.kind) {
+                case Step::Down:
+                    engine_.input().touchDown(0, s.at);
+                    break;
+                case Step::Move:
+                    engine_.input().touchMove(0, s.at);
+                    break;
+                case Step::Up:
+                    engine_.input().touchUp(0);
+                    break;
+                case Step::Cancel:
+                    engine_.input().touchCancel(0);
+                    break;
+            }
+            engine_.frame(kFrame);
+        }
+        engine_.frame(kFrame);  // the ended touch goes away
+        EXPECT_EQ(log_, c.events);
+    }
+}
+
+TEST_F(UITest, ButtonPressedLookFollowsThePointer) {
+    SceneObject& root = layer("layer");
+    Button& b = button("b", root, RectTransform::at({0.5f, 0.5f}, {0, 0}, {400, 400}));
+    engine_.launch();
+    const Vec2 on{540, 960}, off{540, 100};
+
+    EXPECT_FALSE(b.pressed());
+    down(0, on);
+    EXPECT_TRUE(b.pressed());
+    move(0, off);
+    EXPECT_FALSE(b.pressed());
+    move(0, on);
+    EXPECT_TRUE(b.pressed());
+    up(0);
+    EXPECT_FALSE(b.pressed());
+}
+
+TEST_F(UITest, NonInteractableButtonDoesNotClickButStillBlocks) {
+    SceneObject& back = layer("back", 0);
+    SceneObject& front = layer("front", 1);
+    button("behind", back, RectTransform::fill());
+    Button& b = button("b", front, RectTransform::fill());
+    b.interactable = false;
+    engine_.launch();
+
+    down(0, {540, 960});
+    EXPECT_FALSE(b.pressed());
+    up(0);
+    EXPECT_EQ(log_, (Log{"b:down", "b:up"}));
+}
+
+TEST_F(UITest, ListenersRunInOrderAndClickCanBeCalledDirectly) {
+    SceneObject& root = layer("layer");
+    Button& b = element<Button>("b", root, RectTransform::fill());
+    for (int i = 0; i < 3; ++i) b.addListener([this, i] { log_.push_back(std::to_string(i)); });
+    // A listener added while clicking runs from the next click on.
+    b.addListener([this, &b] { b.addListener([this] { log_.push_back("late"); }); });
+    b.click();
+    EXPECT_EQ(log_, (Log{"0", "1", "2"}));
+    log_.clear();
+    b.click();
+    EXPECT_EQ(log_, (Log{"0", "1", "2", "late"}));
+}
+
+TEST_F(UITest, PressOnAChildWithoutHandlersGoesToTheButtonItSitsOn) {
+    SceneObject& root = layer("layer");
+    Button& b = button("b", root, RectTransform::at({0.5f, 0.5f}, {0, 0}, {400, 400}));
+    element("icon", b.object(), RectTransform::at({0.5f, 0.5f}, {0, 0}, {100, 100}));
+    engine_.launch();
+    tap({540, 960});
+    EXPECT_EQ(log_, (Log{"b:down", "b:up", "b:click"}));
+}
+
+TEST_F(UITest, TwoFingersPressTwoButtonsAtOnce) {
+    SceneObject& root = layer("layer");
+    button("left", root, RectTransform::at({0.25f, 0.5f}, {0, 0}, {300, 300}));
+    button("right", root, RectTransform::at({0.75f, 0.5f}, {0, 0}, {300, 300}));
+    engine_.launch();
+    engine_.input().touchDown(0, {270, 960});
+    engine_.input().touchDown(1, {810, 960});
+    engine_.frame(kFrame);
+    engine_.input().touchUp(1);
+    engine_.frame(kFrame);
+    engine_.input().touchUp(0);
+    engine_.frame(kFrame);
+    EXPECT_EQ(log_,
+              (Log{"left:down", "right:down", "right:up", "right:click", "left:up", "left:click"}));
+}
+
+TEST_F(UITest, ClickHandlerThatHidesItsLayerDoesNotLeakTheTapToTheLayerBehind) {
+    SceneObject& screen = layer("screen", 0);
+    SceneObject& dialog = layer("dialog", 1);
+    button("under", screen, RectTransform::fill());
+    Button& close = button("close", dialog, RectTransform::fill());
+    close.addListener([&dialog] { dialog.setActive(false); });
+    engine_.launch();
+    tap({540, 960});
+    engine_.frame(kFrame);
+    EXPECT_EQ(log_, (Log{"close:down", "close:up", "close:click"}));
+}
+
+TEST_F(UITest, ClicksUseTheCurrentScreenSize) {
+    SceneObject& root = layer("layer");
+    button("corner", root, RectTransform::at({1, 1}, {-100, -100}, {200, 200}));
+    engine_.launch();
+    engine_.setScreenSize({540, 960});
+    tap({490, 910});  // the corner button shrank with the screen: 440..540 × 860..960
+    EXPECT_EQ(log_, (Log{"corner:down", "corner:up", "corner:click"}));
+    log_.clear();
+    tap({400, 800});
+    EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(UITest, PointerOverUIFollowsTouchZero) {
+    SceneObject& root = layer("layer");
+    element("panel", root, RectTransform::at({0.5f, 1}, {0, -200}, {800, 400}));
+    element("decor", root, RectTransform::at({0.5f, 0}, {0, 200}, {800, 400}), false);
+    engine_.launch();
+    const Vec2 onPanel{540, 1800}, onDecor{540, 200}, empty{540, 960};
+
+    engine_.frame(kFrame);
+    EXPECT_FALSE(engine_.ui().isPointerOverUI()) << "no touch at all";
+
+    struct Case {
+        const char* what;
+        Vec2 at;
+        bool over;
+    };
+    const Case cases[] = {
+        {"over a raycast target", onPanel, true},
+        {"over an image that takes no hits", onDecor, false},
+        {"over the game", empty, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        down(0, c.at);
+        EXPECT_EQ(engine_.ui().isPointerOverUI(), c.over);
+        up(0);
+        EXPECT_EQ(engine_.ui().isPointerOverUI(), c.over) << "the ending touch still counts";
+        engine_.frame(kFrame);
+        EXPECT_FALSE(engine_.ui().isPointerOverUI()) << "no touch this frame";
+    }
+
+    // Only touch 0 decides: a second finger on the panel does not make the first one "over UI".
+    down(0, empty);
+    down(1, onPanel);
+    EXPECT_FALSE(engine_.ui().isPointerOverUI());
+    up(0);
+    engine_.frame(kFrame);
+    EXPECT_TRUE(engine_.ui().isPointerOverUI()) << "the remaining finger is now touch 0";
+}
+
+TEST_F(UITest, PointerOverUIIgnoresHiddenLayers) {
+    SceneObject& root = layer("layer");
+    element("panel", root, RectTransform::fill());
+    root.setActive(false);
+    engine_.launch();
+    down(0, {540, 960});
+    EXPECT_FALSE(engine_.ui().isPointerOverUI());
+    root.setActive(true);
+    engine_.frame(kFrame);
+    EXPECT_TRUE(engine_.ui().isPointerOverUI());
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,75 @@
+#pragma once
+// Drives the real authored scene headless, through injected touches only.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "game/scene/GameScene.h"
+#include "platform/core/Engine.h"
+#include "platform/core/SceneObject.h"
+#include "platform/ui/UI.h"
+
+namespace scenario {
+
+class GameFixture : public ::testing::Test {
+protected:
+    static constexpr double kDt = 1.0 / 60.0;
+
+    /// Builds and launches the scene on a fresh in-memory store (or the one given).
+    void boot(std::unique_ptr<engine::PrefStore> prefs = nullptr, uint32_t seed = 7) {
+        engine::EngineConfig config;
+        config.seed = seed;
+        config.assetRoot = DUOHOP_TEST_ASSETS;
+        config.prefs = std::move(prefs);
+        engine_ = std::make_unique<engine::Engine>(std::move(config));
+        std::string error;
+        ASSERT_TRUE(game::buildGameScene(*engine_, error, &refs_)) << error;
+        engine_->launch();
+        frames(2);
+    }
+    void TearDown() override { engine_.reset(); }
+
+    engine::Engine& engine() { return *engine_; }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) engine_->frame(kDt);
+    }
+    void seconds(double s) { frames(static_cast<int>(s / kDt + 0.5)); }
+
+    bool visible(const std::string& name) {
+        auto* obj = engine_->scene().find(name);
+        return obj && obj->activeInHierarchy();
+    }
+    /// Taps the centre of a visible UI element, as a finger would: down, then up a frame later.
+    void press(const std::string& name) {
+        auto* obj = engine_->scene().find(name);
+        ASSERT_NE(obj, nullptr) << name;
+        ASSERT_TRUE(obj->activeInHierarchy()) << name << " is not visible";
+        const engine::Vec2 at = obj->get<engine::UIElement>()->screenRect().center();
+        engine_->input().touchDown(900, at);
+        frames(1);
+        engine_->input().touchUp(900);
+        frames(1);
+    }
+    /// A short touch on one half of the screen, away from the HUD.
+    void tap(bool left) {
+        const engine::Vec2 s = engine_->screenSize();
+        engine_->input().touchDown(901, {s.x * (left ? 0.25f : 0.75f), s.y * 0.35f});
+        frames(1);
+        engine_->input().touchUp(901);
+    }
+    std::string text(const std::string& name) {
+        return engine_->scene().find(name)->get<engine::Text>()->text();
+    }
+    /// From the home screen into a run, through the how-to-play screen when it shows.
+    void startRun() {
+        press("PlayButton");
+        if (visible("How2PlayLayer")) press("How2PlayPlayButton");
+    }
+
+    std::unique_ptr<engine::Engine> engine_;
+    game::SceneRefs refs_;
+};
+
+}  // namespace scenario
