@@ -13,11 +13,13 @@ const std::string BALL_RIGHT_MATERIAL_PREFIX = "Materials/Balls/Right/right_";
 }  // namespace
 
 const engine::Material* BallKit::GetBallLeft(int ballId) {
-    return engine::Engine::current().assets().material(BALL_LEFT_MATERIAL_PREFIX + std::to_string(ballId));
+    return engine::Engine::current().assets().material(BALL_LEFT_MATERIAL_PREFIX +
+                                                       std::to_string(ballId));
 }
 
 const engine::Material* BallKit::GetBallRight(int ballId) {
-    return engine::Engine::current().assets().material(BALL_RIGHT_MATERIAL_PREFIX + std::to_string(ballId));
+    return engine::Engine::current().assets().material(BALL_RIGHT_MATERIAL_PREFIX +
+                                                       std::to_string(ballId));
 }
 
 const engine::Material* BallKit::GetCurrentBallLeft() {

@@ -19,7 +19,8 @@ uint8_t hexByte(const std::string& digits, size_t at) {
     if (at + 2 > digits.size()) throw std::out_of_range("colour text too short: " + digits);
     const int high = hexDigit(digits[at]);
     const int low = hexDigit(digits[at + 1]);
-    if (high < 0 || low < 0) throw std::invalid_argument("not a hexadecimal byte: " + digits.substr(at, 2));
+    if (high < 0 || low < 0)
+        throw std::invalid_argument("not a hexadecimal byte: " + digits.substr(at, 2));
     return static_cast<uint8_t>(high * 16 + low);
 }
 

@@ -12,7 +12,9 @@ const engine::Vec3 RIDE_OFFSET{0.0f, 1.0f, 0.0f};
 constexpr float SPIN_DEGREES_PER_SECOND = 45.0f;
 }  // namespace
 
-void MapBonus::start() { destroy(); }
+void MapBonus::start() {
+    destroy();
+}
 
 void MapBonus::update() {
     if (!mapCube) return;

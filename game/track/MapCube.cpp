@@ -33,9 +33,13 @@ void MapCube::setPlay(const MapCube& lastItem, int type) {
           getZScaleCurrentItem(type), lastItem.mapPos);
 }
 
-void MapCube::setPlayDefaultLeft() { place({X_LL, START_HEIGHT, START_Z}, START_LENGTH, MAP_LEFT); }
+void MapCube::setPlayDefaultLeft() {
+    place({X_LL, START_HEIGHT, START_Z}, START_LENGTH, MAP_LEFT);
+}
 
-void MapCube::setPlayDefaultRight() { place({X_RR, START_HEIGHT, START_Z}, START_LENGTH, MAP_RIGHT); }
+void MapCube::setPlayDefaultRight() {
+    place({X_RR, START_HEIGHT, START_Z}, START_LENGTH, MAP_RIGHT);
+}
 
 void MapCube::place(engine::Vec3 position, float scaleZ, int32_t side) {
     object().setPosition(position);
@@ -66,24 +70,30 @@ float MapCube::getXCurrentItem(const MapCube& lastItem) const {
 
 float MapCube::getZCurrentItem(const MapCube& lastItem, int type) const {
     const float lastEnd = lastItem.object().localScale().z * 0.5f + lastItem.object().position().z;
-    return lastEnd + getZScaleCurrentItem(type) / 2.0f;
+    return lastEnd + getZScaleCurrentItem(type) / 2.0f - OVERLAP;
 }
 
 float MapCube::getZScaleCurrentItem(int type) const {
     switch (type) {
-        case TYPE_1: return Z_SCALE_1;
-        case TYPE_2: return Z_SCALE_2;
-        case TYPE_3: return Z_SCALE_3;
-        case TYPE_4: return Z_SCALE_4;
-        case TYPE_5: return Z_SCALE_5;
-        case TYPE_6: return Z_SCALE_6;
-        default: return 0.0f;
+        case TYPE_1:
+            return Z_SCALE_1;
+        case TYPE_2:
+            return Z_SCALE_2;
+        case TYPE_3:
+            return Z_SCALE_3;
+        case TYPE_4:
+            return Z_SCALE_4;
+        case TYPE_5:
+            return Z_SCALE_5;
+        case TYPE_6:
+            return Z_SCALE_6;
+        default:
+            return 0.0f;
     }
 }
 
 float MapCube::getZCameraEnd() const {
-    const float meanZ =
-        (ballLeft->object().position().z + ballRight->object().position().z) * 0.5f;
+    const float meanZ = (ballLeft->object().position().z + ballRight->object().position().z) * 0.5f;
     return meanZ - RECYCLE_DISTANCE;
 }
 

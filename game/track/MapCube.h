@@ -62,8 +62,8 @@ private:
     static constexpr float START_HEIGHT = 10.0f;
     static constexpr float WIDTH = 1.8f;
     static constexpr float HEIGHT = 0.5f;
-    static constexpr float START_Z = 50.0f;       ///< centre of a side's first cube
-    static constexpr float START_LENGTH = 9.0f;   ///< length of a side's first cube
+    static constexpr float START_Z = 50.0f;      ///< centre of a side's first cube
+    static constexpr float START_LENGTH = 9.0f;  ///< length of a side's first cube
     static constexpr float OVERLAP = 0.5f;
     static constexpr float RECYCLE_DISTANCE = 12.0f;
 

@@ -54,9 +54,13 @@ int MapCubeFactory::countOnMap(int side) const {
     return count;
 }
 
-int MapCubeFactory::getCountLeft() const { return countOnMap(MapCube::MAP_LEFT); }
+int MapCubeFactory::getCountLeft() const {
+    return countOnMap(MapCube::MAP_LEFT);
+}
 
-int MapCubeFactory::getCountRight() const { return countOnMap(MapCube::MAP_RIGHT); }
+int MapCubeFactory::getCountRight() const {
+    return countOnMap(MapCube::MAP_RIGHT);
+}
 
 void MapCubeFactory::setColorCubeByLevel(int level) {
     const engine::ColorF color = NeonKit::GetColorByLevel(level);

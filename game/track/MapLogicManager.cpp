@@ -25,13 +25,21 @@ void MapLogicManager::init() {
     }
 }
 
-int MapLogicManager::getItemLeft() { return queueCubeLeft->Dequeue()->type; }
+int MapLogicManager::getItemLeft() {
+    return queueCubeLeft->Dequeue()->type;
+}
 
-int MapLogicManager::getItemRight() { return queueCubeRight->Dequeue()->type; }
+int MapLogicManager::getItemRight() {
+    return queueCubeRight->Dequeue()->type;
+}
 
-void MapLogicManager::createNewItemLeft() { createNewItem(*queueCubeLeft, *queueCubeRight); }
+void MapLogicManager::createNewItemLeft() {
+    createNewItem(*queueCubeLeft, *queueCubeRight);
+}
 
-void MapLogicManager::createNewItemRight() { createNewItem(*queueCubeRight, *queueCubeLeft); }
+void MapLogicManager::createNewItemRight() {
+    createNewItem(*queueCubeRight, *queueCubeLeft);
+}
 
 void MapLogicManager::createNewItem(ListQueue<TypeItem>& own, const ListQueue<TypeItem>& other) {
     const bool afterShort = other.Count() > 0 && isDifficult(other[other.Count() - 1]->type);
@@ -40,7 +48,9 @@ void MapLogicManager::createNewItem(ListQueue<TypeItem>& own, const ListQueue<Ty
     own.Enqueue(std::move(item));
 }
 
-bool MapLogicManager::isDifficult(int index) const { return index <= lengOfMapCube / 3; }
+bool MapLogicManager::isDifficult(int index) const {
+    return index <= lengOfMapCube / 3;
+}
 
 bool MapLogicManager::isNormal(int index) const {
     const int third = lengOfMapCube / 3;

@@ -26,9 +26,13 @@ void MapManager::SpawnCubeRepeating() {
     invokeRepeating([this] { processRight(); }, RIGHT_FIRST_DELAY, SPAWN_PERIOD);
 }
 
-void MapManager::StopSpawnCubeRepeating() { cancelInvoke(); }
+void MapManager::StopSpawnCubeRepeating() {
+    cancelInvoke();
+}
 
-void MapManager::levelUp() { mapCubeFactory->setColorCubeByLevel(ApplicationModel::level); }
+void MapManager::levelUp() {
+    mapCubeFactory->setColorCubeByLevel(ApplicationModel::level);
+}
 
 void MapManager::processLeft() {
     if (mapCubeFactory->getCountLeft() > DEFAULT_NUMBER_ITEM_ON_MAP - 1) return;

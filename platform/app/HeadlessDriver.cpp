@@ -18,7 +18,9 @@ namespace {
 /// Allowance for summed frame times when comparing with a run length.
 constexpr double kTimeSlack = 1e-6;
 
-double roundMillis(double seconds) { return std::round(seconds * 1000.0) / 1000.0; }
+double roundMillis(double seconds) {
+    return std::round(seconds * 1000.0) / 1000.0;
+}
 
 }  // namespace
 
@@ -62,9 +64,9 @@ std::unique_ptr<Engine> HeadlessDriver::start(uint32_t seed, int& status) {
 
     std::string why;
     if (!hooks_.buildScene(*engine, why)) {
-        err_ << "duohop: cannot build the scene from the assets in "
-             << (assets.empty() ? std::string("(none)") : assets) << ": "
-             << (why.empty() ? std::string("no reason given") : why) << '\n';
+        // The hook names the missing asset paths (and the folder) in `why`.
+        err_ << "duohop: cannot build the scene: "
+             << (why.empty() ? "no reason given (assets in " + assets + ")" : why) << '\n';
         status = kExitSetup;
         return nullptr;
     }
@@ -177,18 +179,25 @@ int HeadlessDriver::runAutoplay() {
                 }
                 continue;
             }
-            if (st.gameOver) ended = "fall";
-            else if (clock.time() - startTime >= runSeconds - kTimeSlack) ended = "time";
-            else if (clock.unscaledTime() - startUnscaled > unscaledLimit) ended = "stuck";
+            if (st.gameOver) {
+                ended = "fall";
+            } else if (clock.time() - startTime >= runSeconds - kTimeSlack) {
+                ended = "time";
+            } else if (clock.unscaledTime() - startUnscaled > unscaledLimit) {
+                ended = "stuck";
+            }
         }
 
         const std::string_view how = ended;
-        if (how == "time") ++survived;
-        else if (how == "fall") ++falls;
-        else {
+        if (how == "time") {
+            ++survived;
+        } else if (how == "fall") {
+            ++falls;
+        } else {
             ++stuck;
             err_ << "duohop: run " << (i + 1) << " (seed " << seed << "): "
-                 << (started ? "game time stopped advancing" : "the built-in player never started playing")
+                 << (started ? "game time stopped advancing"
+                             : "the built-in player never started playing")
                  << '\n';
             exitStatus = kExitRunFailed;
         }

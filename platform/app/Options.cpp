@@ -15,7 +15,7 @@ namespace engine {
 
 namespace {
 
-constexpr double kMaxSeconds = 1.0e7;        // about four months of game time
+constexpr double kMaxSeconds = 1.0e7;  // about four months of game time
 constexpr uint64_t kMaxFrames = 10'000'000'000ULL;
 constexpr int kMaxRuns = 1'000'000;
 constexpr int kMaxPixels = 16384;
@@ -119,16 +119,22 @@ const std::vector<Spec>& specs() {
              return std::string();
          }},
         {"--prefs", Arg::Required, "PATH", "preference database (created if missing)",
-         [](Options& o, Given&, const std::string& v) { return needPath("--prefs", v, o.prefsPath); }},
+         [](Options& o, Given&, const std::string& v) {
+             return needPath("--prefs", v, o.prefsPath);
+         }},
         {"--assets", Arg::Required, "DIR", "folder of the generated assets",
-         [](Options& o, Given&, const std::string& v) { return needPath("--assets", v, o.assetsDir); }},
+         [](Options& o, Given&, const std::string& v) {
+             return needPath("--assets", v, o.assetsDir);
+         }},
         {"--script", Arg::Required, "FILE", "scripted input, one event per line",
          [](Options& o, Given& g, const std::string& v) {
              g.script = true;
              return needPath("--script", v, o.scriptPath);
          }},
         {"--dump", Arg::Required, "FILE", "write the state at the end as JSON",
-         [](Options& o, Given&, const std::string& v) { return needPath("--dump", v, o.dumpPath); }},
+         [](Options& o, Given&, const std::string& v) {
+             return needPath("--dump", v, o.dumpPath);
+         }},
         {"--autoplay", Arg::None, "", "let the built-in player play (=perfect or =human)",
          [](Options& o, Given&, const std::string&) {
              o.autoplay = true;
@@ -204,7 +210,7 @@ std::string checkCombinations(Options& o, const Given& g) {
         if (g.runSeconds) return "--run-seconds needs --autoplay";
     }
     if (o.headless) {
-        const char* windowOnly = g.screenshot ? "--screenshot"
+        const char* windowOnly = g.screenshot   ? "--screenshot"
                                  : g.fullscreen ? "--fullscreen"
                                  : g.font       ? "--font"
                                                 : nullptr;
@@ -292,8 +298,10 @@ std::string usage(const std::string& program, const Options& defaults) {
     for (const Spec& s : specs()) {
         std::string left = "  " + std::string(s.name);
         if (s.arg == Arg::Required) left += " " + std::string(s.valueName);
-        if (left.size() < 22) left.resize(22, ' ');
-        else left += "  ";
+        if (left.size() < 22)
+            left.resize(22, ' ');
+        else
+            left += "  ";
         out << left << s.help << '\n';
     }
     out << "\ndefaults: --seed " << defaults.seed << ", --dt 1/60, --seconds 10, "
@@ -334,7 +342,8 @@ PrefsResult openPreferences(const Options& options, PrefsDefault whenUnset, std:
         // The store words its warning for carrying on in memory; an explicit path stops here.
         std::string why = opened.warning;
         const std::string tail = "; preferences are kept in memory and will not be saved";
-        if (why.size() > tail.size() && why.compare(why.size() - tail.size(), tail.size(), tail) == 0)
+        if (why.size() > tail.size() &&
+            why.compare(why.size() - tail.size(), tail.size(), tail) == 0)
             why.resize(why.size() - tail.size());
         const std::string prefix = "duohop: ";
         if (why.compare(0, prefix.size(), prefix) == 0) why.erase(0, prefix.size());

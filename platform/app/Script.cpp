@@ -9,6 +9,7 @@
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
@@ -112,8 +113,7 @@ float fractionArg(const std::string& text, const char* axis) {
 /// Parses the words of one non-empty line; `down` holds the fingers down so far.
 ScriptEvent parseLine(const std::vector<std::string>& w, double previousTime, std::set<int>& down) {
     ScriptEvent e;
-    if (!parseNumber(w[0], e.time))
-        throw Bad{"time '" + w[0] + "' is not a number of seconds"};
+    if (!parseNumber(w[0], e.time)) throw Bad{"time '" + w[0] + "' is not a number of seconds"};
     if (e.time < 0.0) throw Bad{"time " + w[0] + " is negative"};
     if (e.time > kMaxTime) throw Bad{"time " + w[0] + " is beyond 1e7 seconds"};
     if (e.time < previousTime)
@@ -152,11 +152,13 @@ ScriptEvent parseLine(const std::vector<std::string>& w, double previousTime, st
     } else if (verb == "key") {
         expectArgs(w, 1, "back, left, right or pause");
         e.verb = ScriptVerb::Key;
-        if (w[2] == "back") e.key = Key::Back;
-        else if (w[2] == "left") e.key = Key::Left;
-        else if (w[2] == "right") e.key = Key::Right;
-        else if (w[2] == "pause") e.key = Key::Pause;
-        else throw Bad{"unknown key '" + w[2] + "' (expected back, left, right or pause)"};
+        static constexpr std::pair<std::string_view, Key> kKeys[] = {
+            {"back", Key::Back}, {"left", Key::Left}, {"right", Key::Right}, {"pause", Key::Pause}};
+        const auto* k = std::find_if(std::begin(kKeys), std::end(kKeys),
+                                     [&](const auto& entry) { return entry.first == w[2]; });
+        if (k == std::end(kKeys))
+            throw Bad{"unknown key '" + w[2] + "' (expected back, left, right or pause)"};
+        e.key = k->second;
     } else if (verb == "dump") {
         expectArgs(w, 1, "FILE");
         if (w[2].empty()) throw Bad{"dump path is empty"};
@@ -297,8 +299,9 @@ void ScriptPlayer::play(Engine& engine, const ScriptEvent& e) {
                     }
                     visible += (shown++ ? ", '" : "'") + name + "'";
                 }
-                fail(e, "press " + e.text + " at " + fmt(e.time) + " s: no visible UI element named '" + e.text + "' (clickable now: " +
-                            (visible.empty() ? "none" : visible) + ")");
+                fail(e, "press " + e.text + " at " + fmt(e.time) +
+                            " s: no visible UI element named '" + e.text +
+                            "' (clickable now: " + (visible.empty() ? "none" : visible) + ")");
                 return;
             }
             tapAt(engine, found->screenRect().center());

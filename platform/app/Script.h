@@ -42,7 +42,7 @@ struct ScriptEvent {
 };
 
 struct Script {
-    std::string source;  ///< name used in messages (the path as given)
+    std::string source;               ///< name used in messages (the path as given)
     std::vector<ScriptEvent> events;  ///< in time order (ties keep the file order)
 };
 
@@ -91,8 +91,8 @@ private:
     Script script_;
     double dt_;
     DumpFn dump_;
-    size_t nextInput_ = 0;  ///< next event that is not a dump
-    size_t nextDump_ = 0;   ///< next dump event
+    size_t nextInput_ = 0;          ///< next event that is not a dump
+    size_t nextDump_ = 0;           ///< next dump event
     std::vector<int> releaseNext_;  ///< the player's own taps, lifted before the next frame
     int tapCounter_ = 0;
     std::string error_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/core/Engine.h"
@@ -66,15 +67,15 @@ Vec3 SceneObject::transformPoint(Vec3 local) const {
 Vec3 SceneObject::position() const { return parent_ ? parent_->transformPoint(localPosition_) : localPosition_; }
 
 void SceneObject::setPosition(Vec3 world) {
-    if (!parent_) {
-        localPosition_ = world;
-    } else {
-        // Invert the parent's transform: p = R (S l) + t  =>  l = S^-1 R^-1 (p - t).
-        const Vec3 s = parent_->lossyScale();
-        const Vec3 rel = glm::inverse(parent_->rotation()) * (world - parent_->position());
-        localPosition_ = Vec3(s.x != 0 ? rel.x / s.x : 0, s.y != 0 ? rel.y / s.y : 0, s.z != 0 ? rel.z / s.z : 0);
-    }
+    // Invert the parent's whole world matrix: exact even under non-uniform scales up the chain.
+    localPosition_ = parent_ ? Vec3(glm::inverse(parent_->worldMatrix()) * glm::vec4(world, 1.0f)) : world;
     touchTransform();
+}
+
+glm::mat4 SceneObject::worldMatrix() const {
+    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                      glm::scale(glm::mat4(1.0f), localScale_);
+    return parent_ ? parent_->worldMatrix() * local : local;
 }
 
 Quat SceneObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }

@@ -5,6 +5,8 @@
 /// tell code-driven moves from its own write-backs.
 
 #include <memory>
+
+#include <glm/mat4x4.hpp>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,8 @@ public:
     Vec3 lossyScale() const;
     /// Rotates by Euler angles in degrees about the world x, y and z axes (in that order).
     void rotateWorld(Vec3 eulerDegrees);
+    /// Local-to-world matrix (translation · rotation · scale up the parent chain).
+    glm::mat4 worldMatrix() const;
     /// Maps a local point to the world.
     Vec3 transformPoint(Vec3 local) const;
     uint64_t transformVersion() const { return transformVersion_; }

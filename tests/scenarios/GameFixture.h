@@ -46,6 +46,7 @@ protected:
         auto* obj = engine_->scene().find(name);
         ASSERT_NE(obj, nullptr) << name;
         ASSERT_TRUE(obj->activeInHierarchy()) << name << " is not visible";
+        engine_->ui().layout(engine_->scene(), engine_->screenSize());  // shown this frame: lay out first
         const engine::Vec2 at = obj->get<engine::UIElement>()->screenRect().center();
         engine_->input().touchDown(900, at);
         frames(1);
@@ -58,6 +59,15 @@ protected:
         engine_->input().touchDown(901, {s.x * (left ? 0.25f : 0.75f), s.y * 0.35f});
         frames(1);
         engine_->input().touchUp(901);
+    }
+    /// Puts a finger down at a fraction of the screen (from the bottom-left); lift it yourself.
+    void fingerDown(int id, float fx, float fy = 0.35f) {
+        const engine::Vec2 s = engine_->screenSize();
+        engine_->input().touchDown(id, {s.x * fx, s.y * fy});
+    }
+    template <class T>
+    T& on(engine::SceneObject* obj) {
+        return *obj->get<T>();
     }
     std::string text(const std::string& name) {
         return engine_->scene().find(name)->get<engine::Text>()->text();

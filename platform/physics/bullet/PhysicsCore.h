@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 #include <btBulletDynamicsCommon.h>
 
 #include "platform/physics/Physics.h"
@@ -107,13 +108,15 @@ struct PhysicsCore {
     void detachRigidbody(PhysicsBody& b);
     void applyGravity(PhysicsBody& b);
 
-    // Bullet objects, in construction order.
+    // Bullet objects, in construction order (each outlives those that use it).
     std::unique_ptr<btDefaultCollisionConfiguration> collisionConfig;
+    btSphereBoxCollisionAlgorithm::CreateFunc sphereBox;
+    btSphereBoxCollisionAlgorithm::CreateFunc boxSphere;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
     std::unique_ptr<btBroadphaseInterface> broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-    std::unique_ptr<DynamicsWorld> world;
     PairFilter filter;
+    std::unique_ptr<DynamicsWorld> world;
 
     Vec3 gravity{0.0f, -9.81f, 0.0f};
     std::vector<PhysicsBody*> bodies;  ///< every record, in registration order (owned)
@@ -139,6 +142,7 @@ private:
     void pushTransform(PhysicsBody& b);
     void writeBack(PhysicsBody& b);
     void collectContacts();
+    bool wasTouching(uint64_t key) const;
     void dropPairsOf(const PhysicsBody& b);
 };
 

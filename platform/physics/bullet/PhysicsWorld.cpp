@@ -18,6 +18,10 @@ namespace {
 // keeps points up to its breaking threshold (~0.015 for a 0.45 ball); a resting contact sits
 // at or below zero, so this leaves room for solver jitter without calling a near miss a touch.
 constexpr btScalar TOUCH_DISTANCE = 0.005f;
+// A pair already touching stays so while a manifold point is this close (hysteresis: solver
+// jitter around TOUCH_DISTANCE must not read as a new contact).
+constexpr btScalar KEEP_DISTANCE = 0.02f;
+constexpr btScalar STATIC_BOX_MARGIN = 0.001f;
 // Smallest box half extent or sphere radius, so a zero scale cannot break the shape.
 constexpr float MIN_EXTENT = 1e-4f;
 
@@ -75,6 +79,11 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
 PhysicsCore::PhysicsCore() {
     collisionConfig = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(collisionConfig.get());
+    // Sphere against box in closed form: GJK loses precision on long boxes (a 15-unit track
+    // cube), which makes a rolling ball bob and its contact flicker.
+    boxSphere.m_swapped = true;
+    dispatcher->registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &sphereBox);
+    dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, &boxSphere);
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), collisionConfig.get());
@@ -240,6 +249,9 @@ void PhysicsCore::sizeShape(PhysicsBody& b, Vec3 scale) {
         auto* box = static_cast<btBoxShape*>(b.shape.get());
         box->~btBoxShape();
         new (box) btBoxShape(toBt(h));
+        // Code-moved boxes get near-sharp edges (Bullet rounds a box by its margin); their
+        // dynamic partner brings the margin that keeps GJK robust.
+        if (!b.isDynamic()) box->setMargin(std::min(box->getMargin(), STATIC_BOX_MARGIN));
         minExtent = std::min({h.x, h.y, h.z});
     } else {
         const float r = std::max(std::abs(b.config.radius) * std::max({s.x, s.y, s.z}), MIN_EXTENT);
@@ -398,13 +410,15 @@ void PhysicsCore::collectContacts() {
         PhysicsBody* a = bodyOf(m->getBody0());
         PhysicsBody* b = bodyOf(m->getBody1());
         if (!a || !b || !a->inWorld || !b->inWorld) continue;
-        bool touch = false;
-        for (int p = 0; p < points && !touch; ++p) touch = m->getContactPoint(p).getDistance() <= TOUCH_DISTANCE;
-        if (!touch) continue;
+        btScalar closest = m->getContactPoint(0).getDistance();
+        for (int p = 1; p < points; ++p) closest = std::min(closest, m->getContactPoint(p).getDistance());
+        if (closest > KEEP_DISTANCE) continue;
         const bool trigger = a->config.trigger || b->config.trigger;
         if (!trigger && !a->isDynamic() && !b->isDynamic()) continue;
         if (a->id > b->id) std::swap(a, b);
-        current.push_back({pairKey(*a, *b), a, b, trigger});
+        const uint64_t key = pairKey(*a, *b);
+        if (closest > TOUCH_DISTANCE && !wasTouching(key)) continue;
+        current.push_back({key, a, b, trigger});
     }
     std::sort(current.begin(), current.end(), [](const Touch& x, const Touch& y) { return x.key < y.key; });
     current.erase(std::unique(current.begin(), current.end(),
@@ -418,6 +432,11 @@ void PhysicsCore::collectContacts() {
         events.push_back({t.a->object, t.b->object, t.trigger});
     }
     touching.swap(current);
+}
+
+bool PhysicsCore::wasTouching(uint64_t key) const {
+    return std::binary_search(touching.begin(), touching.end(), Touch{key},
+                              [](const Touch& x, const Touch& y) { return x.key < y.key; });
 }
 
 void PhysicsCore::dispatchEvents() {

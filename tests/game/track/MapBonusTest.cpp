@@ -15,7 +15,9 @@ using test::TrackSceneOptions;
 
 const engine::Vec3 PARKED{0.0f, 0.0f, -10.0f};
 
-engine::Vec3 pos(const engine::Component* c) { return c->object().position(); }
+engine::Vec3 pos(const engine::Component* c) {
+    return c->object().position();
+}
 
 bool sameRotation(engine::Quat a, engine::Quat b) {
     return std::abs(glm::dot(a, b)) > 1.0f - 1e-6f;
@@ -51,7 +53,8 @@ TEST(MapBonusTest, RidesOneUnitAboveItsSinkingCubeAndSpins) {
         reference.rotateWorld(engine::Vec3(45.0f * static_cast<float>(dt)));
         // Items are updated after the cubes in this scene, so they see this frame's sink.
         ASSERT_EQ(pos(bonus), pos(cube) + engine::Vec3(0.0f, 1.0f, 0.0f)) << "frame " << i;
-        ASSERT_TRUE(sameRotation(bonus->object().rotation(), reference.rotation())) << "frame " << i;
+        ASSERT_TRUE(sameRotation(bonus->object().rotation(), reference.rotation()))
+            << "frame " << i;
     }
     EXPECT_LT(pos(cube).y, 10.0f);
     EXPECT_FALSE(sameRotation(bonus->object().rotation(), engine::Quat(1, 0, 0, 0)));

@@ -14,8 +14,12 @@ namespace {
 using test::TrackScene;
 using test::TrackSceneOptions;
 
-engine::Vec3 pos(const MapCube* c) { return c->object().position(); }
-engine::Vec3 scale(const MapCube* c) { return c->object().localScale(); }
+engine::Vec3 pos(const MapCube* c) {
+    return c->object().position();
+}
+engine::Vec3 scale(const MapCube* c) {
+    return c->object().localScale();
+}
 
 TEST(MapCubeTest, FirstCubeOfEachSideGetsTheDefaultPlacementWhateverTheType) {
     for (int type : {1, 2, 5, 6, 0}) {
@@ -54,11 +58,11 @@ TEST(MapCubeTest, NextCubesZigZagAndOverlapTheirPredecessorByHalfAUnit) {
         float leftX, rightX, z, length;
     };
     const Step steps[] = {
-        {2, -1.5f, 1.5f, 57.5f, 7.0f},    // after the default cube ending at 54.5
-        {5, -3.75f, 3.75f, 67.0f, 13.0f},  // previous ends at 61
-        {1, -1.5f, 1.5f, 75.5f, 5.0f},    // previous ends at 73.5
-        {6, -3.75f, 3.75f, 85.0f, 15.0f},  // previous ends at 78
-        {3, -1.5f, 1.5f, 96.5f, 9.0f},    // previous ends at 92.5
+        {2, -1.5f, 1.5f, 57.5f, 7.0f},      // after the default cube ending at 54.5
+        {5, -3.75f, 3.75f, 67.0f, 13.0f},   // previous ends at 61
+        {1, -1.5f, 1.5f, 75.5f, 5.0f},      // previous ends at 73.5
+        {6, -3.75f, 3.75f, 85.0f, 15.0f},   // previous ends at 78
+        {3, -1.5f, 1.5f, 96.5f, 9.0f},      // previous ends at 92.5
         {4, -3.75f, 3.75f, 106.0f, 11.0f},  // previous ends at 101
     };
     TrackScene s;
@@ -196,7 +200,7 @@ TEST(MapCubeTest, PoolHandsOutTheLowestIndexFreeCubeWithItsScoreCleared) {
 
 TEST(MapCubeTest, ExhaustedPoolPlacesNothingAndKeepsTheNewestCube) {
     TrackScene s(TrackSceneOptions{.cubes = 3});
-    s.cubeFactory->createLeftMapCube(1);             // z 50, ends at 54.5
+    s.cubeFactory->createLeftMapCube(1);                    // z 50, ends at 54.5
     MapCube* newest = s.cubeFactory->createLeftMapCube(2);  // z 57.5, ends at 61
     s.cubeFactory->createRightMapCube(1);
     EXPECT_EQ(s.cubeFactory->createLeftMapCube(3), nullptr);
@@ -206,14 +210,16 @@ TEST(MapCubeTest, ExhaustedPoolPlacesNothingAndKeepsTheNewestCube) {
     s.cubes[0]->destroy();
     MapCube* again = s.cubeFactory->createLeftMapCube(1);
     ASSERT_EQ(again, s.cubes[0]);
-    EXPECT_EQ(pos(again), engine::Vec3(-3.75f, 10.0f, 61.0f + 2.5f - 0.5f)) << "follows " << pos(newest).z;
+    EXPECT_EQ(pos(again), engine::Vec3(-3.75f, 10.0f, 61.0f + 2.5f - 0.5f))
+        << "follows " << pos(newest).z;
 }
 
 TEST(MapCubeTest, RecolouringReachesParkedCubesAndOnlyEachCubesOwnMaterial) {
     TrackScene s(TrackSceneOptions{.cubes = 4});
     engine::Material shared;
     shared.color = {0.1f, 0.2f, 0.3f, 1.0f};
-    for (MapCube* cube : s.cubes) cube->object().get<engine::MeshRenderer>()->setSharedMaterial(&shared);
+    for (MapCube* cube : s.cubes)
+        cube->object().get<engine::MeshRenderer>()->setSharedMaterial(&shared);
     s.cubeFactory->resetAll();
     s.cubeFactory->createLeftMapCube(1);
     s.cubeFactory->createRightMapCube(1);
@@ -228,7 +234,8 @@ TEST(MapCubeTest, RecolouringReachesParkedCubesAndOnlyEachCubesOwnMaterial) {
             EXPECT_EQ(drawn->color, expected) << cube->object().name();
         }
     }
-    EXPECT_EQ(shared.color, (engine::ColorF{0.1f, 0.2f, 0.3f, 1.0f})) << "the shared asset is untouched";
+    EXPECT_EQ(shared.color, (engine::ColorF{0.1f, 0.2f, 0.3f, 1.0f}))
+        << "the shared asset is untouched";
 
     // A cube recoloured while parked shows the colour when it is placed again.
     s.cubeFactory->setColorCubeByLevel(2);

@@ -19,7 +19,9 @@ engine::EngineConfig seeded(uint32_t seed) {
     return config;
 }
 
-int newest(const ListQueue<TypeItem>& q) { return q[q.Count() - 1]->type; }
+int newest(const ListQueue<TypeItem>& q) {
+    return q[q.Count() - 1]->type;
+}
 
 TEST(MapLogicManagerTest, ConstructedWithSixTypesAndNoQueues) {
     MapLogicManager logic;
@@ -123,7 +125,8 @@ TEST(MapLogicManagerTest, LongRunsFollowBothRules) {
                 ASSERT_LE(seq[i], 5) << "at " << i;
                 if (seq[i] == seq[i - 1]) ++pairs;
                 if (i >= 2) {
-                    ASSERT_FALSE(seq[i] == seq[i - 1] && seq[i] == seq[i - 2]) << "three equal at " << i;
+                    ASSERT_FALSE(seq[i] == seq[i - 1] && seq[i] == seq[i - 2])
+                        << "three equal at " << i;
                 }
             }
             EXPECT_GT(pairs, 0) << "two equal types in a row are allowed";

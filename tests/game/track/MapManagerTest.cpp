@@ -16,7 +16,9 @@ namespace {
 using test::TrackScene;
 using test::TrackSceneOptions;
 
-engine::Vec3 pos(const MapCube* c) { return c->object().position(); }
+engine::Vec3 pos(const MapCube* c) {
+    return c->object().position();
+}
 
 const MapCube* cubeAt(const TrackScene& s, int side, float z) {
     for (const MapCube* c : s.cubes)
@@ -163,7 +165,8 @@ TEST(MapManagerTest, RetryGameClearsTheTrackAndStartsAgain) {
     EXPECT_EQ(s.cubeFactory->getCountLeft(), 0);
     s.run(0.1, 0.1);
     ASSERT_EQ(s.cubeFactory->getCountLeft(), 1);
-    EXPECT_NE(cubeAt(s, MapCube::MAP_LEFT, 50.0f), nullptr) << "the new run starts at the default cube";
+    EXPECT_NE(cubeAt(s, MapCube::MAP_LEFT, 50.0f), nullptr)
+        << "the new run starts at the default cube";
 }
 
 TEST(MapManagerTest, RepeatedRetryDoesNotDoubleTheTimers) {
@@ -188,7 +191,8 @@ TEST(MapManagerTest, LevelUpRecoloursTheWholePoolForTheModelsLevel) {
 }
 
 // Drives a long run: the balls move forward at 20 u/s (fast, but slower than the spawner can
-// grow a track) so that cubes are recycled and replaced continually. Counts every placement and every item attached to a new cube.
+// grow a track) so that cubes are recycled and replaced continually. Counts every placement and
+// every item attached to a new cube.
 TEST(MapManagerTest, AboutTwoCubesInNineCarryOneBonusItem) {
     TrackScene s(TrackSceneOptions{.seed = 2024});
     s.manager->RetryGame();

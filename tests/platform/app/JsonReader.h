@@ -48,7 +48,8 @@ private:
         throw std::runtime_error("bad JSON at " + std::to_string(i_) + ": " + why);
     }
     void ws() {
-        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\r' || s_[i_] == '\t'))
+        while (i_ < s_.size() &&
+               (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\r' || s_[i_] == '\t'))
             ++i_;
     }
     bool eat(const char* word) {
@@ -130,7 +131,8 @@ private:
         const size_t start = i_;
         if (s_[i_] == '-') ++i_;
         if (i_ >= s_.size() || s_[i_] < '0' || s_[i_] > '9') fail("expected a value");
-        while (i_ < s_.size() && std::string("0123456789.eE+-").find(s_[i_]) != std::string::npos) ++i_;
+        while (i_ < s_.size() && std::string("0123456789.eE+-").find(s_[i_]) != std::string::npos)
+            ++i_;
         const std::string num = s_.substr(start, i_ - start);
         char* end = nullptr;
         v.kind = Value::Kind::Number;
@@ -155,14 +157,30 @@ private:
             if (i_ >= s_.size()) fail("bad escape");
             const char e = s_[i_++];
             switch (e) {
-                case '"': out += '"'; break;
-                case '\\': out += '\\'; break;
-                case '/': out += '/'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '/':
+                    out += '/';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
                 case 'u': {
                     if (i_ + 4 > s_.size()) fail("short \\u escape");
                     const unsigned long cp = std::strtoul(s_.substr(i_, 4).c_str(), nullptr, 16);
@@ -179,7 +197,8 @@ private:
                     }
                     break;
                 }
-                default: fail("bad escape");
+                default:
+                    fail("bad escape");
             }
         }
     }
@@ -188,6 +207,8 @@ private:
     size_t i_ = 0;
 };
 
-inline Value parse(const std::string& text) { return Reader(text).document(); }
+inline Value parse(const std::string& text) {
+    return Reader(text).document();
+}
 
 }  // namespace testjson

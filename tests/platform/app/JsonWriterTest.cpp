@@ -39,8 +39,15 @@ TEST(JsonWriter, EveryByteRoundTripsThroughAKeyAndAValue) {
 }
 
 TEST(JsonWriter, NumbersRoundTripExactly) {
-    const double doubles[] = {0.0, 0.1, 1.0 / 3.0, -2.5e300, 1e-300, 123456789.123456789,
-                              std::numeric_limits<double>::denorm_min(), DBL_MAX, 1.0 / 60.0};
+    const double doubles[] = {0.0,
+                              0.1,
+                              1.0 / 3.0,
+                              -2.5e300,
+                              1e-300,
+                              123456789.123456789,
+                              std::numeric_limits<double>::denorm_min(),
+                              DBL_MAX,
+                              1.0 / 60.0};
     for (double d : doubles) {
         JsonWriter w(false);
         w.value(d);

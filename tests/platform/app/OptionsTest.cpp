@@ -64,8 +64,10 @@ TEST(Options, GoodCommandLines) {
              EXPECT_EQ(o.runFrames(), 7u);
          }},
         {"--headless --seconds 0", [](const Options& o) { EXPECT_EQ(o.runFrames(), 0u); }},
-        {"--headless --seconds 1 --dt 1/60", [](const Options& o) { EXPECT_EQ(o.runFrames(), 60u); }},
-        {"--headless --script s.txt --dump out.json --prefs p.db --assets /a --width 720 --height=1280",
+        {"--headless --seconds 1 --dt 1/60",
+         [](const Options& o) { EXPECT_EQ(o.runFrames(), 60u); }},
+        {"--headless --script s.txt --dump out.json --prefs p.db --assets /a --width 720 "
+         "--height=1280",
          [](const Options& o) {
              EXPECT_EQ(o.scriptPath, "s.txt");
              EXPECT_EQ(o.dumpPath, "out.json");
@@ -73,7 +75,8 @@ TEST(Options, GoodCommandLines) {
              EXPECT_EQ(o.assetsDir, "/a");
              EXPECT_EQ(o.screenSize({1080, 1920}), engine::Vec2(720, 1280));
          }},
-        {"--headless --width 500", [](const Options& o) {
+        {"--headless --width 500",
+         [](const Options& o) {
              EXPECT_EQ(o.screenSize({1080, 1920}), engine::Vec2(500, 1920));
          }},
         {"--autoplay",
@@ -166,9 +169,9 @@ TEST(Options, UsageListsEveryOptionAndTheDefaults) {
     defaults.assetsDir = "/gen/assets";
     const std::string text = engine::usage("duohop", defaults);
     for (const char* name :
-         {"--headless", "--seed", "--dt", "--seconds", "--frames", "--prefs", "--assets", "--script",
-          "--dump", "--autoplay", "--runs", "--run-seconds", "--width", "--height", "--fullscreen",
-          "--font", "--screenshot", "--help"})
+         {"--headless", "--seed", "--dt", "--seconds", "--frames", "--prefs", "--assets",
+          "--script", "--dump", "--autoplay", "--runs", "--run-seconds", "--width", "--height",
+          "--fullscreen", "--font", "--screenshot", "--help"})
         EXPECT_NE(text.find(name), std::string::npos) << name;
     EXPECT_NE(text.find("/gen/assets"), std::string::npos);
 }
@@ -237,8 +240,10 @@ TEST_F(OpenPreferences, AnUnusableDefaultFileWarnsOnceAndKeepsMemory) {
     Options o;
     std::ostringstream warn;
     auto r = engine::openPreferences(o, engine::PrefsDefault::UserFile, warn);
-    if (old) ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
-    else ::unsetenv("XDG_DATA_HOME");
+    if (old)
+        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
     ASSERT_TRUE(r.store);
     EXPECT_FALSE(r.store->persistent());
     const std::string text = warn.str();

@@ -17,7 +17,7 @@ using Log = std::vector<std::string>;
 
 /// Appends "<object>:<hook>" to a log owned by the test.
 class Recorder : public Behaviour {
-  public:
+public:
     explicit Recorder(Log& log) : log_(log) {}
     void awake() override { note("awake"); }
     void start() override { note("start"); }
@@ -26,12 +26,12 @@ class Recorder : public Behaviour {
 
     void note(const char* what) { log_.push_back(object().name() + ":" + what); }
 
-  private:
+private:
     Log& log_;
 };
 
 class SceneLifecycleTest : public ::testing::Test {
-  protected:
+protected:
     static constexpr double kFrame = 0.125;  // exact in binary, so scaled time sums exactly
 
     SceneObject& make(const char* name, SceneObject* parent = nullptr, bool active = true) {

@@ -42,7 +42,7 @@ void expectSameRotation(Quat a, Quat b) {
 }
 
 class SceneObjectTest : public ::testing::Test {
-  protected:
+protected:
     /// Builds a chain root → ... → leaf with the given local poses.
     std::vector<SceneObject*> chain(const std::vector<Pose>& poses) {
         std::vector<SceneObject*> objs;
@@ -101,12 +101,13 @@ TEST_F(SceneObjectTest, WorldPoseComposesTheParentChain) {
 }
 
 TEST_F(SceneObjectTest, SetWorldPoseOnAChildRoundTrips) {
-    // Ancestors above the direct parent carry uniform scale: the case the scene uses.
     const std::vector<std::vector<Pose>> parents = {
         {{{1, 2, 3}, {0, 90, 0}, {1, 1, 1}}},
         {{{0, 5, -10}, {20, 0, 0}, {2, 2, 2}}},
         {{{3, 0, 0}, {0, 45, 0}, {1.8f, 0.5f, 4}}},
         {{{1, 1, 1}, {0, 30, 0}, {2, 2, 2}}, {{0, 2, 0}, {15, 0, 25}, {0.5f, 3, 1}}},
+        // A non-uniform scale above a rotated parent shears the child's space.
+        {{{0, 0, 0}, {0, 0, 0}, {2, 1, 1}}, {{0, 0, 0}, {0, 45, 0}, {1, 1, 1}}},
     };
     const Vec3 targets[] = {{0, 0, 0}, {7.5f, -1.25f, 30}, {-3.75f, 0.25f, 12}};
     const Quat targetRotation = fromEuler({10, -70, 5});

@@ -18,7 +18,7 @@ void expectNear(Vec3 actual, Vec3 expected, float tol = 1e-3f) {
 }
 
 class CameraTest : public ::testing::Test {
-  protected:
+protected:
     CameraTest() {
         EngineConfig config;
         config.screenSize = {1080, 1920};

@@ -13,7 +13,7 @@ namespace {
 constexpr double kFrame = 0.125;  // exact in binary, so due times compare exactly
 
 class TimersTest : public ::testing::Test {
-  protected:
+protected:
     Behaviour& behaviour(const char* name) {
         auto& b = engine_.scene().create(name).add<Behaviour>();
         return b;

@@ -22,7 +22,7 @@ void expectRect(const Rect& actual, const Rect& expected) {
 }
 
 class UITest : public ::testing::Test {
-  protected:
+protected:
     static constexpr double kFrame = 1.0 / 60.0;
 
     SceneObject& layer(const char* name, int sortOrder = 0) {

@@ -1,0 +1,483 @@
+#include "platform/render/gl/GlRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/core/Engine.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Renderers.h"
+#include "platform/render/gl/GlMesh.h"
+#include "platform/render/gl/GlPostProcess.h"
+#include "platform/render/gl/GlShader.h"
+#include "platform/render/gl/GlTextCache.h"
+#include "platform/render/gl/GlTextureCache.h"
+#include "platform/render/gl/ShaderSources.h"
+#include "platform/ui/UI.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kMaxLights = 4;
+constexpr int kWorldTextPixels = 96;  // 3D text is rasterised at this em size
+
+glm::vec4 toVec4(ColorF c) { return {c.r, c.g, c.b, c.a}; }
+glm::vec3 toVec3(ColorF c) { return {c.r, c.g, c.b}; }
+
+glm::mat4 modelMatrix(const SceneObject& obj, Vec3 extraScale = Vec3(1.0f)) {
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), obj.position());
+    m *= glm::mat4_cast(obj.rotation());
+    return glm::scale(m, obj.lossyScale() * extraScale);
+}
+
+float maxComponent(ColorF c) { return std::max(c.r, std::max(c.g, c.b)); }
+
+struct MeshItem {
+    const SceneObject* object;
+    const MeshRenderer* renderer;
+    const Material* material;
+    float depth;  // squared distance to the camera
+};
+
+struct SpriteItem {
+    const SceneObject* object;
+    const SpriteRenderer* renderer;
+    float depth;
+};
+
+}  // namespace
+
+struct GlRenderer::Impl {
+    RendererOptions options;
+    std::string versionLine;
+    std::string warning;
+    GlMesh cube, sphere, quad;
+    GlShader lit, neon, unlit, background, quadShader;
+    GlTexture white;
+    GlTextureCache textures;
+    std::unique_ptr<TtfTextRasterizer> rasterizer;
+    std::unique_ptr<GlTextCache> texts;
+    GlPostProcess post;
+    GLuint emptyVao = 0;
+    RenderStats stats;
+    glm::vec3 gridTint{0.8f, 0.25f, 1.0f};
+    bool tintSeeded = false;
+
+    // Per-frame scratch, kept to avoid allocating every frame.
+    std::vector<MeshItem> opaque, blended;
+    std::vector<SpriteItem> worldSprites, overlays;
+    std::vector<const SceneObject*> worldTexts;
+
+    // Camera state of the current frame.
+    glm::mat4 viewProj{1.0f};
+    glm::vec3 cameraPos{0.0f};
+    glm::vec3 fogColor{0.0f};
+    float fogDensity = 0.0f;
+    int lightCount = 0;
+    glm::vec4 lightPos[kMaxLights];
+    glm::vec3 lightColor[kMaxLights];
+    float lightRange[kMaxLights];
+
+    bool init(std::string& error);
+    void drawScene(Engine& e, Camera& cam, int width, int height);
+    void gatherLights(const Scene& scene);
+    void drawBackground(const Camera& cam, const glm::mat4& view, const glm::mat4& proj);
+    void drawMesh(Engine& e, const MeshItem& item, bool blendedPass);
+    void drawWorldSprite(const SpriteItem& item);
+    void drawWorldText(const SceneObject& obj, const TextMesh& text);
+    void drawOverlays(int width, int height);
+    void drawUi(Engine& e, int width, int height);
+    void quadPixels(const glm::mat4& ortho, Rect r, const GlTexture* tex, ColorF color, float radius);
+    void updateGridTint();
+};
+
+bool GlRenderer::Impl::init(std::string& error) {
+    versionLine = options.desktopGl ? "#version 330 core" : "";
+    const std::string common = shaders::kSurfaceCommon;
+    if (!lit.build("lit", shaders::kMeshVertex, common + shaders::kLitMain, versionLine, error)) return false;
+    if (!neon.build("neon", shaders::kMeshVertex, common + shaders::kNeonMain, versionLine, error)) return false;
+    if (!unlit.build("unlit", shaders::kMeshVertex, common + shaders::kUnlitMain, versionLine, error)) return false;
+    if (!background.build("background", shaders::kScreenVertex, shaders::kBackgroundFragment, versionLine, error))
+        return false;
+    if (!quadShader.build("quad", shaders::kQuadVertex, shaders::kQuadFragment, versionLine, error)) return false;
+    if (options.bloom && !post.init(versionLine, error)) return false;
+
+    std::vector<MeshVertex> v;
+    std::vector<unsigned short> i;
+    GlMesh::makeCube(v, i);
+    cube.upload(v, i);
+    v.clear();
+    i.clear();
+    GlMesh::makeSphere(40, 24, v, i);
+    sphere.upload(v, i);
+    v.clear();
+    i.clear();
+    GlMesh::makeQuad(v, i);
+    quad.upload(v, i);
+    const uint8_t px[4] = {255, 255, 255, 255};
+    white.uploadRgba(1, 1, px, false);
+    glGenVertexArrays(1, &emptyVao);
+
+    rasterizer = std::make_unique<TtfTextRasterizer>(options.fontFile);
+    if (!rasterizer->ok()) warning = "text is not drawn: " + rasterizer->error();
+    texts = std::make_unique<GlTextCache>(*rasterizer);
+    return true;
+}
+
+void GlRenderer::Impl::gatherLights(const Scene& scene) {
+    lightCount = 0;
+    for (const auto& owned : scene.objects()) {
+        if (lightCount == kMaxLights) break;
+        const Light* l = owned->get<Light>();
+        if (!l || !owned->activeInHierarchy()) continue;
+        const int k = lightCount++;
+        if (l->directional) {
+            glm::vec3 dir = owned->rotation() * glm::vec3(0, 0, 1);
+            lightPos[k] = glm::vec4(dir, 0.0f);
+        } else {
+            lightPos[k] = glm::vec4(owned->position(), 1.0f);
+        }
+        lightColor[k] = toVec3(l->color) * l->intensity;
+        lightRange[k] = std::max(l->range, 1e-3f);
+    }
+}
+
+void GlRenderer::Impl::updateGridTint() {
+    // The ground grid leans towards the colour of the glowing bars, weighted by their size
+    // and glow, so a new level's colour washes over the whole scene.
+    glm::vec3 sum(0.0f);
+    float weight = 0.0f;
+    for (const MeshItem& m : opaque) {
+        if (m.material->shader != ShaderKind::Neon) continue;
+        Vec3 s = m.object->lossyScale();
+        float strength = maxComponent(m.material->emission);
+        float w = s.x * s.y * s.z * strength * strength;
+        sum += toVec3(m.material->color) * w;
+        weight += w;
+    }
+    glm::vec3 target = weight > 0.0f ? sum / weight : glm::vec3(0.8f, 0.25f, 1.0f);
+    // Keep it bright enough to read as neon even for the darker level colours.
+    float peak = std::max(target.r, std::max(target.g, target.b));
+    if (peak > 1e-3f) target *= std::clamp(0.9f / peak, 1.0f, 4.0f);
+    target = glm::mix(target, glm::vec3(0.8f, 0.3f, 1.0f), 0.35f);
+    gridTint = tintSeeded ? glm::mix(gridTint, target, 0.06f) : target;
+    tintSeeded = true;
+}
+
+void GlRenderer::Impl::drawBackground(const Camera& cam, const glm::mat4& view, const glm::mat4& proj) {
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    background.use();
+    background.set("uInvViewProj", glm::inverse(proj * view));
+    background.set("uCameraPos", cameraPos);
+    const glm::vec3 base = toVec3(cam.background);
+    background.set("uSkyTop", base);
+    background.set("uSkyHorizon", fogColor * 1.25f);
+    background.set("uGridColor", gridTint);
+    background.set("uFogColor", fogColor);
+    background.set("uFogDensity", fogDensity);
+    background.set("uGroundY", -6.0f);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::Impl::drawMesh(Engine& e, const MeshItem& item, bool blendedPass) {
+    static const Material kDefault{};
+    const Material& m = item.material ? *item.material : kDefault;
+    GlShader& s = m.shader == ShaderKind::Neon ? neon : m.shader == ShaderKind::Unlit ? unlit : lit;
+    s.use();
+    const glm::mat4 model = modelMatrix(*item.object);
+    s.set("uModel", model);
+    s.set("uViewProj", viewProj);
+    s.set("uNormalMat", glm::inverseTranspose(glm::mat3(model)));
+    s.set("uColor", toVec4(m.color));
+    s.set("uEmission", toVec3(m.emission));
+    s.set("uShininess", std::max(m.shininess, 1.0f));
+    s.set("uCameraPos", cameraPos);
+    s.set("uFogColor", fogColor);
+    s.set("uFogDensity", fogDensity);
+    s.set("uAmbient", glm::vec3(0.22f, 0.2f, 0.32f));
+    s.set("uBlended", blendedPass ? 1 : 0);
+    s.set("uLightCount", lightCount);
+    if (lightCount > 0) {
+        glUniform4fv(s.location("uLightPos"), lightCount, &lightPos[0].x);
+        glUniform3fv(s.location("uLightColor"), lightCount, &lightColor[0].x);
+        glUniform1fv(s.location("uLightRange"), lightCount, lightRange);
+    }
+    if (m.shader == ShaderKind::Neon) s.set("uScale", item.object->lossyScale());
+    const GlTexture* tex = nullptr;
+    if (!m.texture.empty()) tex = textures.get(e.assets().sprite(m.texture));
+    (tex ? tex : &white)->bind(0);
+    s.set("uTex", 0);
+    s.set("uHasTex", tex ? 1 : 0);
+
+    const MeshKind kind = item.renderer->mesh;
+    if (kind == MeshKind::Quad)
+        glDisable(GL_CULL_FACE);
+    else
+        glEnable(GL_CULL_FACE);
+    (kind == MeshKind::Cube ? cube : kind == MeshKind::Sphere ? sphere : quad).draw();
+    ++stats.meshes;
+}
+
+void GlRenderer::Impl::drawWorldSprite(const SpriteItem& item) {
+    const GlTexture* tex = textures.get(item.renderer->sprite);
+    if (item.renderer->sprite && !tex) return;
+    Vec2 size = item.renderer->sprite ? item.renderer->sprite->worldSize() : Vec2(1.0f);
+    quadShader.use();
+    quadShader.set("uTransform", viewProj * modelMatrix(*item.object, Vec3(size.x, size.y, 1.0f)));
+    quadShader.set("uColor", toVec4(item.renderer->color));
+    quadShader.set("uRadius", 0.0f);
+    quadShader.set("uUvRect", glm::vec4(0, 0, 1, 1));
+    (tex ? tex : &white)->bind(0);
+    quadShader.set("uTex", 0);
+    quad.draw();
+    ++stats.sprites;
+}
+
+void GlRenderer::Impl::drawWorldText(const SceneObject& obj, const TextMesh& text) {
+    TextTexture t = texts->get(&text, 0, text.text, kWorldTextPixels, TextAlign::Center);
+    if (!t.texture) return;
+    // characterSize world units per em, centred on the object.
+    const float unitsPerPixel = text.characterSize / static_cast<float>(kWorldTextPixels);
+    quadShader.use();
+    quadShader.set("uTransform",
+                   viewProj * modelMatrix(obj, Vec3(static_cast<float>(t.width) * unitsPerPixel,
+                                                    static_cast<float>(t.height) * unitsPerPixel, 1.0f)));
+    quadShader.set("uColor", toVec4(text.color));
+    quadShader.set("uRadius", 0.0f);
+    quadShader.set("uUvRect", glm::vec4(0, 0, 1, 1));
+    t.texture->bind(0);
+    quadShader.set("uTex", 0);
+    quad.draw();
+    ++stats.sprites;
+}
+
+void GlRenderer::Impl::drawScene(Engine& e, Camera& cam, int width, int height) {
+    const SceneObject& camObj = cam.object();
+    const glm::mat4 view = cam.viewMatrix();
+    const glm::mat4 proj = cam.projectionMatrix();
+    viewProj = proj * view;
+    cameraPos = camObj.position();
+    fogColor = glm::mix(toVec3(cam.background), glm::vec3(0.16f, 0.06f, 0.3f), 0.8f);
+    fogDensity = 1.0f / std::max(cam.farClip * 0.55f, 1.0f);
+
+    const Rect& vp = cam.viewport;
+    glViewport(static_cast<GLint>(vp.x * static_cast<float>(width)), static_cast<GLint>(vp.y * static_cast<float>(height)),
+               static_cast<GLsizei>(vp.width * static_cast<float>(width)),
+               static_cast<GLsizei>(vp.height * static_cast<float>(height)));
+
+    opaque.clear();
+    blended.clear();
+    worldSprites.clear();
+    worldTexts.clear();
+    const Scene& scene = e.scene();
+    for (const auto& owned : scene.objects()) {
+        const SceneObject& obj = *owned;
+        const MeshRenderer* mr = nullptr;
+        const SpriteRenderer* sr = nullptr;
+        const TextMesh* tm = nullptr;
+        for (const auto& c : obj.components()) {
+            if (!mr) mr = dynamic_cast<const MeshRenderer*>(c.get());
+            if (!sr) sr = dynamic_cast<const SpriteRenderer*>(c.get());
+            if (!tm) tm = dynamic_cast<const TextMesh*>(c.get());
+        }
+        if (!mr && !sr && !tm) continue;
+        if (!obj.activeInHierarchy()) continue;
+        const glm::vec3 d = obj.position() - cameraPos;
+        const float depth = glm::dot(d, d);
+        if (mr && mr->visible) {
+            const Material* m = mr->drawMaterial();
+            MeshItem item{&obj, mr, m, depth};
+            if (m && m->color.a < 0.999f)
+                blended.push_back(item);
+            else
+                opaque.push_back(item);
+        }
+        if (sr && !sr->screenOverlay) worldSprites.push_back({&obj, sr, depth});
+        if (tm) worldTexts.push_back(&obj);
+    }
+    updateGridTint();
+    gatherLights(scene);
+    drawBackground(cam, view, proj);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);  // the left-handed view mirrors the meshes' counter-clockwise faces
+    glDisable(GL_BLEND);
+    // Front to back: fewer shaded fragments on a software rasteriser.
+    std::sort(opaque.begin(), opaque.end(), [](const MeshItem& a, const MeshItem& b) { return a.depth < b.depth; });
+    for (const MeshItem& m : opaque) drawMesh(e, m, false);
+
+    // Transparent things back to front; they keep the glow mask already in alpha.
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    std::sort(blended.begin(), blended.end(), [](const MeshItem& a, const MeshItem& b) { return a.depth > b.depth; });
+    for (const MeshItem& m : blended) drawMesh(e, m, true);
+
+    glDisable(GL_CULL_FACE);
+    glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);  // premultiplied quads
+    std::stable_sort(worldSprites.begin(), worldSprites.end(), [](const SpriteItem& a, const SpriteItem& b) {
+        if (a.renderer->sortingOrder != b.renderer->sortingOrder) return a.renderer->sortingOrder < b.renderer->sortingOrder;
+        return a.depth > b.depth;
+    });
+    for (const SpriteItem& s : worldSprites) drawWorldSprite(s);
+    for (const SceneObject* obj : worldTexts) drawWorldText(*obj, *obj->get<TextMesh>());
+    glDepthMask(GL_TRUE);
+    glDisable(GL_DEPTH_TEST);
+}
+
+void GlRenderer::Impl::quadPixels(const glm::mat4& ortho, Rect r, const GlTexture* tex, ColorF color, float radius) {
+    glm::mat4 m = glm::translate(ortho, glm::vec3(r.x + r.width * 0.5f, r.y + r.height * 0.5f, 0.0f));
+    m = glm::scale(m, glm::vec3(r.width, r.height, 1.0f));
+    quadShader.set("uTransform", m);
+    quadShader.set("uColor", toVec4(color));
+    quadShader.set("uSize", glm::vec2(r.width, r.height));
+    quadShader.set("uRadius", std::min(radius, 0.5f * std::min(r.width, r.height)));
+    (tex ? tex : &white)->bind(0);
+    quad.draw();
+}
+
+void GlRenderer::Impl::drawOverlays(int width, int height) {
+    (void)width;
+    (void)height;
+    std::stable_sort(overlays.begin(), overlays.end(), [](const SpriteItem& a, const SpriteItem& b) {
+        return a.renderer->sortingOrder < b.renderer->sortingOrder;
+    });
+    quadShader.use();
+    quadShader.set("uTex", 0);
+    quadShader.set("uUvRect", glm::vec4(0, 0, 1, 1));
+    // The unit quad scaled by 2 covers clip space.
+    const glm::mat4 cover = glm::scale(glm::mat4(1.0f), glm::vec3(2.0f, 2.0f, 1.0f));
+    for (const SpriteItem& s : overlays) {
+        if (s.renderer->color.a <= 0.0f) continue;
+        const GlTexture* tex = textures.get(s.renderer->sprite);
+        if (s.renderer->sprite && !tex) continue;
+        ColorF c = s.renderer->color;
+        c.a = std::min(c.a, 1.0f);  // fades overshoot a little past 1
+        quadShader.set("uTransform", cover);
+        quadShader.set("uColor", toVec4(c));
+        quadShader.set("uRadius", 0.0f);
+        (tex ? tex : &white)->bind(0);
+        quad.draw();
+        ++stats.sprites;
+    }
+}
+
+void GlRenderer::Impl::drawUi(Engine& e, int width, int height) {
+    UISystem& ui = e.ui();
+    ui.layout(e.scene(), Vec2(static_cast<float>(width), static_cast<float>(height)));
+    const float scale = ui.scaleFactor();
+    const glm::mat4 ortho = glm::ortho(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height));
+    quadShader.use();
+    quadShader.set("uTex", 0);
+    quadShader.set("uUvRect", glm::vec4(0, 0, 1, 1));
+    for (UIElement* el : ui.drawList()) {
+        if (!el->object().activeInHierarchy()) continue;
+        const Rect& r = el->screenRect();
+        if (auto* img = dynamic_cast<Image*>(el)) {
+            if (img->color.a <= 0.0f) continue;
+            const GlTexture* tex = textures.get(img->sprite);
+            if (img->sprite && !tex) continue;
+            quadPixels(ortho, r, tex, img->color, img->cornerRadius * scale);
+            ++stats.uiElements;
+        } else if (auto* txt = dynamic_cast<Text*>(el)) {
+            if (txt->text().empty() || txt->color.a <= 0.0f) continue;
+            const int px = std::max(1, static_cast<int>(std::lround(txt->fontSize * scale)));
+            TextTexture t = texts->get(txt, txt->version(), txt->text(), px, txt->align);
+            if (!t.texture) continue;
+            const float w = static_cast<float>(t.width), h = static_cast<float>(t.height);
+            float x = txt->align == TextAlign::Left    ? r.x
+                      : txt->align == TextAlign::Right ? r.x + r.width - w
+                                                       : r.x + (r.width - w) * 0.5f;
+            // Centre the capitals of the block of lines on the rect.
+            const float block = static_cast<float>((t.lines - 1) * t.lineSkip) + t.capHeight;
+            const float firstBaseline = r.y + r.height * 0.5f + block * 0.5f - t.capHeight;
+            const float top = firstBaseline + t.ascent;
+            Rect q{std::round(x), std::round(top - h), w, h};
+            ColorF shadow{0.0f, 0.0f, 0.04f, txt->color.a * 0.45f};
+            const float drop = std::max(1.0f, std::round(static_cast<float>(px) * 0.045f));
+            quadPixels(ortho, Rect{q.x, q.y - drop, w, h}, t.texture, shadow, 0.0f);
+            quadPixels(ortho, q, t.texture, txt->color, 0.0f);
+            ++stats.uiElements;
+        }
+    }
+}
+
+GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
+GlRenderer::~GlRenderer() = default;
+
+bool GlRenderer::init(const RendererOptions& options, std::string& error) {
+    impl_->options = options;
+    return impl_->init(error);
+}
+
+const std::string& GlRenderer::warning() const { return impl_->warning; }
+const RenderStats& GlRenderer::stats() const { return impl_->stats; }
+
+void GlRenderer::render(Engine& e, int width, int height) {
+    Impl& r = *impl_;
+    r.stats.meshes = r.stats.sprites = r.stats.uiElements = 0;
+    Camera* cam = e.mainCamera();
+    const bool haveCamera = cam && cam->object().activeInHierarchy();
+    const ColorF bg = haveCamera ? cam->background : ColorF{0, 0, 0, 1};
+
+    const bool offscreen = r.options.bloom && r.post.beginScene(width, height);
+    if (!offscreen) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, width, height);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearColor(bg.r, bg.g, bg.b, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (haveCamera) r.drawScene(e, *cam, width, height);
+    if (offscreen) r.post.composite(width, height);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+
+    r.overlays.clear();
+    for (const auto& owned : e.scene().objects()) {
+        const SpriteRenderer* sr = owned->get<SpriteRenderer>();
+        if (sr && sr->screenOverlay && owned->activeInHierarchy()) r.overlays.push_back({owned.get(), sr, 0.0f});
+    }
+    r.drawOverlays(width, height);
+    r.drawUi(e, width, height);
+    r.texts->endFrame();
+    r.stats.textBuilds = r.texts->builds();
+    glDisable(GL_BLEND);
+}
+
+std::vector<uint8_t> GlRenderer::readPixels(int width, int height) const {
+    std::vector<uint8_t> px(static_cast<size_t>(width * height * 4));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    // GL rows run bottom-up; images top-down.
+    const size_t row = static_cast<size_t>(width * 4);
+    std::vector<uint8_t> tmp(row);
+    for (int y = 0; y < height / 2; ++y) {
+        uint8_t* a = px.data() + static_cast<size_t>(y) * row;
+        uint8_t* b = px.data() + static_cast<size_t>(height - 1 - y) * row;
+        std::copy(a, a + row, tmp.data());
+        std::copy(b, b + row, a);
+        std::copy(tmp.data(), tmp.data() + row, b);
+    }
+    return px;
+}
+
+}  // namespace engine

@@ -1,0 +1,53 @@
+#pragma once
+/// Draws an engine's scene with OpenGL ES 3.0: the sky and ground grid, lit and neon meshes
+/// through the main camera with bloom, world sprites and 3D text, the screen overlays, then
+/// the UI layers in screen space. It only reads the scene (it lays the UI out for the frame's
+/// final state, which the engine redoes itself before handling input); it never changes
+/// game state. Needs a current GL context for its whole life.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Engine;
+
+struct RendererOptions {
+    std::string fontFile;   ///< TrueType font for UI and 3D text
+    bool bloom = true;      ///< off: the scene goes straight to the screen
+    bool desktopGl = false; ///< the context is desktop GL 3.3 rather than ES 3.0
+};
+
+struct RenderStats {
+    int meshes = 0;
+    int sprites = 0;
+    int uiElements = 0;
+    uint64_t textBuilds = 0;  ///< text textures built so far
+};
+
+class GlRenderer {
+public:
+    GlRenderer();
+    ~GlRenderer();
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    /// Compiles the shaders and builds the meshes; false with `error` set on failure.
+    bool init(const RendererOptions& options, std::string& error);
+    /// Non-fatal problems found by init (an unusable font: texts are not drawn).
+    const std::string& warning() const;
+
+    /// Draws one frame into the default framebuffer of `width` × `height` pixels.
+    void render(Engine& engine, int width, int height);
+    /// The default framebuffer's pixels: RGBA8, top row first.
+    std::vector<uint8_t> readPixels(int width, int height) const;
+    const RenderStats& stats() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine
