@@ -54,7 +54,7 @@ struct Given {
 
 enum class Arg { None, Required };
 
-struct Spec {
+struct OptionDef {
     std::string_view name;
     Arg arg;
     std::string_view valueName;
@@ -74,8 +74,8 @@ std::string needPath(std::string_view option, const std::string& v, std::string&
     return {};
 }
 
-const std::vector<Spec>& specs() {
-    static const std::vector<Spec> table = {
+const std::vector<OptionDef>& optionDefs() {
+    static const std::vector<OptionDef> table = {
         {"--help", Arg::None, "", "print this help and exit",
          [](Options& o, Given&, const std::string&) {
              o.help = true;
@@ -188,8 +188,8 @@ const std::vector<Spec>& specs() {
     return table;
 }
 
-const Spec* findSpec(std::string_view name) {
-    for (const Spec& s : specs())
+const OptionDef* findOption(std::string_view name) {
+    for (const OptionDef& s : optionDefs())
         if (s.name == name) return &s;
     return nullptr;
 }
@@ -259,8 +259,8 @@ OptionsResult parseOptions(const std::vector<std::string>& args, const Options& 
 
         const size_t eq = arg.find('=');
         const std::string name = arg.substr(0, eq);
-        const Spec* spec = findSpec(name);
-        if (!spec) return fail("unknown option " + name + " (see --help)");
+        const OptionDef* def = findOption(name);
+        if (!def) return fail("unknown option " + name + " (see --help)");
 
         std::string value;
         if (name == "--autoplay") {
@@ -270,7 +270,7 @@ OptionsResult parseOptions(const std::vector<std::string>& args, const Options& 
                     return fail(bad("--autoplay", "the mode perfect or human", value));
                 o.autoplayMode = value;
             }
-        } else if (spec->arg == Arg::None) {
+        } else if (def->arg == Arg::None) {
             if (eq != std::string::npos) return fail(name + " takes no value");
         } else if (eq != std::string::npos) {
             value = arg.substr(eq + 1);
@@ -278,7 +278,7 @@ OptionsResult parseOptions(const std::vector<std::string>& args, const Options& 
             if (i + 1 >= args.size()) return fail(name + " needs a value");
             value = args[++i];
         }
-        if (std::string why = spec->apply(o, given, value); !why.empty()) return fail(why);
+        if (std::string why = def->apply(o, given, value); !why.empty()) return fail(why);
     }
     if (o.help) {
         result.ok = true;
@@ -295,7 +295,7 @@ std::string usage(const std::string& program, const Options& defaults) {
         << "       " << program << " --headless [options] play on a virtual clock, no window\n"
         << "       " << program << " --autoplay[=perfect|human] [--runs N] [--run-seconds S]\n"
         << "\noptions:\n";
-    for (const Spec& s : specs()) {
+    for (const OptionDef& s : optionDefs()) {
         std::string left = "  " + std::string(s.name);
         if (s.arg == Arg::Required) left += " " + std::string(s.valueName);
         if (left.size() < 22)

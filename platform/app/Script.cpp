@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -222,20 +223,18 @@ ScriptParseResult parseScript(std::string_view text, const std::string& source) 
 }
 
 ScriptParseResult loadScript(const std::string& path) {
+    auto unreadable = [&](const std::string& why) {
+        ScriptParseResult result;
+        result.script.source = path;
+        result.reason = "cannot read the script: " + why;
+        return result;
+    };
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return unreadable("it is a folder");
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        ScriptParseResult result;
-        result.script.source = path;
-        result.reason = std::string("cannot read the script: ") + std::strerror(errno);
-        return result;
-    }
+    if (!in) return unreadable(std::strerror(errno));
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        ScriptParseResult result;
-        result.script.source = path;
-        result.reason = "cannot read the script";
-        return result;
-    }
+    if (in.bad()) return unreadable("read error");
     return parseScript(text, path);
 }
 
@@ -244,15 +243,6 @@ ScriptParseResult loadScript(const std::string& path) {
 ScriptPlayer::ScriptPlayer(Script script, double dt, DumpFn dump)
     : script_(std::move(script)), dt_(dt), dump_(std::move(dump)) {
     releaseNext_.reserve(8);
-}
-
-size_t ScriptPlayer::remaining() const {
-    size_t n = 0;
-    for (size_t i = std::min(nextInput_, nextDump_); i < script_.events.size(); ++i) {
-        const bool isDump = script_.events[i].verb == ScriptVerb::Dump;
-        if (isDump ? i >= nextDump_ : i >= nextInput_) ++n;
-    }
-    return n;
 }
 
 void ScriptPlayer::fail(const ScriptEvent& e, const std::string& why) {

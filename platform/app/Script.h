@@ -80,8 +80,6 @@ public:
     bool failed() const { return !error_.empty(); }
     /// `source:LINE: why` of the failure.
     const std::string& error() const { return error_; }
-    /// Events not yet played (input and dumps).
-    size_t remaining() const;
 
 private:
     void play(Engine& engine, const ScriptEvent& e);

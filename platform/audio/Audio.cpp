@@ -4,7 +4,9 @@
 
 namespace engine {
 
-Audio::Audio(std::unique_ptr<AudioBackend> backend) : backend_(std::move(backend)) { plays_.reserve(256); }
+Audio::Audio(std::unique_ptr<AudioBackend> backend) : backend_(std::move(backend)) {
+    plays_.reserve(kMaxLog);  // a play never allocates mid-run
+}
 
 void Audio::playClipAtPoint(const AudioClip& clip, Vec3 position, float volume) {
     ++total_;

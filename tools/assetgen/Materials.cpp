@@ -55,8 +55,8 @@ void writeMaterials(AssetWriter& out) {
     out.material("Materials/Track/runway",
                  "# Start runway under each ball: a dim glow that does not compete with the track\n"
                  "shader neon\n"
-                 "color 0.32 0.26 0.62 1\n"
-                 "emission 0.35 0.35 0.35\n"
+                 "color 0.3 0.22 0.6 1\n"
+                 "emission 0.3 0.3 0.3\n"
                  "shininess 8\n");
     out.material("Materials/Bonus/bonus",
                  "# Spinning bonus item\n"

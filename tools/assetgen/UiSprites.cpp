@@ -39,19 +39,23 @@ void overlay(AssetWriter& out) {
 }
 
 void button(AssetWriter& out) {
-    const int w = 384, h = 160;
-    const float radius = 64.0f;
-    Raster r(w, h);
-    auto shape = [=](V2 p) { return sdfRoundBox(p, {w * 0.5f, h * 0.5f}, {w * 0.5f - 2, h * 0.5f - 2}, radius); };
+    // Square with modest corners: the scene rounds buttons further with a corner radius,
+    // up to circles, and the shape survives any stretch.
+    const int s = 256;
+    const float radius = 40.0f;
+    Raster r(s, s);
+    auto shape = [=](V2 p) { return sdfRoundBox(p, {s * 0.5f, s * 0.5f}, {s * 0.5f - 1, s * 0.5f - 1}, radius); };
     // White so the scene can tint it; a soft top-to-bottom shade gives it depth.
     r.fill(shape, [=](V2 p) {
-        float t = p.y / float(h);
-        float v = 1.0f - 0.16f * smoothstep(0.35f, 1.0f, t);
+        float t = p.y / float(s);
+        float v = 1.0f - 0.2f * smoothstep(0.3f, 1.0f, t);
         return Rgba{v, v, v, 1};
     });
-    // A thin highlight along the upper rim.
-    r.fill([=](V2 p) { return std::max(std::abs(shape(p) + 4.0f) - 1.5f, p.y - h * 0.5f); },
-           Rgba{1, 1, 1, 0.9f});
+    // A glassy highlight over the upper half.
+    r.fill([=](V2 p) { return std::max(shape(p) + 10.0f, p.y - s * 0.42f); }, [=](V2 p) {
+        float t = p.y / (s * 0.42f);
+        return Rgba{1, 1, 1, 0.22f * (1.0f - t)};
+    });
     out.png("UI/button", r);
 }
 
@@ -70,28 +74,28 @@ void panel(AssetWriter& out) {
 }
 
 void badge(AssetWriter& out, const Font& font) {
-    const int w = 440, h = 180;
+    const int w = 440, h = 130;
     Raster r(w, h);
     const V2 c{w * 0.5f, h * 0.5f};
     const Rgba gold{1.0f, 0.86f, 0.28f, 1}, coral{1.0f, 0.36f, 0.42f, 1};
-    auto banner = [=](V2 p) { return sdfRoundBox(p, c, {176, 50}, 28); };
+    auto banner = [=](V2 p) { return sdfRoundBox(p, c, {168, 42}, 24); };
     // Ribbon tails behind the banner.
     for (int side = -1; side <= 1; side += 2) {
         float sx = float(side);
         r.fill([=](V2 p) {
                    V2 q{c.x + sx * (p.x - c.x), p.y};  // mirror to draw both tails from one shape
-                   return sdfPolygon(q, {{c.x + 150, c.y - 22}, {c.x + 212, c.y - 22}, {c.x + 192, c.y + 12},
-                                         {c.x + 212, c.y + 46}, {c.x + 150, c.y + 46}}) - 4.0f;
+                   return sdfPolygon(q, {{c.x + 140, c.y - 18}, {c.x + 210, c.y - 18}, {c.x + 190, c.y + 12},
+                                         {c.x + 210, c.y + 42}, {c.x + 140, c.y + 42}}) - 4.0f;
                },
                Rgba{0.78f, 0.20f, 0.36f, 1});
     }
-    r.glow(banner, Rgba{1.0f, 0.6f, 0.3f, 0.55f}, 14.0f);
-    r.fill(banner, [=](V2 p) { return mix(gold, coral, smoothstep(c.y - 50, c.y + 50, p.y)); });
+    r.glow(banner, Rgba{1.0f, 0.6f, 0.3f, 0.55f}, 12.0f);
+    r.fill(banner, [=](V2 p) { return mix(gold, coral, smoothstep(c.y - 42, c.y + 42, p.y)); });
     r.fill([=](V2 p) { return std::abs(banner(p) + 6.0f) - 2.0f; }, Rgba{1, 1, 1, 0.55f});
-    r.text(font, "NEW BEST!", 58.0f, {c.x + 2, c.y + 3}, Rgba{0.45f, 0.08f, 0.18f, 0.55f});
-    r.text(font, "NEW BEST!", 58.0f, c, Rgba{1, 1, 1, 1});
+    r.text(font, "NEW BEST!", 54.0f, {c.x + 2, c.y + 3}, Rgba{0.45f, 0.08f, 0.18f, 0.55f});
+    r.text(font, "NEW BEST!", 54.0f, c, Rgba{1, 1, 1, 1});
     // Two small sparkles.
-    for (V2 s : {V2{c.x - 188, c.y - 58}, V2{c.x + 180, c.y - 62}}) {
+    for (V2 s : {V2{c.x - 186, c.y - 44}, V2{c.x + 182, c.y - 46}}) {
         const auto star = starPolygon(s, 4, 16, 4.5f);
         r.fill([&](V2 p) { return sdfPolygon(p, star); }, Rgba{1, 1, 1, 1}, Box::around(s, 18, 18));
     }

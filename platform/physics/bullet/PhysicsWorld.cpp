@@ -22,6 +22,8 @@ constexpr btScalar TOUCH_DISTANCE = 0.005f;
 // jitter around TOUCH_DISTANCE must not read as a new contact).
 constexpr btScalar KEEP_DISTANCE = 0.02f;
 constexpr btScalar STATIC_BOX_MARGIN = 0.001f;
+// Bodies in the world at once (the broadphase's fixed handle array).
+constexpr int MAX_BODIES = 4096;
 // Smallest box half extent or sphere radius, so a zero scale cannot break the shape.
 constexpr float MIN_EXTENT = 1e-4f;
 
@@ -84,7 +86,10 @@ PhysicsCore::PhysicsCore() {
     boxSphere.m_swapped = true;
     dispatcher->registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &sphereBox);
     dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, &boxSphere);
-    broadphase = std::make_unique<btDbvtBroadphase>();
+    // A flat broadphase: a fixed handle array and an all-pairs AABB test, cheap for a scene of
+    // tens of bodies, deterministic, and (unlike the tree broadphase) allocation-free when
+    // bodies leave and re-enter the world.
+    broadphase = std::make_unique<btSimpleBroadphase>(MAX_BODIES);
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), collisionConfig.get());
     world->getPairCache()->setOverlapFilterCallback(&filter);
@@ -315,6 +320,7 @@ void PhysicsCore::pushTransform(PhysicsBody& b) {
 }
 
 void PhysicsCore::addToWorld(PhysicsBody& b) {
+    if (inWorldCount >= MAX_BODIES) return;  // stays out; retried at the next sync
     btRigidBody& body = *b.body;
     pushTransform(b);
     const int group = b.isDynamic() ? GROUP_DYNAMIC

@@ -58,6 +58,7 @@ struct GlRenderer::Impl {
     GlMesh cube, sphere, quad;
     GlShader lit, neon, unlit, background, quadShader;
     GlTexture white;
+    GlTexture softDisc;  // radial falloff for contact shadows
     GlTextureCache textures;
     std::unique_ptr<TtfTextRasterizer> rasterizer;
     std::unique_ptr<GlTextCache> texts;
@@ -87,6 +88,7 @@ struct GlRenderer::Impl {
     void gatherLights(const Scene& scene);
     void drawBackground(const Camera& cam, const glm::mat4& view, const glm::mat4& proj);
     void drawMesh(Engine& e, const MeshItem& item, bool blendedPass);
+    void drawContactShadows();
     void drawWorldSprite(const SpriteItem& item);
     void drawWorldText(const SceneObject& obj, const TextMesh& text);
     void drawOverlays(int width, int height);
@@ -120,6 +122,21 @@ bool GlRenderer::Impl::init(std::string& error) {
     quad.upload(v, i);
     const uint8_t px[4] = {255, 255, 255, 255};
     white.uploadRgba(1, 1, px, false);
+    {
+        constexpr int n = 64;
+        std::vector<uint8_t> disc(n * n * 4);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const float dx = (static_cast<float>(x) + 0.5f) / n * 2.0f - 1.0f;
+                const float dy = (static_cast<float>(y) + 0.5f) / n * 2.0f - 1.0f;
+                const float r = std::sqrt(dx * dx + dy * dy);
+                const float a = std::clamp(1.0f - r, 0.0f, 1.0f);
+                uint8_t* p = &disc[static_cast<size_t>((y * n + x) * 4)];
+                p[0] = p[1] = p[2] = 255;
+                p[3] = static_cast<uint8_t>(std::lround(a * a * (3.0f - 2.0f * a) * 255.0f));
+            }
+        softDisc.uploadRgba(n, n, disc.data(), true);
+    }
     glGenVertexArrays(1, &emptyVao);
 
     rasterizer = std::make_unique<TtfTextRasterizer>(options.fontFile);
@@ -227,6 +244,41 @@ void GlRenderer::Impl::drawMesh(Engine& e, const MeshItem& item, bool blendedPas
     ++stats.meshes;
 }
 
+void GlRenderer::Impl::drawContactShadows() {
+    // A soft shadow under each ball on the highest box below it, fading as the ball rises:
+    // it tells the player where a hop will come down.
+    quadShader.use();
+    quadShader.set("uTex", 0);
+    quadShader.set("uRadius", 0.0f);
+    quadShader.set("uUvRect", glm::vec4(0, 0, 1, 1));
+    softDisc.bind(0);
+    const glm::mat4 flat = glm::rotate(glm::mat4(1.0f), glm::radians(90.0f), glm::vec3(1, 0, 0));
+    for (const MeshItem& ball : opaque) {
+        if (ball.renderer->mesh != MeshKind::Sphere) continue;
+        const Vec3 p = ball.object->position();
+        const float radius = 0.5f * ball.object->lossyScale().y;
+        float top = -1e9f, width = 0.0f;
+        for (const MeshItem& box : opaque) {
+            if (box.renderer->mesh != MeshKind::Cube) continue;
+            const Vec3 c = box.object->position();
+            const Vec3 h = box.object->lossyScale() * 0.5f;
+            if (std::abs(p.x - c.x) > h.x || std::abs(p.z - c.z) > h.z) continue;
+            if (c.y + h.y > p.y || c.y + h.y <= top) continue;
+            top = c.y + h.y;
+            width = 2.0f * h.x;
+        }
+        if (top < -1e8f) continue;
+        const float height = std::max(p.y - radius - top, 0.0f);
+        const float size = std::min(radius * 2.6f * (1.0f + 0.25f * height), width * 0.95f);
+        const float alpha = 0.6f * std::exp(-0.7f * height);
+        glm::mat4 m = glm::translate(glm::mat4(1.0f), glm::vec3(p.x, top + 0.01f, p.z)) * flat;
+        m = glm::scale(m, glm::vec3(size, size, 1.0f));
+        quadShader.set("uTransform", viewProj * m);
+        quadShader.set("uColor", glm::vec4(0.0f, 0.0f, 0.02f, alpha));
+        quad.draw();
+    }
+}
+
 void GlRenderer::Impl::drawWorldSprite(const SpriteItem& item) {
     const GlTexture* tex = textures.get(item.renderer->sprite);
     if (item.renderer->sprite && !tex) return;
@@ -266,7 +318,7 @@ void GlRenderer::Impl::drawScene(Engine& e, Camera& cam, int width, int height) 
     const glm::mat4 proj = cam.projectionMatrix();
     viewProj = proj * view;
     cameraPos = camObj.position();
-    fogColor = glm::mix(toVec3(cam.background), glm::vec3(0.16f, 0.06f, 0.3f), 0.8f);
+    fogColor = glm::mix(toVec3(cam.background), glm::vec3(0.13f, 0.05f, 0.26f), 0.8f);
     fogDensity = 1.0f / std::max(cam.farClip * 0.55f, 1.0f);
 
     const Rect& vp = cam.viewport;
@@ -320,6 +372,9 @@ void GlRenderer::Impl::drawScene(Engine& e, Camera& cam, int width, int height) 
     // Transparent things back to front; they keep the glow mask already in alpha.
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    drawContactShadows();
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     std::sort(blended.begin(), blended.end(), [](const MeshItem& a, const MeshItem& b) { return a.depth > b.depth; });
     for (const MeshItem& m : blended) drawMesh(e, m, true);

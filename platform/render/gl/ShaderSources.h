@@ -103,8 +103,9 @@ void main() {
     lighting(n, v, diffuse, specular);
     vec3 base = albedo();
     float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0);
-    vec3 rgb = base * diffuse + specular * 0.55 + uEmission + base * rim * 0.9;
-    float glow = 0.18 + 0.6 * max(max(uEmission.r, uEmission.g), uEmission.b) + rim * 0.5;
+    vec3 tint = uHasTex == 1 ? texture(uTex, vUv).rgb : vec3(1.0);
+    vec3 rgb = base * diffuse + specular * 0.6 + uEmission * tint + base * rim * 0.5;
+    float glow = 0.1 + 0.4 * max(max(uEmission.r, uEmission.g), uEmission.b) + rim * 0.3;
     fragColor = finish(rgb, glow);
 }
 )";
@@ -127,10 +128,10 @@ void main() {
     vec3 diffuse, specular;
     lighting(n, v, diffuse, specular);
     float facing = max(dot(n, v), 0.0);
-    vec3 body = base * (0.22 + 0.35 * diffuse + 0.25 * (1.0 - facing));
-    vec3 hot = mix(base, vec3(1.0), 0.55);
-    vec3 rgb = body + strength * (base * (0.35 + 0.65 * halo) + hot * edge * 0.9) + specular * 0.15;
-    float glow = strength * (0.35 + 0.65 * max(edge, halo * 0.6));
+    vec3 body = base * (0.06 + 0.1 * diffuse + 0.12 * (1.0 - facing));
+    vec3 hot = mix(base, vec3(1.0), 0.6);
+    vec3 rgb = body + strength * (base * (0.3 + 0.6 * halo) + hot * edge) + specular * 0.12;
+    float glow = strength * (0.3 + 0.7 * max(edge, halo * 0.55));
     fragColor = finish(rgb, glow);
 }
 )";
@@ -188,10 +189,10 @@ void main() {
         float line = 1.0 - min(min(g.x, g.y), 1.0);
         // Lines thin out into the distance, where they would only shimmer.
         float fade = exp(-t * uFogDensity * 1.6);
-        vec3 ground = mix(uFogColor * 0.55, uFogColor, 1.0 - fade);
-        ground += uGridColor * line * fade * 0.9;
+        vec3 ground = mix(uFogColor * 0.2, uFogColor, 1.0 - fade);
+        ground += uGridColor * line * fade * 0.55;
         rgb = mix(ground, sky, smoothstep(-0.02, 0.0, up));
-        glow = line * fade * 0.6;
+        glow = line * fade * 0.35;
     }
     fragColor = vec4(rgb, glow);
 }
@@ -242,7 +243,7 @@ uniform float uBloomStrength;
 out vec4 fragColor;
 void main() {
     vec3 c = texture(uScene, vUv).rgb;
-    vec3 b = texture(uBloomNear, vUv).rgb * 1.1 + texture(uBloomWide, vUv).rgb * 1.3;
+    vec3 b = texture(uBloomNear, vUv).rgb * 0.9 + texture(uBloomWide, vUv).rgb * 1.0;
     c += b * uBloomStrength;
     vec2 q = vUv - 0.5;
     c *= 1.0 - 0.35 * dot(q, q) * 1.6;

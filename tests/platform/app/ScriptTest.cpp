@@ -120,9 +120,11 @@ TEST(ScriptParser, RejectsBadLinesWithTheirLineAndReason) {
 }
 
 TEST(ScriptParser, AnUnreadableFileFailsWithoutALine) {
-    const auto r = engine::loadScript("/nonexistent/dir/script.txt");
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.line, 0);
-    EXPECT_EQ(r.message().rfind("/nonexistent/dir/script.txt: cannot read the script", 0), 0u)
-        << r.message();
+    for (const char* path : {"/nonexistent/dir/script.txt", "/"}) {
+        const auto r = engine::loadScript(path);
+        EXPECT_FALSE(r.ok) << path;
+        EXPECT_EQ(r.line, 0);
+        EXPECT_EQ(r.message().rfind(std::string(path) + ": cannot read the script: ", 0), 0u)
+            << r.message();
+    }
 }

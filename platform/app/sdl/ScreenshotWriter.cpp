@@ -1,0 +1,34 @@
+#include "platform/app/sdl/ScreenshotWriter.h"
+
+#include <cerrno>
+#include <cstring>
+
+// Kept static to this file so it cannot clash with another copy of the library; the
+// single-header writer is not warning-clean under -Wextra.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace engine {
+
+bool writeScreenshotPng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba,
+                        std::string& error) {
+    if (width <= 0 || height <= 0 || rgba.size() != static_cast<size_t>(width * height * 4)) {
+        error = "no frame to save";
+        return false;
+    }
+    std::vector<uint8_t> opaque(rgba);
+    for (size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
+    errno = 0;
+    if (!stbi_write_png(path.c_str(), width, height, 4, opaque.data(), width * 4)) {
+        error = "cannot write " + path + (errno ? std::string(": ") + std::strerror(errno) : std::string());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,322 @@
+#include "platform/app/sdl/SdlWindowedDriver.h"
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+
+#include <SDL.h>
+
+#include "platform/app/Script.h"
+#include "platform/app/StateDump.h"
+#include "platform/app/WindowedDriver.h"
+#include "platform/app/sdl/ScreenshotWriter.h"
+#include "platform/app/sdl/SdlDevice.h"
+#include "platform/app/sdl/SdlInputMapper.h"
+#include "platform/audio/mixer/MixerAudioBackend.h"
+#include "platform/core/Engine.h"
+#include "platform/render/gl/GlRenderer.h"
+
+namespace engine {
+
+namespace {
+
+double threadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+}  // namespace
+
+struct SdlWindowedDriver::State {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool desktopGl = false;
+    std::unique_ptr<GlRenderer> renderer;
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<ScriptPlayer> script;
+    SdlInputMapper input;
+    int width = 0, height = 0;  // drawable pixels
+    bool sdlInit = false;
+
+    ~State() {
+        script.reset();
+        engine.reset();  // the scene goes before the renderer's textures and the context
+        renderer.reset();
+        if (context) SDL_GL_DeleteContext(context);
+        if (window) SDL_DestroyWindow(window);
+        if (sdlInit) SDL_Quit();
+    }
+
+    void updateSizes() {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window, &ww, &wh);
+        SDL_GL_GetDrawableSize(window, &width, &height);
+        input.setSizes(Vec2(static_cast<float>(ww), static_cast<float>(wh)),
+                       Vec2(static_cast<float>(width), static_cast<float>(height)));
+        if (engine) engine->setScreenSize(Vec2(static_cast<float>(width), static_cast<float>(height)));
+    }
+};
+
+SdlWindowedDriver::SdlWindowedDriver(const Options& options, const GameHooks& hooks, WindowExtras extras)
+    : options_(options), hooks_(hooks), extras_(std::move(extras)) {}
+
+SdlWindowedDriver::~SdlWindowedDriver() = default;
+
+int SdlWindowedDriver::run() {
+    if (!hooks_.buildScene) {
+        std::cerr << "duohop: this build has no scene to run\n";
+        return kExitRunFailed;
+    }
+    const bool fixed = !options_.scriptPath.empty() || !options_.screenshotPath.empty();
+
+    // Everything that can be checked without a window first: a bad script or folder should
+    // not flash a window open.
+    Script script;
+    if (!options_.scriptPath.empty()) {
+        ScriptParseResult parsed = loadScript(options_.scriptPath);
+        if (!parsed.ok) {
+            std::cerr << parsed.message() << '\n';
+            return kExitUsage;
+        }
+        script = std::move(parsed.script);
+    }
+    std::error_code ec;
+    if (!options_.assetsDir.empty() && !std::filesystem::is_directory(options_.assetsDir, ec)) {
+        std::cerr << "duohop: the asset folder " << options_.assetsDir << " does not exist (pass --assets DIR)\n";
+        return kExitSetup;
+    }
+    // Fixed-frame runs start from a fresh store, as headless runs do, so they replay alike.
+    PrefsResult prefs = openPreferences(options_, fixed ? PrefsDefault::Memory : PrefsDefault::UserFile, std::cerr);
+    if (!prefs.store) {
+        std::cerr << "duohop: " << prefs.error << '\n';
+        return kExitSetup;
+    }
+
+    State s;
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    // On an X server without Wayland (Xvfb), skip the Wayland probe and its stderr noise.
+    if (!SDL_getenv("SDL_VIDEODRIVER") && SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+        std::cerr << "duohop: cannot open a window: " << SDL_GetError() << '\n';
+        return kExitSetup;
+    }
+    s.sdlInit = true;
+
+    const Vec2 size = options_.screenSize(Vec2(kDefaultWidth, kDefaultHeight));
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    auto openWindow = [&](bool es) {
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        s.window = SDL_CreateWindow("Duo Hop", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    static_cast<int>(size.x), static_cast<int>(size.y), flags);
+        if (!s.window) return false;
+        s.context = SDL_GL_CreateContext(s.window);
+        if (s.context) return true;
+        SDL_DestroyWindow(s.window);
+        s.window = nullptr;
+        return false;
+    };
+    if (!openWindow(true)) {
+        const std::string esError = SDL_GetError();
+        if (!openWindow(false)) {
+            std::cerr << "duohop: cannot create an OpenGL ES 3.0 context (" << esError
+                      << ") nor a desktop GL 3.3 one (" << SDL_GetError() << ")\n";
+            return kExitSetup;
+        }
+        s.desktopGl = true;
+    }
+    const bool vsync = extras_.vsync.value_or(!fixed);
+    SDL_GL_SetSwapInterval(vsync ? 1 : 0);
+
+    RendererOptions ro;
+    ro.fontFile = options_.fontPath.empty() ? kDefaultFont : options_.fontPath;
+    ro.bloom = extras_.bloom;
+    ro.desktopGl = s.desktopGl;
+    s.renderer = std::make_unique<GlRenderer>();
+    std::string error;
+    if (!s.renderer->init(ro, error)) {
+        std::cerr << "duohop: the renderer cannot start: " << error << '\n';
+        return kExitSetup;
+    }
+    if (!s.renderer->warning().empty()) std::cerr << "duohop: warning: " << s.renderer->warning() << '\n';
+
+    EngineConfig config;
+    config.seed = options_.seed;
+    config.assetRoot = options_.assetsDir;
+    config.prefs = std::move(prefs.store);
+    config.device = std::make_unique<SdlDevice>(s.window);
+    std::string audioError;
+    if (auto audio = MixerAudioBackend::open(audioError))
+        config.audio = std::move(audio);
+    else
+        std::cerr << "duohop: warning: " << audioError << "; playing without sound\n";
+    s.updateSizes();
+    config.screenSize = Vec2(static_cast<float>(s.width), static_cast<float>(s.height));
+    s.engine = std::make_unique<Engine>(std::move(config));
+
+    std::string why;
+    if (!hooks_.buildScene(*s.engine, why)) {
+        std::cerr << "duohop: cannot build the scene from the assets in "
+                  << (options_.assetsDir.empty() ? std::string("(none)") : options_.assetsDir) << ": "
+                  << (why.empty() ? std::string("no reason given") : why) << '\n';
+        return kExitSetup;
+    }
+    s.engine->launch();
+
+    if (!options_.scriptPath.empty()) {
+        s.script = std::make_unique<ScriptPlayer>(
+            std::move(script), options_.dt, [this](Engine& e, const std::string& path, std::string& err) {
+                return writeStateDump(path, e, hooks_.dumpGame, err);
+            });
+    }
+    return loop(s);
+}
+
+int SdlWindowedDriver::loop(State& s) {
+    const bool fixed = !options_.scriptPath.empty() || !options_.screenshotPath.empty();
+    const bool limited = fixed || options_.seconds || options_.frames;
+    const uint64_t lastFrame = options_.runFrames();
+    Engine& engine = *s.engine;
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    Uint64 last = SDL_GetPerformanceCounter();
+    double wallElapsed = 0.0;
+    bool focused = true, minimized = false;
+    WindowFrameTiming timing;
+
+    auto finish = [&]() -> int {
+        if (!options_.dumpPath.empty()) {
+            std::string why;
+            if (!writeStateDump(options_.dumpPath, engine, hooks_.dumpGame, why)) {
+                std::cerr << "duohop: --dump: " << why << '\n';
+                return kExitRunFailed;
+            }
+        }
+        return kExitOk;
+    };
+    auto lostFocus = [&] {
+        if (fixed || !focused) return;
+        focused = false;
+        s.input.releaseAll(engine.input());
+        if (hooks_.onFocusLost) hooks_.onFocusLost();
+    };
+
+    for (uint64_t frame = 0;; ++frame) {
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) {
+            if (ev.type == SDL_QUIT) return finish();
+            if (ev.type == SDL_APP_WILLENTERBACKGROUND) lostFocus();
+            if (ev.type == SDL_WINDOWEVENT) {
+                switch (ev.window.event) {
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        s.updateSizes();
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        lostFocus();
+                        break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        minimized = true;
+                        lostFocus();
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                        minimized = false;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        focused = true;
+                        break;
+                    default:
+                        break;
+                }
+                continue;
+            }
+            s.input.handle(ev, engine.input());
+        }
+        if (minimized && !fixed) {
+            // Nothing to show: wait for the window to come back instead of spinning.
+            SDL_WaitEventTimeout(nullptr, 100);
+            last = SDL_GetPerformanceCounter();
+            continue;
+        }
+
+        double dt = options_.dt;
+        const Uint64 now = SDL_GetPerformanceCounter();
+        if (!fixed) {
+            const double measured = static_cast<double>(now - last) / freq;
+            wallElapsed += measured;
+            dt = frame == 0 ? options_.dt : std::clamp(measured, 0.0, kMaxFrameSeconds);
+        }
+        last = now;
+
+        if (s.script) {
+            s.script->beforeFrame(engine);
+            if (s.script->failed()) {
+                std::cerr << s.script->error() << '\n';
+                return kExitUsage;
+            }
+        }
+        if (extras_.agent) extras_.agent->beforeFrame(engine);
+
+        const Uint64 t0 = SDL_GetPerformanceCounter();
+        const double c0 = threadCpuSeconds();
+        engine.frame(dt);
+        const double c1 = threadCpuSeconds();
+        const Uint64 t1 = SDL_GetPerformanceCounter();
+        if (s.script) {
+            s.script->afterFrame(engine);
+            if (s.script->failed()) {
+                std::cerr << s.script->error() << '\n';
+                return kExitRunFailed;
+            }
+        }
+
+        s.renderer->render(engine, s.width, s.height);
+        const double c2 = threadCpuSeconds();
+        const Uint64 t2 = SDL_GetPerformanceCounter();
+
+        const bool lastOfRun = limited && (options_.seconds && !fixed ? wallElapsed >= *options_.seconds
+                                                                      : frame + 1 >= lastFrame);
+        if (lastOfRun && !options_.screenshotPath.empty()) {
+            std::string why;
+            if (!writeScreenshotPng(options_.screenshotPath, s.width, s.height,
+                                    s.renderer->readPixels(s.width, s.height), why)) {
+                std::cerr << "duohop: --screenshot: " << why << '\n';
+                return kExitRunFailed;
+            }
+        }
+        SDL_GL_SwapWindow(s.window);
+        const Uint64 t3 = SDL_GetPerformanceCounter();
+
+        timing.frame = frame;
+        timing.gameTime = engine.clock().time();
+        timing.update = static_cast<double>(t1 - t0) / freq;
+        timing.updateCpu = c1 - c0;
+        timing.render = static_cast<double>(t2 - t1) / freq;
+        timing.renderCpu = c2 - c1;
+        timing.present = static_cast<double>(t3 - t2) / freq;
+        const RenderStats& st = s.renderer->stats();
+        timing.meshes = st.meshes;
+        timing.uiElements = st.uiElements;
+        timing.textBuilds = st.textBuilds;
+        if (extras_.onFrame && !extras_.onFrame(timing)) return finish();
+        if (lastOfRun) return finish();
+    }
+}
+
+int runWindowed(const Options& options, const GameHooks& hooks) {
+    return SdlWindowedDriver(options, hooks).run();
+}
+
+}  // namespace engine

@@ -1,0 +1,69 @@
+#pragma once
+/// The windowed driver: an SDL2 window with an OpenGL ES 3.0 context (desktop GL 3.3 where
+/// ES is unavailable) that plays the game in real time with sound. With a script or a
+/// screenshot it runs on fixed frames of --dt instead, so it shows exactly the run the
+/// headless driver plays, and it ignores focus changes then. `runWindowed` (WindowedDriver.h)
+/// is this class with no extras; the benchmark adds an input agent and a frame callback.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/app/GameHooks.h"
+#include "platform/app/Options.h"
+
+namespace engine {
+
+/// Where one frame's time went, in seconds of wall time.
+struct WindowFrameTiming {
+    uint64_t frame = 0;
+    double gameTime = 0.0;    ///< scaled game time after the frame
+    double update = 0.0;      ///< Engine::frame: input, physics, behaviours, timers
+    double updateCpu = 0.0;   ///< CPU time of the main thread in Engine::frame
+    double render = 0.0;      ///< the renderer walking the scene and issuing GL calls
+    double renderCpu = 0.0;   ///< CPU time of the main thread while rendering
+    double present = 0.0;     ///< swap (the GL driver finishing the frame)
+    int meshes = 0;
+    int uiElements = 0;
+    uint64_t textBuilds = 0;  ///< text textures built so far
+};
+
+struct WindowExtras {
+    /// Injects input before every frame (after the window's own events); e.g. the
+    /// built-in player. Runs beside a script if both are given.
+    std::unique_ptr<InputAgent> agent;
+    /// Called after every presented frame; return false to close the window.
+    std::function<bool(const WindowFrameTiming&)> onFrame;
+    /// Defaults: on for live play, off for fixed-frame runs.
+    std::optional<bool> vsync;
+    /// Draw without bloom (comparisons; software renderers that cannot afford it).
+    bool bloom = true;
+};
+
+class SdlWindowedDriver {
+public:
+    /// Window size when --width/--height are not given: a portrait phone at half scale.
+    static constexpr int kDefaultWidth = 540;
+    static constexpr int kDefaultHeight = 960;
+    static constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    /// Longest frame time fed to the game in live play; a hitch beyond it is slowed down.
+    static constexpr double kMaxFrameSeconds = 0.1;
+
+    SdlWindowedDriver(const Options& options, const GameHooks& hooks, WindowExtras extras = {});
+    ~SdlWindowedDriver();
+    SdlWindowedDriver(const SdlWindowedDriver&) = delete;
+    SdlWindowedDriver& operator=(const SdlWindowedDriver&) = delete;
+
+    /// Opens the window and plays; returns the exit status (kExitOk, ...).
+    int run();
+
+private:
+    struct State;
+    int loop(State& s);
+    const Options& options_;
+    const GameHooks& hooks_;
+    WindowExtras extras_;
+};
+
+}  // namespace engine
