@@ -51,6 +51,7 @@ struct PhysicsBody {
     bool inWorld = false;
     uint64_t seenVersion = 0;  ///< transform versions (summed up the parent chain) last synced
     Vec3 seenScale{-1.0f};     ///< lossy scale the shape was last sized for
+    btTransform synced = btTransform::getIdentity();  ///< Bullet transform last pushed or written back
 
     bool isDynamic() const { return config.motion == Motion::Dynamic; }
 };

@@ -95,7 +95,8 @@ PhysicsCore::PhysicsCore() {
     world->getPairCache()->setOverlapFilterCallback(&filter);
     world->setGravity(toBt(gravity));
     // Penetration is always resolved by split impulses (position only), so recovering from
-    // it never leaves velocity behind: a resting ball whose gravity is switched off stays put.
+    // it leaves no velocity behind: a resting ball whose gravity is switched off stays put
+    // and a landing does not bounce.
     world->getSolverInfo().m_splitImpulse = 1;
     world->getSolverInfo().m_splitImpulsePenetrationThreshold = 0.0f;
     world->getDispatchInfo().m_useContinuous = true;
@@ -110,7 +111,7 @@ PhysicsCore::PhysicsCore() {
 PhysicsCore::~PhysicsCore() {
     // Colliders still alive forget the world; the scene may outlive it.
     for (PhysicsBody* b : bodies) {
-        if (b->inWorld) world->removeRigidBody(b->body.get());
+        if (b->inWorld) removeFromWorld(*b, false);  // keeps the velocities on the rigidbody
         if (b->collider) b->collider->body_ = nullptr;
         if (b->rigidbody) b->rigidbody->body_ = nullptr;
         delete b;
@@ -305,6 +306,7 @@ void PhysicsCore::pushTransform(PhysicsBody& b) {
     btRigidBody& body = *b.body;
     const btTransform t = transformOf(o);
     body.setWorldTransform(t);
+    b.synced = t;
     // Interpolation = current, so Bullet derives no velocity from a move (a teleported
     // kinematic box must not kick what rests on it).
     body.setInterpolationWorldTransform(t);
@@ -365,16 +367,19 @@ void PhysicsCore::sync(Scene& s) {
         const bool active = &b.object->scene() == &s && b.object->activeInHierarchy();
         const BodyConfig c = configOf(b);
         if (!(c == b.config)) {
-            const bool rebuild = c.motion != b.config.motion || c.trigger != b.config.trigger ||
-                                 c.mass != b.config.mass || c.boxSize != b.config.boxSize ||
-                                 c.radius != b.config.radius;
+            const bool remake = c.motion != b.config.motion || c.trigger != b.config.trigger;
+            const bool resize = c.mass != b.config.mass || c.boxSize != b.config.boxSize || c.radius != b.config.radius;
             b.config = c;
-            if (rebuild) {
+            if (remake) {
                 // Re-added below if still active; a contact in progress is not reported again.
                 if (b.inWorld) removeFromWorld(b, false);
                 configure(b);
             } else {
                 applyMaterial(b);
+                if (resize) {  // resized and re-placed below
+                    b.seenScale = Vec3(-1.0f);
+                    b.seenVersion = 0;
+                }
             }
         }
         if (active) {
@@ -391,11 +396,17 @@ void PhysicsCore::sync(Scene& s) {
 // --- stepping and contacts -----------------------------------------------------------------
 
 void PhysicsCore::writeBack(PhysicsBody& b) {
-    const btTransform& t = b.body->getWorldTransform();
-    const btQuaternion q = t.getRotation();
+    // Only what Bullet changed: a body that did not move or turn keeps the floats code wrote.
+    btTransform& t = b.body->getWorldTransform();
+    // Integrating a zero spin still rebuilds the basis through a quaternion: rounding only.
+    if (b.body->getAngularVelocity().isZero()) t.setBasis(b.synced.getBasis());
     SceneObject& o = *b.object;
-    o.setPosition(toVec(t.getOrigin()));
-    o.setRotation(Quat(q.w(), q.x(), q.y(), q.z()));
+    if (t.getOrigin() != b.synced.getOrigin()) o.setPosition(toVec(t.getOrigin()));
+    if (!(t.getBasis() == b.synced.getBasis())) {
+        const btQuaternion q = t.getRotation();
+        o.setRotation(Quat(q.w(), q.x(), q.y(), q.z()));
+    }
+    b.synced = t;
     b.seenVersion = chainVersion(o);  // our own write is not a code move
 }
 

@@ -177,9 +177,12 @@ TEST_F(PhysicsWorldTest, GravityOffKeepsTheBallWhereItIs) {
     rb(b).setVelocity({0, 0, 0});
     rb(b).setAngularVelocity({0, 0, 0});
     rb(b).setUseGravity(false);
+    b.rotateWorld({0, 0, 33});
     const Vec3 at = b.position();
+    const Quat turned = b.rotation();
     run(2.0);
     EXPECT_EQ(b.position(), at);
+    EXPECT_EQ(b.rotation(), turned);  // not moved by Bullet: the floats code wrote
     EXPECT_EQ(rb(b).velocity(), Vec3(0));
 
     rb(b).setUseGravity(true);

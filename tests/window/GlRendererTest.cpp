@@ -1,0 +1,231 @@
+// The GL renderer on small scenes built here: what is drawn, what is not, overlays, UI
+// shapes and the text cache. Needs a display (CTest runs it under Xvfb).
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <SDL.h>
+
+#include "platform/core/Engine.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Renderers.h"
+#include "platform/render/gl/GlRenderer.h"
+#include "platform/ui/UI.h"
+
+namespace {
+
+using namespace engine;
+
+constexpr int kW = 360, kH = 640;
+constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+struct Pixel {
+    int r, g, b;
+};
+
+class GlRendererTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
+        for (bool es : {true, false}) {
+            SDL_GL_ResetAttributes();
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+            SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+            window_ = SDL_CreateWindow("renderer test", 0, 0, kW, kH, SDL_WINDOW_OPENGL);
+            if (!window_) continue;
+            context_ = SDL_GL_CreateContext(window_);
+            if (context_) {
+                desktop_ = !es;
+                return;
+            }
+            SDL_DestroyWindow(window_);
+            window_ = nullptr;
+        }
+    }
+    static void TearDownTestSuite() {
+        if (context_) SDL_GL_DeleteContext(context_);
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_Quit();
+    }
+
+    void SetUp() override {
+        if (!context_) GTEST_SKIP() << "no display for a GL context: " << SDL_GetError();
+        EngineConfig config;
+        config.screenSize = Vec2(kW, kH);
+        engine_ = std::make_unique<Engine>(std::move(config));
+        SceneObject& cam = engine_->scene().create("Camera");
+        cam.setPosition(Vec3(0, 0, -10));
+        camera_ = &cam.add<Camera>();
+        camera_->background = {0, 0, 0, 1};
+        engine_->setMainCamera(camera_);
+        renderer_ = std::make_unique<GlRenderer>();
+        RendererOptions o;
+        o.fontFile = kFont;
+        o.desktopGl = desktop_;
+        std::string error;
+        ASSERT_TRUE(renderer_->init(o, error)) << error;
+        EXPECT_TRUE(renderer_->warning().empty()) << renderer_->warning();
+    }
+    void TearDown() override {
+        renderer_.reset();
+        engine_.reset();
+    }
+
+    void draw() {
+        renderer_->render(*engine_, kW, kH);
+        pixels_ = renderer_->readPixels(kW, kH);
+    }
+    /// (x, y) from the top-left, as in the screenshot.
+    Pixel at(int x, int y) const {
+        const size_t i = static_cast<size_t>((y * kW + x) * 4);
+        return {pixels_[i], pixels_[i + 1], pixels_[i + 2]};
+    }
+
+    SceneObject& redCube() {
+        SceneObject& cube = engine_->scene().create("Cube");
+        cube.setLocalScale(Vec3(3.0f));
+        auto& mr = cube.add<MeshRenderer>(MeshKind::Cube);
+        Material& m = mr.material();
+        m.shader = ShaderKind::Unlit;
+        m.color = {1, 0, 0, 1};
+        return cube;
+    }
+
+    SceneObject& canvas() {
+        SceneObject& root = engine_->scene().create("Canvas");
+        root.add<Canvas>();
+        return root;
+    }
+
+    static inline SDL_Window* window_ = nullptr;
+    static inline SDL_GLContext context_ = nullptr;
+    static inline bool desktop_ = false;
+    std::unique_ptr<Engine> engine_;
+    Camera* camera_ = nullptr;
+    std::unique_ptr<GlRenderer> renderer_;
+    std::vector<uint8_t> pixels_;
+};
+
+TEST_F(GlRendererTest, DrawsMeshesOnlyWhileActiveInTheHierarchy) {
+    SceneObject& group = engine_->scene().create("Group");
+    SceneObject& cube = redCube();
+    cube.setParent(&group);
+    draw();
+    const Pixel on = at(kW / 2, kH / 2);
+    EXPECT_GT(on.r, 200);
+    EXPECT_LT(on.g, 80);
+
+    group.setActive(false);
+    draw();
+    const Pixel off = at(kW / 2, kH / 2);
+    EXPECT_LT(off.r, 60) << "an object under an inactive parent must not be drawn";
+
+    group.setActive(true);
+    cube.get<MeshRenderer>()->visible = false;
+    draw();
+    EXPECT_LT(at(kW / 2, kH / 2).r, 60);
+}
+
+TEST_F(GlRendererTest, CubeFacesTowardsTheCameraSurviveBackFaceCulling) {
+    // Seen from each side, a cube must be drawn: a wrong winding would cull its near faces.
+    redCube();
+    for (Vec3 from : {Vec3(0, 0, -10), Vec3(10, 0, 0), Vec3(0, 10, 0.01f), Vec3(-7, 5, 7)}) {
+        SCOPED_TRACE(testing::Message() << from.x << "," << from.y << "," << from.z);
+        SceneObject& cam = camera_->object();
+        cam.setPosition(from);
+        cam.setRotation(glm::quatLookAtLH(glm::normalize(-from), std::abs(from.y) > 9 ? Vec3(0, 0, 1) : Vec3(0, 1, 0)));
+        draw();
+        EXPECT_GT(at(kW / 2, kH / 2).r, 200);
+    }
+}
+
+TEST_F(GlRendererTest, ScreenOverlayCoversTheSceneWithItsColourTimesAlpha) {
+    redCube();
+    draw();
+    const int before = at(kW / 2, kH / 2).r;
+    SceneObject& overlay = engine_->scene().create("Overlay");
+    auto& sr = overlay.add<SpriteRenderer>();
+    sr.screenOverlay = true;
+    sr.color = {0, 0, 0, 0.5f};
+    draw();
+    const int half = at(kW / 2, kH / 2).r;
+    EXPECT_NEAR(half, before / 2, 12);
+
+    sr.color = {0, 0, 1, 1};
+    draw();
+    const Pixel covered = at(kW / 2, kH / 2);
+    EXPECT_LT(covered.r, 10);
+    EXPECT_GT(covered.b, 245);
+    EXPECT_GT(at(3, 3).b, 245) << "an overlay covers the whole view";
+
+    overlay.setActive(false);
+    draw();
+    EXPECT_NEAR(at(kW / 2, kH / 2).r, before, 3);
+}
+
+TEST_F(GlRendererTest, UiImagesAreDrawnInTheirRectWithRoundedCorners) {
+    SceneObject& root = canvas();
+    SceneObject& obj = engine_->scene().create("Panel", &root);
+    auto& img = obj.add<Image>();
+    // 540 × 540 reference units at the centre; the screen is a third of the reference.
+    img.rect = RectTransform::at({0.5f, 0.5f}, {0, 0}, {540, 540});
+    img.color = {0, 1, 0, 1};
+    img.cornerRadius = 270;  // a circle
+    draw();
+    const Rect r = img.screenRect();
+    ASSERT_NEAR(r.width, 180.0f, 0.5f);
+    const Pixel centre = at(kW / 2, kH / 2);
+    EXPECT_GT(centre.g, 245);
+    EXPECT_LT(centre.r, 10);
+    // Just inside the rect's corner, but outside the circle.
+    const int cx = static_cast<int>(r.x) + 4, cy = kH - static_cast<int>(r.y + r.height) + 4;
+    EXPECT_LT(at(cx, cy).g, 10);
+    // On the circle's edge, along an axis: drawn.
+    EXPECT_GT(at(static_cast<int>(r.x) + 3, kH / 2).g, 200);
+
+    img.color.a = 0.0f;
+    draw();
+    EXPECT_LT(at(kW / 2, kH / 2).g, 10) << "a fully transparent image draws nothing";
+}
+
+TEST_F(GlRendererTest, TextTexturesAreRebuiltOnlyWhenTheTextOrItsSizeChanges) {
+    SceneObject& root = canvas();
+    auto& text = engine_->scene().create("Score", &root).add<Text>();
+    text.rect = RectTransform::at({0.5f, 0.5f}, {0, 0}, {900, 300});
+    text.fontSize = 200;
+    text.color = {1, 1, 0, 1};
+    text.setText("88");
+    draw();
+    const uint64_t first = renderer_->stats().textBuilds;
+    // Yellow glyph pixels around the centre.
+    int yellow = 0;
+    for (int y = kH / 2 - 30; y < kH / 2 + 30; ++y)
+        for (int x = kW / 2 - 60; x < kW / 2 + 60; ++x) {
+            const Pixel p = at(x, y);
+            if (p.r > 200 && p.g > 200 && p.b < 80) ++yellow;
+        }
+    EXPECT_GT(yellow, 200);
+
+    draw();
+    draw();
+    EXPECT_EQ(renderer_->stats().textBuilds, first) << "unchanged text must not be rebuilt";
+
+    text.setText("89");
+    draw();
+    EXPECT_EQ(renderer_->stats().textBuilds, first + 1);
+    draw();
+    EXPECT_EQ(renderer_->stats().textBuilds, first + 1);
+
+    text.fontSize = 100;
+    draw();
+    EXPECT_EQ(renderer_->stats().textBuilds, first + 2);
+
+    text.object().setActive(false);
+    draw();
+    EXPECT_EQ(renderer_->stats().textBuilds, first + 2);
+    EXPECT_EQ(renderer_->stats().uiElements, 0);
+}
+
+}  // namespace
