@@ -70,51 +70,36 @@ void Ball3D::StopRun() {
     isRunning = false;
 }
 
-namespace {
-void wear(engine::SceneObject& ball, const engine::Material* material) {
+void Ball3D::beginAt(Vec3 left, Vec3 right, bool startLeft) {
+    leftPosition = left;
+    rightPosition = right;
+    atleftPosition = startLeft;
+    SetPosition();
+    wearKit();
+    isRunning = false;
+}
+
+void Ball3D::restartOn(bool startLeft) {
+    Ball3D::RetryGame();
+    atleftPosition = startLeft;
+    SetPosition();
+    wearKit();
+}
+
+void Ball3D::wearKit() {
     // A kit without a material keeps whatever the ball wore before.
-    if (auto* r = ball.get<engine::MeshRenderer>(); r && material) r->setSharedMaterial(material);
-}
-}  // namespace
-
-void BallLeft3D::start() {
-    leftPosition = leftScreenPosition;
-    rightPosition = rightScreenPosition;
-    atleftPosition = true;
-    SetPosition();
-    setCurrentMaterial();
-    isRunning = false;
+    const engine::Material* material = kitMaterial(SharedPreferences::getCurrentBallKitId());
+    if (auto* r = object().get<engine::MeshRenderer>(); r && material) r->setSharedMaterial(material);
 }
 
-void BallLeft3D::RetryGame() {
-    Ball3D::RetryGame();
-    atleftPosition = true;
-    SetPosition();
-    setCurrentMaterial();
-}
+void BallLeft3D::start() { beginAt(leftScreenPosition, rightScreenPosition, true); }
+void BallLeft3D::RetryGame() { restartOn(true); }
+void BallLeft3D::setCurrentMaterial() { wearKit(); }
+const engine::Material* BallLeft3D::kitMaterial(int kitId) const { return BallKit::GetBallLeft(kitId); }
 
-void BallLeft3D::setCurrentMaterial() {
-    wear(object(), BallKit::GetBallLeft(SharedPreferences::getCurrentBallKitId()));
-}
-
-void BallRight3D::start() {
-    leftPosition = leftScreenPosition;
-    rightPosition = rightScreenPosition;
-    atleftPosition = false;
-    SetPosition();
-    setCurrentMaterial();
-    isRunning = false;
-}
-
-void BallRight3D::RetryGame() {
-    Ball3D::RetryGame();
-    atleftPosition = false;
-    SetPosition();
-    setCurrentMaterial();
-}
-
-void BallRight3D::setCurrentMaterial() {
-    wear(object(), BallKit::GetBallRight(SharedPreferences::getCurrentBallKitId()));
-}
+void BallRight3D::start() { beginAt(leftScreenPosition, rightScreenPosition, false); }
+void BallRight3D::RetryGame() { restartOn(false); }
+void BallRight3D::setCurrentMaterial() { wearKit(); }
+const engine::Material* BallRight3D::kitMaterial(int kitId) const { return BallKit::GetBallRight(kitId); }
 
 }  // namespace game

@@ -8,7 +8,8 @@
 
 namespace engine {
 class Rigidbody;
-}
+struct Material;
+}  // namespace engine
 
 namespace game {
 
@@ -42,6 +43,14 @@ public:
 
 protected:
     void resetVelocity();
+    /// Start-up of a side: its two sub-lanes, the start sub-lane, the kit; not running yet.
+    void beginAt(Vec3 left, Vec3 right, bool startLeft);
+    /// A new run from the start sub-lane, wearing the current kit.
+    void restartOn(bool startLeft);
+    /// Puts on this side's material of the current ball kit.
+    void wearKit();
+    /// This side's material of a kit; a bare Ball3D has none.
+    virtual const engine::Material* kitMaterial(int /*kitId*/) const { return nullptr; }
 };
 
 class BallLeft3D : public Ball3D {
@@ -52,6 +61,9 @@ public:
     void start() override;
     void RetryGame() override;
     void setCurrentMaterial();
+
+protected:
+    const engine::Material* kitMaterial(int kitId) const override;
 };
 
 class BallRight3D : public Ball3D {
@@ -62,6 +74,9 @@ public:
     void start() override;
     void RetryGame() override;
     void setCurrentMaterial();
+
+protected:
+    const engine::Material* kitMaterial(int kitId) const override;
 };
 
 }  // namespace game

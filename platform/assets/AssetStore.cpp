@@ -116,74 +116,53 @@ void AssetStore::noteMissing(const std::string& path, const std::string& why) {
     if (problems_.emplace(path, why).second) missing_.push_back(path);
 }
 
-const Material* AssetStore::material(const std::string& path) {
-    auto it = materials_.find(path);
-    if (it != materials_.end()) return it->second.get();
-    std::unique_ptr<Material>& slot = materials_[path];
+template <class T, class Read>
+const T* AssetStore::load(std::map<std::string, std::unique_ptr<T>>& cache, const std::string& path,
+                          const char* ext, Read read) {
+    // Failures are cached too: each path touches the disk once.
+    auto it = cache.find(path);
+    if (it != cache.end()) return it->second.get();
+    std::unique_ptr<T>& slot = cache[path];
     std::string error;
     if (root_.empty()) {
         error = "no asset folder";
     } else if (!isSafeAssetPath(path)) {
         error = "not a safe asset path";
     } else {
-        std::string f = file(path, ".mat");
-        std::string text;
-        auto m = std::make_unique<Material>();
-        m->path = path;
-        if (isFile(f, error) && readSmallFile(f, text, error)) {
-            if (parseMaterial(text, *m, error)) {
-                slot = std::move(m);
-                return slot.get();
-            }
-            error = f + ": " + error;
+        auto asset = std::make_unique<T>();
+        asset->path = path;
+        const std::string f = file(path, ext);
+        if (isFile(f, error) && read(f, *asset, error)) {
+            slot = std::move(asset);
+            return slot.get();
         }
     }
     noteMissing(path, error);
     return nullptr;
+}
+
+const Material* AssetStore::material(const std::string& path) {
+    return load(materials_, path, ".mat", [](const std::string& f, Material& m, std::string& error) {
+        std::string text;
+        if (!readSmallFile(f, text, error)) return false;
+        if (parseMaterial(text, m, error)) return true;
+        error = f + ": " + error;
+        return false;
+    });
 }
 
 const Sprite* AssetStore::sprite(const std::string& path) {
-    auto it = sprites_.find(path);
-    if (it != sprites_.end()) return it->second.get();
-    std::unique_ptr<Sprite>& slot = sprites_[path];
-    std::string error;
-    if (root_.empty()) {
-        error = "no asset folder";
-    } else if (!isSafeAssetPath(path)) {
-        error = "not a safe asset path";
-    } else {
-        auto s = std::make_unique<Sprite>();
-        s->path = path;
-        s->file = file(path, ".png");
-        if (isFile(s->file, error) && readPngSize(s->file, s->width, s->height, error)) {
-            slot = std::move(s);
-            return slot.get();
-        }
-    }
-    noteMissing(path, error);
-    return nullptr;
+    return load(sprites_, path, ".png", [](const std::string& f, Sprite& s, std::string& error) {
+        s.file = f;
+        return readPngSize(f, s.width, s.height, error);
+    });
 }
 
 const AudioClip* AssetStore::clip(const std::string& path) {
-    auto it = clips_.find(path);
-    if (it != clips_.end()) return it->second.get();
-    std::unique_ptr<AudioClip>& slot = clips_[path];
-    std::string error;
-    if (root_.empty()) {
-        error = "no asset folder";
-    } else if (!isSafeAssetPath(path)) {
-        error = "not a safe asset path";
-    } else {
-        auto c = std::make_unique<AudioClip>();
-        c->path = path;
-        c->file = file(path, ".wav");
-        if (isFile(c->file, error) && readWavSeconds(c->file, c->seconds, error)) {
-            slot = std::move(c);
-            return slot.get();
-        }
-    }
-    noteMissing(path, error);
-    return nullptr;
+    return load(clips_, path, ".wav", [](const std::string& f, AudioClip& c, std::string& error) {
+        c.file = f;
+        return readWavSeconds(f, c.seconds, error);
+    });
 }
 
 bool AssetStore::parseMaterial(const std::string& text, Material& out, std::string& error) {

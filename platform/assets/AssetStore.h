@@ -80,6 +80,9 @@ public:
     static bool readWavSeconds(const std::string& file, float& seconds, std::string& error);
 
 private:
+    template <class T, class Read>
+    const T* load(std::map<std::string, std::unique_ptr<T>>& cache, const std::string& path, const char* ext,
+                  Read read);
     std::string file(const std::string& path, const char* ext) const;
     void noteMissing(const std::string& path, const std::string& why);
 

@@ -17,6 +17,8 @@ public:
 
     /// The object this component is attached to; valid for the component's whole life.
     SceneObject& object() const { return *object_; }
+    /// This component as a behaviour, or null: a cheap test for the per-frame loops.
+    virtual class Behaviour* asBehaviour() { return nullptr; }
 
 private:
     friend class SceneObject;
@@ -25,6 +27,7 @@ private:
 
 class Behaviour : public Component {
 public:
+    Behaviour* asBehaviour() override { return this; }
     /// Once, when the object is first active in the hierarchy after the scene launched.
     virtual void awake() {}
     /// Once, before the first update after awake.

@@ -9,14 +9,35 @@ SceneObject& Scene::create(std::string name, SceneObject* parent) {
     return obj;
 }
 
+namespace {
+
+/// Calls `fn` for every behaviour of `obj`, in component order.
+template <class Fn>
+void forBehaviours(const SceneObject& obj, Fn&& fn) {
+    for (const auto& c : obj.components())
+        if (Behaviour* b = c->asBehaviour()) fn(*b);
+}
+
+}  // namespace
+
+void Scene::wake(Behaviour& b) {
+    if (b.awoken_) return;
+    b.awoken_ = true;
+    b.awake();
+}
+
+template <class Fn>
+void Scene::forActiveBehaviours(Fn&& fn) {
+    // Index loop in scene order: a hook may create objects, which land at the end.
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        const SceneObject& obj = *objects_[i];
+        if (obj.activeInHierarchy()) forBehaviours(obj, fn);
+    }
+}
+
 void Scene::awakeTree(SceneObject& root) {
     if (!root.activeSelf()) return;
-    for (const auto& c : root.components()) {
-        if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && !b->awoken_) {
-            b->awoken_ = true;
-            b->awake();
-        }
-    }
+    forBehaviours(root, wake);
     // Copy: an awake hook may re-parent or create objects.
     const std::vector<SceneObject*> children = root.children();
     for (SceneObject* child : children) awakeTree(*child);
@@ -25,40 +46,21 @@ void Scene::awakeTree(SceneObject& root) {
 void Scene::launch() {
     if (launched_) return;
     launched_ = true;
-    // Scene order, as each object is first reached; awake hooks may create more objects.
-    for (size_t i = 0; i < objects_.size(); ++i) {
-        SceneObject& obj = *objects_[i];
-        if (!obj.activeInHierarchy()) continue;
-        for (const auto& c : obj.components()) {
-            if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && !b->awoken_) {
-                b->awoken_ = true;
-                b->awake();
-            }
-        }
-    }
+    forActiveBehaviours(wake);
 }
 
 void Scene::runStarts() {
-    for (size_t i = 0; i < objects_.size(); ++i) {
-        SceneObject& obj = *objects_[i];
-        if (!obj.activeInHierarchy()) continue;
-        for (const auto& c : obj.components()) {
-            if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->awoken_ && !b->started_) {
-                b->started_ = true;
-                b->start();
-            }
-        }
-    }
+    forActiveBehaviours([](Behaviour& b) {
+        if (!b.awoken_ || b.started_) return;
+        b.started_ = true;
+        b.start();
+    });
 }
 
 void Scene::runUpdates() {
-    for (size_t i = 0; i < objects_.size(); ++i) {
-        SceneObject& obj = *objects_[i];
-        if (!obj.activeInHierarchy()) continue;
-        for (const auto& c : obj.components()) {
-            if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->started_) b->update();
-        }
-    }
+    forActiveBehaviours([](Behaviour& b) {
+        if (b.started_) b.update();
+    });
 }
 
 SceneObject* Scene::find(std::string_view name) const {

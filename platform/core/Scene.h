@@ -39,6 +39,9 @@ public:
 private:
     friend class SceneObject;
     void awakeTree(SceneObject& root);
+    static void wake(Behaviour& b);
+    template <class Fn>
+    void forActiveBehaviours(Fn&& fn);
 
     std::vector<std::unique_ptr<SceneObject>> objects_;
     bool launched_ = false;

@@ -99,10 +99,7 @@ void SceneObject::attach(std::unique_ptr<Component> component) {
     Component* raw = component.get();
     components_.push_back(std::move(component));
     // A behaviour added to a live, active object wakes at once, as it would at launch.
-    if (auto* b = dynamic_cast<Behaviour*>(raw); b && scene_->launched() && activeInHierarchy()) {
-        b->awoken_ = true;
-        b->awake();
-    }
+    if (Behaviour* b = raw->asBehaviour(); b && scene_->launched() && activeInHierarchy()) Scene::wake(*b);
 }
 
 // Behaviour timers live here so Component.h stays free of engine includes.

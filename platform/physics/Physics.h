@@ -10,6 +10,9 @@
 /// - A contact or trigger overlap is reported once, when it begins, to every behaviour on both
 ///   objects (`onCollisionEnter` / `onTriggerEnter`, with the other object). Touching pairs are
 ///   tracked per fixed step, so a contact that begins and ends within one frame is not missed.
+///   Solid contacts need a dynamic body in the pair; a trigger also reports against a kinematic
+///   one. A step's events are dispatched after the step, the earlier-registered object first;
+///   an object that a callback turned inactive receives no more of them.
 /// - Only objects active in the hierarchy take part.
 
 #include <memory>
@@ -37,7 +40,8 @@ public:
 
 private:
     friend struct detail::PhysicsCore;
-    detail::PhysicsBody* body_ = nullptr;  ///< owned by the physics world; null until it first sees it
+    detail::PhysicsBody* body_ =
+        nullptr;  ///< owned by the physics world; null until it first sees it
 };
 
 /// A box of `size` in the object's local units (a unit cube by default), scaled by the object.

@@ -78,9 +78,20 @@ protected:
         pixels_ = renderer_->readPixels(kW, kH);
     }
     /// (x, y) from the top-left, as in the screenshot.
-    Pixel at(int x, int y) const {
+    Pixel at(int x, int y) const { return at(pixels_, x, y); }
+    static Pixel at(const std::vector<uint8_t>& px, int x, int y) {
         const size_t i = static_cast<size_t>((y * kW + x) * 4);
-        return {pixels_[i], pixels_[i + 1], pixels_[i + 2]};
+        return {px[i], px[i + 1], px[i + 2]};
+    }
+    /// The frame of the scene as it is (sky and ground only, before a test adds things).
+    std::vector<uint8_t> baseline() {
+        draw();
+        return pixels_;
+    }
+    static void expectSame(Pixel a, Pixel b, int tolerance = 3) {
+        EXPECT_NEAR(a.r, b.r, tolerance);
+        EXPECT_NEAR(a.g, b.g, tolerance);
+        EXPECT_NEAR(a.b, b.b, tolerance);
     }
 
     SceneObject& redCube() {
@@ -109,6 +120,7 @@ protected:
 };
 
 TEST_F(GlRendererTest, DrawsMeshesOnlyWhileActiveInTheHierarchy) {
+    const auto empty = baseline();
     SceneObject& group = engine_->scene().create("Group");
     SceneObject& cube = redCube();
     cube.setParent(&group);
@@ -119,13 +131,14 @@ TEST_F(GlRendererTest, DrawsMeshesOnlyWhileActiveInTheHierarchy) {
 
     group.setActive(false);
     draw();
-    const Pixel off = at(kW / 2, kH / 2);
-    EXPECT_LT(off.r, 60) << "an object under an inactive parent must not be drawn";
-
+    {
+        SCOPED_TRACE("an object under an inactive parent must not be drawn");
+        expectSame(at(kW / 2, kH / 2), at(empty, kW / 2, kH / 2));
+    }
     group.setActive(true);
     cube.get<MeshRenderer>()->visible = false;
     draw();
-    EXPECT_LT(at(kW / 2, kH / 2).r, 60);
+    expectSame(at(kW / 2, kH / 2), at(empty, kW / 2, kH / 2));
 }
 
 TEST_F(GlRendererTest, CubeFacesTowardsTheCameraSurviveBackFaceCulling) {
@@ -166,6 +179,7 @@ TEST_F(GlRendererTest, ScreenOverlayCoversTheSceneWithItsColourTimesAlpha) {
 }
 
 TEST_F(GlRendererTest, UiImagesAreDrawnInTheirRectWithRoundedCorners) {
+    const auto empty = baseline();
     SceneObject& root = canvas();
     SceneObject& obj = engine_->scene().create("Panel", &root);
     auto& img = obj.add<Image>();
@@ -181,13 +195,14 @@ TEST_F(GlRendererTest, UiImagesAreDrawnInTheirRectWithRoundedCorners) {
     EXPECT_LT(centre.r, 10);
     // Just inside the rect's corner, but outside the circle.
     const int cx = static_cast<int>(r.x) + 4, cy = kH - static_cast<int>(r.y + r.height) + 4;
-    EXPECT_LT(at(cx, cy).g, 10);
+    expectSame(at(cx, cy), at(empty, cx, cy));
     // On the circle's edge, along an axis: drawn.
     EXPECT_GT(at(static_cast<int>(r.x) + 3, kH / 2).g, 200);
 
     img.color.a = 0.0f;
     draw();
-    EXPECT_LT(at(kW / 2, kH / 2).g, 10) << "a fully transparent image draws nothing";
+    SCOPED_TRACE("a fully transparent image draws nothing");
+    expectSame(at(kW / 2, kH / 2), at(empty, kW / 2, kH / 2));
 }
 
 TEST_F(GlRendererTest, TextTexturesAreRebuiltOnlyWhenTheTextOrItsSizeChanges) {

@@ -29,7 +29,7 @@ struct BodyConfig {
     float mass = 0.0f;
     float linearDamping = 0.0f;
     float angularDamping = 0.0f;
-    Vec3 boxSize{0.0f};  ///< box colliders
+    Vec3 boxSize{0.0f};   ///< box colliders
     float radius = 0.0f;  ///< sphere colliders
     bool operator==(const BodyConfig&) const = default;
 };
@@ -42,16 +42,17 @@ struct PhysicsBody {
     uint32_t id = 0;  ///< registration serial: orders pairs and events deterministically
     SceneObject* object = nullptr;
     Collider* collider = nullptr;
-    BoxCollider* box = nullptr;        ///< exactly one of box and sphere is set
+    BoxCollider* box = nullptr;  ///< exactly one of box and sphere is set
     SphereCollider* sphere = nullptr;
-    Rigidbody* rigidbody = nullptr;    ///< the object's rigidbody if it drives this collider
+    Rigidbody* rigidbody = nullptr;           ///< the object's rigidbody if it drives this collider
     std::unique_ptr<btCollisionShape> shape;  ///< btBoxShape or btSphereShape, in world units
     std::unique_ptr<btRigidBody> body;        ///< no motion state: transforms are set directly
     BodyConfig config;
     bool inWorld = false;
     uint64_t seenVersion = 0;  ///< transform versions (summed up the parent chain) last synced
     Vec3 seenScale{-1.0f};     ///< lossy scale the shape was last sized for
-    btTransform synced = btTransform::getIdentity();  ///< Bullet transform last pushed or written back
+    btTransform synced =
+        btTransform::getIdentity();  ///< Bullet transform last pushed or written back
 
     bool isDynamic() const { return config.motion == Motion::Dynamic; }
 };
@@ -123,8 +124,8 @@ struct PhysicsCore {
     std::vector<PhysicsBody*> bodies;  ///< every record, in registration order (owned)
     uint32_t nextId = 1;
     int inWorldCount = 0;
-    Scene* scene = nullptr;               ///< the scene last synced
-    std::vector<size_t> seenComponents;   ///< per scene object: components already scanned
+    Scene* scene = nullptr;              ///< the scene last synced
+    std::vector<size_t> seenComponents;  ///< per scene object: components already scanned
 
     std::vector<Touch> touching;  ///< pairs touching after the last step, sorted by key
     std::vector<Touch> current;   ///< scratch for the step being collected

@@ -32,8 +32,12 @@ constexpr int GROUP_DYNAMIC = btBroadphaseProxy::DefaultFilter;
 constexpr int GROUP_STATIC = btBroadphaseProxy::StaticFilter;
 constexpr int GROUP_KINEMATIC = btBroadphaseProxy::KinematicFilter;
 
-btVector3 toBt(Vec3 v) { return {v.x, v.y, v.z}; }
-Vec3 toVec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btVector3 toBt(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+Vec3 toVec(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
 
 btTransform transformOf(const SceneObject& o) {
     Quat q = o.rotation();
@@ -42,9 +46,13 @@ btTransform transformOf(const SceneObject& o) {
     return btTransform(btQuaternion(q.x, q.y, q.z, q.w), toBt(o.position()));
 }
 
-PhysicsBody* bodyOf(const btCollisionObject* o) { return o ? static_cast<PhysicsBody*>(o->getUserPointer()) : nullptr; }
+PhysicsBody* bodyOf(const btCollisionObject* o) {
+    return o ? static_cast<PhysicsBody*>(o->getUserPointer()) : nullptr;
+}
 
-uint64_t pairKey(const PhysicsBody& a, const PhysicsBody& b) { return (uint64_t(a.id) << 32) | b.id; }
+uint64_t pairKey(const PhysicsBody& a, const PhysicsBody& b) {
+    return (uint64_t(a.id) << 32) | b.id;
+}
 
 void dispatchTo(SceneObject& self, SceneObject& other, bool trigger) {
     // By index: a callback may add components to the object.
@@ -74,7 +82,8 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
     if (!a || !b) return true;
     if (a->object == b->object) return false;
     if (a->isDynamic() || b->isDynamic()) return true;
-    const bool kinematic = a->config.motion == Motion::Kinematic || b->config.motion == Motion::Kinematic;
+    const bool kinematic =
+        a->config.motion == Motion::Kinematic || b->config.motion == Motion::Kinematic;
     return kinematic && (a->config.trigger || b->config.trigger);
 }
 
@@ -84,14 +93,17 @@ PhysicsCore::PhysicsCore() {
     // Sphere against box in closed form: GJK loses precision on long boxes (a 15-unit track
     // cube), which makes a rolling ball bob and its contact flicker.
     boxSphere.m_swapped = true;
-    dispatcher->registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &sphereBox);
-    dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, &boxSphere);
+    dispatcher->registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE,
+                                            &sphereBox);
+    dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
+                                            &boxSphere);
     // A flat broadphase: a fixed handle array and an all-pairs AABB test, cheap for a scene of
     // tens of bodies, deterministic, and (unlike the tree broadphase) allocation-free when
     // bodies leave and re-enter the world.
     broadphase = std::make_unique<btSimpleBroadphase>(MAX_BODIES);
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world = std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), collisionConfig.get());
+    world = std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
+                                            collisionConfig.get());
     world->getPairCache()->setOverlapFilterCallback(&filter);
     world->setGravity(toBt(gravity));
     // Penetration is always resolved by split impulses (position only), so recovering from
@@ -325,9 +337,9 @@ void PhysicsCore::addToWorld(PhysicsBody& b) {
     if (inWorldCount >= MAX_BODIES) return;  // stays out; retried at the next sync
     btRigidBody& body = *b.body;
     pushTransform(b);
-    const int group = b.isDynamic() ? GROUP_DYNAMIC
+    const int group = b.isDynamic()                          ? GROUP_DYNAMIC
                       : b.config.motion == Motion::Kinematic ? GROUP_KINEMATIC
-                                                              : GROUP_STATIC;
+                                                             : GROUP_STATIC;
     world->addRigidBody(&body, group, btBroadphaseProxy::AllFilter);
     body.clearForces();
     if (b.isDynamic()) {
@@ -368,7 +380,8 @@ void PhysicsCore::sync(Scene& s) {
         const BodyConfig c = configOf(b);
         if (!(c == b.config)) {
             const bool remake = c.motion != b.config.motion || c.trigger != b.config.trigger;
-            const bool resize = c.mass != b.config.mass || c.boxSize != b.config.boxSize || c.radius != b.config.radius;
+            const bool resize = c.mass != b.config.mass || c.boxSize != b.config.boxSize ||
+                                c.radius != b.config.radius;
             b.config = c;
             if (remake) {
                 // Re-added below if still active; a contact in progress is not reported again.
@@ -428,7 +441,8 @@ void PhysicsCore::collectContacts() {
         PhysicsBody* b = bodyOf(m->getBody1());
         if (!a || !b || !a->inWorld || !b->inWorld) continue;
         btScalar closest = m->getContactPoint(0).getDistance();
-        for (int p = 1; p < points; ++p) closest = std::min(closest, m->getContactPoint(p).getDistance());
+        for (int p = 1; p < points; ++p)
+            closest = std::min(closest, m->getContactPoint(p).getDistance());
         if (closest > KEEP_DISTANCE) continue;
         const bool trigger = a->config.trigger || b->config.trigger;
         if (!trigger && !a->isDynamic() && !b->isDynamic()) continue;
@@ -437,7 +451,8 @@ void PhysicsCore::collectContacts() {
         if (closest > TOUCH_DISTANCE && !wasTouching(key)) continue;
         current.push_back({key, a, b, trigger});
     }
-    std::sort(current.begin(), current.end(), [](const Touch& x, const Touch& y) { return x.key < y.key; });
+    std::sort(current.begin(), current.end(),
+              [](const Touch& x, const Touch& y) { return x.key < y.key; });
     current.erase(std::unique(current.begin(), current.end(),
                               [](const Touch& x, const Touch& y) { return x.key == y.key; }),
                   current.end());
@@ -467,7 +482,8 @@ void PhysicsCore::dispatchEvents() {
 }
 
 bool PhysicsCore::raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit) {
-    const float len = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    const float len = std::sqrt(direction.x * direction.x + direction.y * direction.y +
+                                direction.z * direction.z);
     if (!(len > 0.0f) || !(maxDistance > 0.0f)) return false;
     if (scene) sync(*scene);  // code may have moved or shown objects since the last step
     world->updateAabbs();
@@ -495,9 +511,13 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
 
 PhysicsWorld::~PhysicsWorld() = default;
 
-void PhysicsWorld::setGravity(Vec3 g) { impl_->core.setGravity(g); }
+void PhysicsWorld::setGravity(Vec3 g) {
+    impl_->core.setGravity(g);
+}
 
-Vec3 PhysicsWorld::gravity() const { return impl_->core.gravity; }
+Vec3 PhysicsWorld::gravity() const {
+    return impl_->core.gravity;
+}
 
 void PhysicsWorld::step(Scene& scene, float scaledSeconds) {
     if (!(scaledSeconds > 0.0f) || !(fixedStep_ > 0.0f)) return;  // paused: no step at all
@@ -519,6 +539,8 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
     return impl_->core.raycast(origin, direction, maxDistance, hit);
 }
 
-int PhysicsWorld::bodyCount() const { return impl_->core.inWorldCount; }
+int PhysicsWorld::bodyCount() const {
+    return impl_->core.inWorldCount;
+}
 
 }  // namespace engine

@@ -5,10 +5,16 @@
 namespace engine {
 
 namespace {
-btVector3 toBt(Vec3 v) { return {v.x, v.y, v.z}; }
-Vec3 toVec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btVector3 toBt(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+Vec3 toVec(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
 /// The simulated Bullet body, or null while the rigidbody is out of the world or kinematic.
-btRigidBody* simulated(detail::PhysicsBody* b) { return b && b->inWorld && b->isDynamic() ? b->body.get() : nullptr; }
+btRigidBody* simulated(detail::PhysicsBody* b) {
+    return b && b->inWorld && b->isDynamic() ? b->body.get() : nullptr;
+}
 }  // namespace
 
 Collider::~Collider() {

@@ -26,7 +26,9 @@ void* countedBulletAlloc(std::size_t n) {
     if (g_counting) ++g_bulletAllocs;
     return std::malloc(n);
 }
-void bulletFree(void* p) { std::free(p); }
+void bulletFree(void* p) {
+    std::free(p);
+}
 }  // namespace
 
 // GCC takes the malloc/free pairing inside replaced operators for a mismatch.
@@ -38,8 +40,12 @@ void* operator new(std::size_t n) {
     throw std::bad_alloc();
 }
 // The library's array forms forward to these.
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    operator delete(p);
+}
 #pragma GCC diagnostic pop
 
 namespace engine {
@@ -63,7 +69,7 @@ struct Side {
     Rigidbody* body = nullptr;
     int lane = 0;
     bool hopping = false;
-    std::vector<SceneObject*> cubes;  // in track order, front first
+    std::vector<SceneObject*> cubes;    // in track order, front first
     std::vector<SceneObject*> bonuses;  // one per cube, riding on it
     float endZ = -2.0f;
     int placed = 0;
@@ -105,12 +111,14 @@ public:
             const Vec3 p = side.ball->position();
             // Hop near the end of the cube under the ball (the one that contains its z).
             if (!side.hopping && nearCubeEnd(side, p.z)) {
-                side.body->setVelocity(side.body->velocity() + Vec3(side.lane == 0 ? 6.0f : -6.0f, 20.0f, 0.0f));
+                side.body->setVelocity(side.body->velocity() +
+                                       Vec3(side.lane == 0 ? 6.0f : -6.0f, 20.0f, 0.0f));
                 side.hopping = true;
             }
             for (size_t i = 0; i < side.cubes.size(); ++i) {
                 SceneObject& cube = *side.cubes[i];
-                if (cube.position().z < p.z - 12.0f) place(side, static_cast<int>(i));  // recycle ahead
+                if (cube.position().z < p.z - 12.0f)
+                    place(side, static_cast<int>(i));  // recycle ahead
                 SceneObject& bonus = *side.bonuses[i];
                 bonus.setPosition(cube.position() + Vec3(0, 0.8f, 0));  // rides on its cube
             }

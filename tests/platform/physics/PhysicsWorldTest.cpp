@@ -332,7 +332,8 @@ std::vector<Vec3> hopRun() {
     engine.launch();
     std::vector<Vec3> trace;
     for (int f = 0; f < 180; ++f) {
-        if (f % 30 == 10) body.setVelocity(body.velocity() + Vec3(f % 60 == 10 ? 6.0f : -6.0f, 12.0f, 0));
+        if (f % 30 == 10)
+            body.setVelocity(body.velocity() + Vec3(f % 60 == 10 ? 6.0f : -6.0f, 12.0f, 0));
         engine.frame(1.0 / 60.0);
         b.rotateWorld({5, 0, 0});
         trace.push_back(b.position());

@@ -1,0 +1,161 @@
+// The real game in a window: a scripted run is started from the home screen, and the
+// screenshot must show the track, both balls and the score; the window must play exactly the
+// run the headless driver plays.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+#include "scenarios/ProcessHelpers.h"
+
+namespace {
+
+using scenario::runDuohop;
+using scenario::TempDir;
+
+constexpr int kW = 540, kH = 960;
+
+/// Press Play, then the how-to-play screen's Play (a fresh store shows it); no hops, so at 3 s
+/// both balls still roll on their start runways while the first cubes sink into place.
+constexpr const char* kStartRun =
+    "0.5 press PlayButton\n"
+    "1.0 press How2PlayPlayButton\n";
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+    bool load(const std::string& file) {
+        int n = 0;
+        unsigned char* px = stbi_load(file.c_str(), &width, &height, &n, 4);
+        if (!px) return false;
+        rgba.assign(px, px + width * height * 4);
+        stbi_image_free(px);
+        return true;
+    }
+    /// Pixels within the region (fractions of the image, y from the top) that pass `test`.
+    int count(float x0, float y0, float x1, float y1, const std::function<bool(int, int, int)>& test) const {
+        int n = 0;
+        for (int y = static_cast<int>(y0 * height); y < static_cast<int>(y1 * height); ++y)
+            for (int x = static_cast<int>(x0 * width); x < static_cast<int>(x1 * width); ++x) {
+                const unsigned char* p = &rgba[static_cast<size_t>((y * width + x) * 4)];
+                if (test(p[0], p[1], p[2])) ++n;
+            }
+        return n;
+    }
+};
+
+std::string writeScript(const TempDir& dir, const std::string& text) {
+    const std::string path = dir.file("script.txt");
+    std::ofstream(path) << text;
+    return path;
+}
+
+std::string windowArgs(const std::string& script, double seconds) {
+    return "--assets '" + std::string(DUOHOP_TEST_ASSETS) + "' --width " + std::to_string(kW) + " --height " +
+           std::to_string(kH) + " --script '" + script + "' --seconds " + std::to_string(seconds);
+}
+
+/// The dump up to the engine's device record, which only the headless device keeps.
+std::string comparable(const std::string& dump) { return dump.substr(0, dump.find("\"prefs\"")); }
+
+class WindowSmokeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run)";
+    }
+    TempDir dir;
+};
+
+TEST_F(WindowSmokeTest, ARunShowsTheTrackBothBallsAndTheScore) {
+    const std::string shot = dir.file("run.png");
+    auto r = runDuohop(windowArgs(writeScript(dir, kStartRun), 3.0) + " --screenshot '" + shot + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    Image img;
+    ASSERT_TRUE(img.load(shot));
+    ASSERT_EQ(img.width, kW);
+    ASSERT_EQ(img.height, kH);
+
+    // Not a black or blank frame: the scene fills the view.
+    const int lit = img.count(0, 0, 1, 1, [](int r, int g, int b) { return r + g + b > 60; });
+    EXPECT_GT(lit, kW * kH / 3);
+
+    // The left ball wears kit 0's pink and the right ball its cyan, each in the lower half of
+    // its own side.
+    auto pink = [](int r, int g, int b) { return r > 200 && g < 140 && b > 90 && b < 230; };
+    auto cyan = [](int r, int g, int b) { return r < 140 && g > 190 && b > 200; };
+    EXPECT_GT(img.count(0.0f, 0.5f, 0.5f, 0.95f, pink), 150);
+    EXPECT_EQ(img.count(0.5f, 0.5f, 1.0f, 0.95f, pink), 0);
+    EXPECT_GT(img.count(0.5f, 0.5f, 1.0f, 0.95f, cyan), 150);
+
+    // Glowing level-0 cubes (#15acf2) ahead on both tracks, above the balls.
+    auto trackBlue = [](int r, int g, int b) { return r < 150 && g > 140 && b > 200 && b > r + 60; };
+    EXPECT_GT(img.count(0.0f, 0.2f, 0.5f, 0.5f, trackBlue), 40);
+    EXPECT_GT(img.count(0.5f, 0.2f, 1.0f, 0.5f, trackBlue), 40);
+
+    // The HUD: the white score at the top centre and the gold bonus counter at the top right.
+    auto white = [](int r, int g, int b) { return r > 235 && g > 235 && b > 235; };
+    EXPECT_GT(img.count(0.35f, 0.0f, 0.65f, 0.16f, white), 300);
+    auto gold = [](int r, int g, int b) { return r > 220 && g > 160 && b < 120; };
+    EXPECT_GT(img.count(0.65f, 0.0f, 1.0f, 0.12f, gold), 100);
+}
+
+TEST_F(WindowSmokeTest, TheHomeScreenDimsTheSceneBehindItsButtons) {
+    const std::string home = dir.file("home.png"), run = dir.file("run.png");
+    const std::string script = writeScript(dir, kStartRun);
+    ASSERT_EQ(runDuohop(windowArgs(script, 0.4) + " --screenshot '" + home + "'").status, 0);
+    ASSERT_EQ(runDuohop(windowArgs(script, 3.0) + " --screenshot '" + run + "'").status, 0);
+    Image h, p;
+    ASSERT_TRUE(h.load(home));
+    ASSERT_TRUE(p.load(run));
+    // The left ball shines in play but only glimmers through the home screen's overlay (in a
+    // strip between the Play button and the sound buttons).
+    auto pink = [](int r, int g, int b) { return r > 200 && g < 140 && b > 90 && b < 230; };
+    const int dimmed = h.count(0.2f, 0.67f, 0.5f, 0.745f, pink), shining = p.count(0.2f, 0.67f, 0.5f, 0.745f, pink);
+    EXPECT_GT(shining, 100);
+    EXPECT_LT(dimmed * 10, shining);
+    // The magenta Play button sits in the middle of the home screen.
+    auto magenta = [](int r, int g, int b) { return r > 180 && g < 90 && b > 130; };
+    EXPECT_GT(h.count(0.35f, 0.4f, 0.65f, 0.62f, magenta), 2000);
+}
+
+TEST_F(WindowSmokeTest, TheWindowPlaysTheSameRunAsTheHeadlessDriver) {
+    // Hops on both sides, so the balls, the score and the track all move.
+    const std::string script = writeScript(dir, std::string(kStartRun) +
+                                                    "2.0 tap left\n"
+                                                    "2.3 tap right\n"
+                                                    "3.1 tap left\n");
+    const std::string windowDump = dir.file("window.json"), headlessDump = dir.file("headless.json");
+    auto w = runDuohop(windowArgs(script, 4.0) + " --dump '" + windowDump + "'");
+    ASSERT_EQ(w.status, 0) << w.out;
+    auto h = runDuohop("--headless " + windowArgs(script, 4.0) + " --dump '" + headlessDump + "'");
+    ASSERT_EQ(h.status, 0) << h.out;
+    const std::string a = scenario::readFile(windowDump), b = scenario::readFile(headlessDump);
+    ASSERT_NE(a.find("\"balls\""), std::string::npos);
+    EXPECT_EQ(scenario::jsonInt(a, "frame"), 240);
+    EXPECT_EQ(comparable(a), comparable(b));
+}
+
+TEST_F(WindowSmokeTest, BadInputIsReportedBeforeAWindowOpens) {
+    const std::string script = writeScript(dir, "0.5 press\n");
+    auto r = runDuohop(windowArgs(script, 1.0));
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find("script.txt:1"), std::string::npos) << r.out;
+
+    auto missing = runDuohop("--assets '" + dir.file("no-such-folder") + "' --seconds 0.1");
+    EXPECT_EQ(missing.status, 3) << missing.out;
+    EXPECT_NE(missing.out.find("does not exist"), std::string::npos) << missing.out;
+}
+
+}  // namespace
