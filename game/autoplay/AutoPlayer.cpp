@@ -21,7 +21,7 @@ constexpr float HALF_WIDTH = tuning::TRACK_WIDTH * 0.5f;
 constexpr float REACH = tuning::BALL_RADIUS;  ///< how far past a cube's end the ball still rolls on it
 
 struct Span {
-    float begin, end;
+    float begin = 0.0f, end = 0.0f;
 };
 
 bool onLane(float x, float lane) { return std::fabs(x - lane) < HALF_WIDTH; }

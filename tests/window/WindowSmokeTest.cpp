@@ -119,10 +119,10 @@ TEST_F(WindowSmokeTest, TheHomeScreenDimsTheSceneBehindItsButtons) {
     Image h, p;
     ASSERT_TRUE(h.load(home));
     ASSERT_TRUE(p.load(run));
-    // The left ball shines in play but only glimmers through the home screen's overlay (in a
-    // strip between the Play button and the sound buttons).
+    // The left ball, on its start runway at the left edge, shines in play but only glimmers
+    // through the home screen's overlay.
     auto pink = [](int r, int g, int b) { return r > 200 && g < 140 && b > 90 && b < 230; };
-    const int dimmed = h.count(0.2f, 0.67f, 0.5f, 0.745f, pink), shining = p.count(0.2f, 0.67f, 0.5f, 0.745f, pink);
+    const int dimmed = h.count(0.0f, 0.6f, 0.3f, 0.76f, pink), shining = p.count(0.0f, 0.6f, 0.3f, 0.76f, pink);
     EXPECT_GT(shining, 100);
     EXPECT_LT(dimmed * 10, shining);
     // The magenta Play button sits in the middle of the home screen.

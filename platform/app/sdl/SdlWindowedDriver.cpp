@@ -69,7 +69,7 @@ int SdlWindowedDriver::run() {
         std::cerr << "duohop: this build has no scene to run\n";
         return kExitRunFailed;
     }
-    const bool fixed = !options_.scriptPath.empty() || !options_.screenshotPath.empty();
+    const bool fixed = fixedFrames();
 
     // Everything that can be checked without a window first: a bad script or folder should
     // not flash a window open.
@@ -185,8 +185,12 @@ int SdlWindowedDriver::run() {
     return loop(s);
 }
 
+bool SdlWindowedDriver::fixedFrames() const {
+    return extras_.fixedFrames || !options_.scriptPath.empty() || !options_.screenshotPath.empty();
+}
+
 int SdlWindowedDriver::loop(State& s) {
-    const bool fixed = !options_.scriptPath.empty() || !options_.screenshotPath.empty();
+    const bool fixed = fixedFrames();
     const bool limited = fixed || options_.seconds || options_.frames;
     const uint64_t lastFrame = options_.runFrames();
     Engine& engine = *s.engine;

@@ -35,6 +35,8 @@ struct WindowExtras {
     std::unique_ptr<InputAgent> agent;
     /// Called after every presented frame; return false to close the window.
     std::function<bool(const WindowFrameTiming&)> onFrame;
+    /// Fixed frames of --dt (as with a script or a screenshot) instead of the wall clock.
+    bool fixedFrames = false;
     /// Defaults: on for live play, off for fixed-frame runs.
     std::optional<bool> vsync;
     /// Draw without bloom (comparisons; software renderers that cannot afford it).
@@ -61,6 +63,7 @@ public:
 private:
     struct State;
     int loop(State& s);
+    bool fixedFrames() const;
     const Options& options_;
     const GameHooks& hooks_;
     WindowExtras extras_;
