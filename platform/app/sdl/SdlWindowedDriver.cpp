@@ -191,7 +191,10 @@ bool SdlWindowedDriver::fixedFrames() const {
 
 int SdlWindowedDriver::loop(State& s) {
     const bool fixed = fixedFrames();
-    const bool limited = fixed || options_.seconds || options_.frames;
+    // A run with a script or a screenshot has a length (10 s unless given), as headless runs do;
+    // live play lasts until the window closes unless a length is given.
+    const bool limited = !options_.scriptPath.empty() || !options_.screenshotPath.empty() || options_.seconds ||
+                         options_.frames;
     const uint64_t lastFrame = options_.runFrames();
     Engine& engine = *s.engine;
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());

@@ -65,7 +65,7 @@ void GlPostProcess::composite(int screenWidth, int screenHeight) {
     composite_.set("uScene", 0);
     composite_.set("uBloomNear", 1);
     composite_.set("uBloomWide", 2);
-    composite_.set("uBloomStrength", 1.0f);
+    composite_.set("uBloomStrength", 0.85f);
     glDrawArrays(GL_TRIANGLES, 0, 3);
 }
 

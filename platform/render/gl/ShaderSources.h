@@ -125,12 +125,16 @@ void main() {
     float halo = exp(-edgeDist / 0.35);
     float strength = max(max(uEmission.r, uEmission.g), uEmission.b);
     vec3 base = albedo();
+    // Dark level colours still read as neon: their light is lifted towards full brightness
+    // (half-way), keeping the hue.
+    float peak = max(max(base.r, base.g), max(base.b, 0.05));
+    vec3 light = base * mix(1.0, 1.0 / peak, 0.5);
     vec3 diffuse, specular;
     lighting(n, v, diffuse, specular);
     float facing = max(dot(n, v), 0.0);
     vec3 body = base * (0.06 + 0.1 * diffuse + 0.12 * (1.0 - facing));
-    vec3 hot = mix(base, vec3(1.0), 0.6);
-    vec3 rgb = body + strength * (base * (0.3 + 0.6 * halo) + hot * edge) + specular * 0.12;
+    vec3 hot = mix(light, vec3(1.0), 0.55);
+    vec3 rgb = body + strength * (light * (0.2 + 0.5 * halo) + hot * edge * 0.85) + specular * 0.1;
     float glow = strength * (0.3 + 0.7 * max(edge, halo * 0.55));
     fragColor = finish(rgb, glow);
 }
