@@ -70,7 +70,7 @@ void makeRunway(engine::Engine& e, const char* name, float x) {
     SceneObject& runway = e.scene().create(name);
     runway.setTag("Runway");
     const float length = t::RUNWAY_FRONT_Z - t::RUNWAY_BACK_Z;
-    runway.setPosition(Vec3(x, 0.0f, t::RUNWAY_BACK_Z + length * 0.5f));
+    runway.setPosition(Vec3(x, t::RUNWAY_LIFT, t::RUNWAY_BACK_Z + length * 0.5f));
     runway.setLocalScale(Vec3(t::TRACK_WIDTH, t::TRACK_HEIGHT, length));
     runway.add<engine::BoxCollider>();
     runway.add<engine::MeshRenderer>(engine::MeshKind::Cube)

@@ -41,6 +41,10 @@ inline constexpr float BONUS_TRIGGER_SIZE = 2.0f;  ///< in the item's local unit
 /// placed on the same outer sub-lane with its near end at z 45.5.
 inline constexpr float RUNWAY_BACK_Z = -20.0f;
 inline constexpr float RUNWAY_FRONT_Z = 46.0f;
+/// The runway's top sits this much above the cubes' top. A ball rolling across a flush seam
+/// onto the first cube would catch its front edge and lose speed; 2 cm higher it passes over
+/// the edge and drops onto the flat top where the runway ends.
+inline constexpr float RUNWAY_LIFT = 0.02f;
 inline constexpr float TRACK_WIDTH = 1.8f;
 inline constexpr float TRACK_HEIGHT = 0.5f;
 inline constexpr Vec3 PARKED{0.0f, 0.0f, -10.0f};
