@@ -26,11 +26,21 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new[](std::size_t size) {
+    return ::operator new(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 #pragma GCC diagnostic pop
 
 namespace {
@@ -52,7 +62,8 @@ struct MidRun {
         engine->launch();
         player = std::make_unique<game::AutoPlayer>(game::AutoPlayer::Skill::Perfect, 7);
         for (int i = 0; i < static_cast<int>(warmSeconds / kDt); ++i) frame();
-        if (!game::ApplicationModel::isPlayingState()) throw std::runtime_error("the warm-up run ended");
+        if (!game::ApplicationModel::isPlayingState())
+            throw std::runtime_error("the warm-up run ended");
     }
     void frame() {
         player->beforeFrame(*engine);
@@ -96,7 +107,8 @@ void BM_AllocationsPerFrameWithoutSpawn(benchmark::State& state) {
     state.counters["frames_without_spawn"] = static_cast<double>(quietFrames);
     state.counters["allocs_in_frames_without_spawn"] = static_cast<double>(quietAllocations);
     state.counters["allocs_per_spawn_frame"] =
-        spawnFrames ? static_cast<double>(spawnAllocations) / static_cast<double>(spawnFrames) : 0.0;
+        spawnFrames ? static_cast<double>(spawnAllocations) / static_cast<double>(spawnFrames)
+                    : 0.0;
 }
 BENCHMARK(BM_AllocationsPerFrameWithoutSpawn)->Iterations(3600)->Unit(benchmark::kMicrosecond);
 

@@ -61,8 +61,9 @@ void BM_WindowFps(benchmark::State& state) {
     };
     const int status = engine::SdlWindowedDriver(options, hooks, std::move(extras)).run();
     if (!finished) {
-        state.SkipWithError(("the window closed before the measurement ended (status " + std::to_string(status) +
-                             ")").c_str());
+        state.SkipWithError(("the window closed before the measurement ended (status " +
+                             std::to_string(status) + ")")
+                                .c_str());
         return;
     }
     const double frames = static_cast<double>(state.iterations());
@@ -74,7 +75,13 @@ void BM_WindowFps(benchmark::State& state) {
     state.counters["text_builds"] = static_cast<double>(textBuilds);
 }
 
-BENCHMARK(BM_WindowFps)->ArgName("bloom")->Arg(1)->Arg(0)->Iterations(600)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowFps)
+    ->ArgName("bloom")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(600)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

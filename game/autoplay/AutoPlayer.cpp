@@ -18,13 +18,16 @@ namespace {
 
 constexpr float LANES[2][2] = {{-3.75f, -1.5f}, {1.5f, 3.75f}};
 constexpr float HALF_WIDTH = tuning::TRACK_WIDTH * 0.5f;
-constexpr float REACH = tuning::BALL_RADIUS;  ///< how far past a cube's end the ball still rolls on it
+constexpr float REACH =
+    tuning::BALL_RADIUS;  ///< how far past a cube's end the ball still rolls on it
 
 struct Span {
     float begin = 0.0f, end = 0.0f;
 };
 
-bool onLane(float x, float lane) { return std::fabs(x - lane) < HALF_WIDTH; }
+bool onLane(float x, float lane) {
+    return std::fabs(x - lane) < HALF_WIDTH;
+}
 
 /// The cube the ball can still land on in `lane`, nearest ahead of `touchdownZ`.
 bool nextCube(const engine::Scene& scene, float lane, float touchdownZ, Span& out) {
@@ -60,9 +63,12 @@ float supportEnd(const engine::Scene& scene, float lane, float z) {
 
 }  // namespace
 
-AutoPlayer::AutoPlayer(Skill skill, uint32_t seed) : skill_(skill), random_(seed * 2654435761u + 17u) {}
+AutoPlayer::AutoPlayer(Skill skill, uint32_t seed)
+    : skill_(skill), random_(seed * 2654435761u + 17u) {}
 
-float AutoPlayer::hopAirTime() { return 2.0f * Ball3D::HOP_UP_SPEED / tuning::GRAVITY; }
+float AutoPlayer::hopAirTime() {
+    return 2.0f * Ball3D::HOP_UP_SPEED / tuning::GRAVITY;
+}
 
 void AutoPlayer::tap(engine::Engine& e, int side) {
     const engine::Vec2 screen = e.screenSize();
@@ -86,7 +92,8 @@ void AutoPlayer::pressVisible(engine::Engine& e, const char* name) {
     e.input().touchUp(id);
 }
 
-void AutoPlayer::planBall(engine::Engine& e, SceneObject& ballObj, int side, BallPlan& plan, double now) {
+void AutoPlayer::planBall(engine::Engine& e, SceneObject& ballObj, int side, BallPlan& plan,
+                          double now) {
     if (plan.tapAt >= 0.0) {
         if (now >= plan.tapAt) {
             tap(e, side);
@@ -99,7 +106,9 @@ void AutoPlayer::planBall(engine::Engine& e, SceneObject& ballObj, int side, Bal
     // ball has not left its lane yet.
     const engine::Vec3 p = ballObj.position();
     auto near = [&](float lane) { return std::fabs(p.x - lane) < 0.01f; };
-    const float lane = near(LANES[side][0]) ? LANES[side][0] : near(LANES[side][1]) ? LANES[side][1] : NAN;
+    const float lane = near(LANES[side][0])   ? LANES[side][0]
+                       : near(LANES[side][1]) ? LANES[side][1]
+                                              : NAN;
     if (std::isnan(lane)) return;
     if (plan.tappedAt >= 0.0 && now - plan.tappedAt < 0.1) return;
 

@@ -34,7 +34,8 @@ private:
         double tappedAt = -1.0;  ///< when the last tap went in; the hop shows a frame later
     };
     void pressVisible(engine::Engine& engine, const char* name);
-    void planBall(engine::Engine& engine, engine::SceneObject& ball, int side, BallPlan& plan, double now);
+    void planBall(engine::Engine& engine, engine::SceneObject& ball, int side, BallPlan& plan,
+                  double now);
     void tap(engine::Engine& engine, int side);
 
     Skill skill_;

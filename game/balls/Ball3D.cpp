@@ -10,7 +10,9 @@
 
 namespace game {
 
-void Ball3D::awake() { rb = object().get<engine::Rigidbody>(); }
+void Ball3D::awake() {
+    rb = object().get<engine::Rigidbody>();
+}
 
 void Ball3D::update() {
     if (!ApplicationModel::isPlayingState()) return;
@@ -43,7 +45,9 @@ void Ball3D::SwitchPosition() {
     isJumping = true;
 }
 
-void Ball3D::SetPosition() { object().setPosition(atleftPosition ? leftPosition : rightPosition); }
+void Ball3D::SetPosition() {
+    object().setPosition(atleftPosition ? leftPosition : rightPosition);
+}
 
 void Ball3D::RetryGame() {
     isJumping = false;
@@ -89,17 +93,34 @@ void Ball3D::restartOn(bool startLeft) {
 void Ball3D::wearKit() {
     // A kit without a material keeps whatever the ball wore before.
     const engine::Material* material = kitMaterial(SharedPreferences::getCurrentBallKitId());
-    if (auto* r = object().get<engine::MeshRenderer>(); r && material) r->setSharedMaterial(material);
+    if (auto* r = object().get<engine::MeshRenderer>(); r && material)
+        r->setSharedMaterial(material);
 }
 
-void BallLeft3D::start() { beginAt(leftScreenPosition, rightScreenPosition, true); }
-void BallLeft3D::RetryGame() { restartOn(true); }
-void BallLeft3D::setCurrentMaterial() { wearKit(); }
-const engine::Material* BallLeft3D::kitMaterial(int kitId) const { return BallKit::GetBallLeft(kitId); }
+void BallLeft3D::start() {
+    beginAt(leftScreenPosition, rightScreenPosition, true);
+}
+void BallLeft3D::RetryGame() {
+    restartOn(true);
+}
+void BallLeft3D::setCurrentMaterial() {
+    wearKit();
+}
+const engine::Material* BallLeft3D::kitMaterial(int kitId) const {
+    return BallKit::GetBallLeft(kitId);
+}
 
-void BallRight3D::start() { beginAt(leftScreenPosition, rightScreenPosition, false); }
-void BallRight3D::RetryGame() { restartOn(false); }
-void BallRight3D::setCurrentMaterial() { wearKit(); }
-const engine::Material* BallRight3D::kitMaterial(int kitId) const { return BallKit::GetBallRight(kitId); }
+void BallRight3D::start() {
+    beginAt(leftScreenPosition, rightScreenPosition, false);
+}
+void BallRight3D::RetryGame() {
+    restartOn(false);
+}
+void BallRight3D::setCurrentMaterial() {
+    wearKit();
+}
+const engine::Material* BallRight3D::kitMaterial(int kitId) const {
+    return BallKit::GetBallRight(kitId);
+}
 
 }  // namespace game

@@ -21,7 +21,8 @@ void CameraController::start() {
 
 void CameraController::update() {
     if (!ApplicationModel::isPlayingState()) return;
-    const float z = (ballLeft->object().position().z + ballRight->object().position().z) * 0.5f - FOLLOW_DISTANCE;
+    const float z = (ballLeft->object().position().z + ballRight->object().position().z) * 0.5f -
+                    FOLLOW_DISTANCE;
     const Vec3 own = object().position();
     object().setPosition(Vec3(own.x, own.y, z));
     if (centerCube) {
@@ -30,10 +31,16 @@ void CameraController::update() {
     }
 }
 
-void CameraController::ResetPosition() { object().setPosition(pos); }
+void CameraController::ResetPosition() {
+    object().setPosition(pos);
+}
 
-void VerticalLeft::start() { setPosition(Vec3(0.0f, 0.5f, 1.0f)); }
+void VerticalLeft::start() {
+    setPosition(Vec3(0.0f, 0.5f, 1.0f));
+}
 
-void VerticalRight::start() { setPosition(Vec3(1.0f, 0.5f, 1.0f)); }
+void VerticalRight::start() {
+    setPosition(Vec3(1.0f, 0.5f, 1.0f));
+}
 
 }  // namespace game

@@ -21,12 +21,24 @@ int ApplicationModel::caculateLevel() {
     return (score - 45) / 50 + 2;
 }
 
-void ApplicationModel::SetState2Start() { CurrentGameState = GameStates::Start; }
-void ApplicationModel::SetState2Playing() { CurrentGameState = GameStates::Playing; }
-void ApplicationModel::SetState2GamePause() { CurrentGameState = GameStates::Pause; }
-void ApplicationModel::SetState2GameOver() { CurrentGameState = GameStates::GameOver; }
-bool ApplicationModel::isPlayingState() { return CurrentGameState == GameStates::Playing; }
-bool ApplicationModel::isGameOverState() { return CurrentGameState == GameStates::GameOver; }
+void ApplicationModel::SetState2Start() {
+    CurrentGameState = GameStates::Start;
+}
+void ApplicationModel::SetState2Playing() {
+    CurrentGameState = GameStates::Playing;
+}
+void ApplicationModel::SetState2GamePause() {
+    CurrentGameState = GameStates::Pause;
+}
+void ApplicationModel::SetState2GameOver() {
+    CurrentGameState = GameStates::GameOver;
+}
+bool ApplicationModel::isPlayingState() {
+    return CurrentGameState == GameStates::Playing;
+}
+bool ApplicationModel::isGameOverState() {
+    return CurrentGameState == GameStates::GameOver;
+}
 
 void ApplicationModel::RetryGame() {
     score = 0;

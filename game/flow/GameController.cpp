@@ -1,8 +1,8 @@
 #include "game/flow/GameController.h"
 
+#include "game/balls/CameraController.h"
 #include "game/flow/ApplicationModel.h"
 #include "game/flow/GamePlayScript.h"
-#include "game/balls/CameraController.h"
 #include "game/services/SoundEffectsHelper.h"
 #include "game/ui/FadeInOutAnim.h"
 #include "game/ui/GameOverScript.h"

@@ -51,7 +51,8 @@ void GamePlayScript::OnCollision(SceneObject& object1, SceneObject& object2) {
         OnCollisionBallMapCube(object1, object2);
         return;
     }
-    if (tag2 == Constants::TAG_BALL && tag1 == Constants::TAG_CUBE_ITEM) OnCollisionBallMapCube(object2, object1);
+    if (tag2 == Constants::TAG_BALL && tag1 == Constants::TAG_CUBE_ITEM)
+        OnCollisionBallMapCube(object2, object1);
 }
 
 void GamePlayScript::OnTrigger(SceneObject& object1, SceneObject& object2) {
@@ -62,7 +63,8 @@ void GamePlayScript::OnTrigger(SceneObject& object1, SceneObject& object2) {
         OnTriggerBallMapBonus(object1, object2);
         return;
     }
-    if (tag2 == Constants::TAG_BALL && tag1 == Constants::TAG_BONUS) OnTriggerBallMapBonus(object2, object1);
+    if (tag2 == Constants::TAG_BALL && tag1 == Constants::TAG_BONUS)
+        OnTriggerBallMapBonus(object2, object1);
 }
 
 void GamePlayScript::OnCollisionBallMapCube(SceneObject& /*ball*/, SceneObject& mapCube) {
@@ -125,7 +127,9 @@ void GamePlayScript::ResetScore() {
     bonusScoreTxt->setText(std::to_string(ApplicationModel::bonusScore));
 }
 
-engine::Text* GamePlayScript::scoreText() const { return scoreBtn->object().getInChildren<engine::Text>(); }
+engine::Text* GamePlayScript::scoreText() const {
+    return scoreBtn->object().getInChildren<engine::Text>();
+}
 
 void GamePlayScript::Home() {
     pauseBtn->setActive(false);
@@ -152,15 +156,20 @@ void GamePlayScript::GameOver() {
     GameController::gameStatus = false;
     SharedPreferences::SaveBonusScore(ApplicationModel::bonusScore);
     const bool newBest = SharedPreferences::SaveBestScore(ApplicationModel::score);
-    gameControllerObj->get<GameController>()->gameOverObj->get<GameOverScript>()->isNewBestScore = newBest;
+    gameControllerObj->get<GameController>()->gameOverObj->get<GameOverScript>()->isNewBestScore =
+        newBest;
     scoreBtn->object().setActive(false);
     mapManager->get<MapManager>()->StopSpawnCubeRepeating();
     ballLeft->get<Ball3D>()->StopRun();
     ballRight->get<Ball3D>()->StopRun();
 }
 
-void GamePlayScript::Pause2Home() { mapManager->get<MapManager>()->StopSpawnCubeRepeating(); }
+void GamePlayScript::Pause2Home() {
+    mapManager->get<MapManager>()->StopSpawnCubeRepeating();
+}
 
-void GamePlayScript::PauseBtnOnclick() { gameControllerObj->get<GameController>()->PauseGame(); }
+void GamePlayScript::PauseBtnOnclick() {
+    gameControllerObj->get<GameController>()->PauseGame();
+}
 
 }  // namespace game

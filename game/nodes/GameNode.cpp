@@ -7,7 +7,9 @@
 namespace game {
 
 namespace {
-engine::Camera& mainCamera() { return *engine::Engine::current().mainCamera(); }
+engine::Camera& mainCamera() {
+    return *engine::Engine::current().mainCamera();
+}
 }  // namespace
 
 Vec3 GameNode::ScreenToWorldPoint(Vec3 pos) const {
@@ -18,7 +20,9 @@ Vec3 GameNode::ScreenToWorldPoint(Vec3 pos) const {
     return mainCamera().screenToWorldPoint(Vec3(pos.x * w, pos.y * h, pos.z));
 }
 
-void GameNode::setPosition(Vec3 pos) { object().setPosition(ScreenToWorldPoint(pos)); }
+void GameNode::setPosition(Vec3 pos) {
+    object().setPosition(ScreenToWorldPoint(pos));
+}
 
 ScreenRect GameNode::BoundsToScreenRect(const Bounds& bounds) const {
     const Vec3 min = bounds.center - bounds.extents;
@@ -30,7 +34,9 @@ ScreenRect GameNode::BoundsToScreenRect(const Bounds& bounds) const {
     return ScreenRect{t.x, h - t.y, b.x - t.x, t.y - b.y};
 }
 
-const engine::Sprite* GameNode::LoadResource(const std::string& name) const { return LoadResourceSprite(name); }
+const engine::Sprite* GameNode::LoadResource(const std::string& name) const {
+    return LoadResourceSprite(name);
+}
 
 const engine::Sprite* GameNode::LoadResourceSprite(const std::string& name) {
     return engine::Engine::current().assets().sprite(name);

@@ -27,7 +27,7 @@ struct Bounds {
 
 class GameNode : public engine::Behaviour {
 public:
-    GameNode* parent = nullptr;    ///< authored; read by no operation
+    GameNode* parent = nullptr;     ///< authored; read by no operation
     std::vector<GameNode*> childs;  ///< authored; read by no operation
 
     /// Moves this object to the world point under (x, y) given as fractions of the screen,

@@ -40,10 +40,12 @@ public:
     static inline const std::string GAME_TITLE = DUOHOP_GAME_TITLE;
     static inline const std::string ANDROID_APP_URL =
         std::string("https://play.google.com/store/apps/details?id=") + DUOHOP_ANDROID_PACKAGE;
-    static inline const std::string ANDROID_MARKET_URL = std::string("market://details?id=") + DUOHOP_ANDROID_PACKAGE;
+    static inline const std::string ANDROID_MARKET_URL =
+        std::string("market://details?id=") + DUOHOP_ANDROID_PACKAGE;
     static inline const std::string IPHONE_MARKET_URL =
         std::string("itms-apps://itunes.apple.com/app/id") + DUOHOP_IOS_APP_ID;
-    static inline const std::string IPHONE_APP_URL = std::string("https://apps.apple.com/app/id") + DUOHOP_IOS_APP_ID;
+    static inline const std::string IPHONE_APP_URL =
+        std::string("https://apps.apple.com/app/id") + DUOHOP_IOS_APP_ID;
 };
 
 }  // namespace game

@@ -22,7 +22,8 @@ engine::GameHooks makeGameHooks() {
     hooks.dumpGame = [refs](engine::JsonWriter& out) {
         if (refs->controller) dumpGameState(*refs, out);
     };
-    hooks.makeAutoPlayer = [](const std::string& mode, uint32_t seed) -> std::unique_ptr<engine::InputAgent> {
+    hooks.makeAutoPlayer = [](const std::string& mode,
+                              uint32_t seed) -> std::unique_ptr<engine::InputAgent> {
         const auto skill = mode == "human" ? AutoPlayer::Skill::Human : AutoPlayer::Skill::Perfect;
         return std::make_unique<AutoPlayer>(skill, seed);
     };

@@ -43,8 +43,8 @@ public:
         return root;
     }
 
-    Image& image(SceneObject& parent, const std::string& name, RectTransform rect, const char* sprite,
-                 ColorF color = WHITE) {
+    Image& image(SceneObject& parent, const std::string& name, RectTransform rect,
+                 const char* sprite, ColorF color = WHITE) {
         SceneObject& obj = e_.scene().create(name, &parent);
         auto& img = obj.add<Image>();
         img.rect = rect;
@@ -53,8 +53,8 @@ public:
         return img;
     }
 
-    Text& text(SceneObject& parent, const std::string& name, RectTransform rect, const std::string& value,
-               float size, ColorF color = WHITE) {
+    Text& text(SceneObject& parent, const std::string& name, RectTransform rect,
+               const std::string& value, float size, ColorF color = WHITE) {
         SceneObject& obj = e_.scene().create(name, &parent);
         auto& t = obj.add<Text>();
         t.rect = rect;
@@ -72,16 +72,19 @@ public:
     }
 
     /// A round button: a tinted background and a centred icon, both drawn under the hit area.
-    Button& button(SceneObject& parent, const std::string& name, Vec2 anchor, Vec2 position, float size,
-                   const char* icon, ColorF color = BUTTON) {
+    Button& button(SceneObject& parent, const std::string& name, Vec2 anchor, Vec2 position,
+                   float size, const char* icon, ColorF color = BUTTON) {
         Button& b = plainButton(parent, name, RectTransform::at(anchor, position, {size, size}));
         SceneObject& obj = b.object();
-        image(obj, name + "Background", RectTransform::fill(), "UI/button", color).cornerRadius = size * 0.5f;
+        image(obj, name + "Background", RectTransform::fill(), "UI/button", color).cornerRadius =
+            size * 0.5f;
         if (icon) image(obj, name + "Icon", centred(size * 0.55f), icon);
         return b;
     }
 
-    static RectTransform centred(float size) { return RectTransform::at({0.5f, 0.5f}, {0, 0}, {size, size}); }
+    static RectTransform centred(float size) {
+        return RectTransform::at({0.5f, 0.5f}, {0, 0}, {size, size});
+    }
     static RectTransform line(float anchorY, float height, float width = 1000.0f) {
         return RectTransform::at({0.5f, anchorY}, {0, 0}, {width, height});
     }
@@ -94,15 +97,19 @@ void buildHud(Builder& b, SceneRefs& refs) {
     SceneObject& hud = b.layer("GamePlayLayer", 10, true);
     auto& play = hud.add<GamePlayScript>();
 
-    Button& score = b.plainButton(hud, "ScoreButton", RectTransform::at({0.5f, 1.0f}, {0, -170}, {320, 180}));
+    Button& score =
+        b.plainButton(hud, "ScoreButton", RectTransform::at({0.5f, 1.0f}, {0, -170}, {320, 180}));
     b.text(score.object(), "ScoreText", RectTransform::fill(), "0", 150);
     play.scoreBtn = &score;
 
-    SceneObject& bonus = b.image(hud, "BonusPanel", RectTransform::at({1, 1}, {-150, -110}, {240, 96}), nullptr,
-                                 {0, 0, 0, 0}).object();
-    b.image(bonus, "BonusIcon", RectTransform::at({0, 0.5f}, {40, 0}, {80, 80}), "UI/icon_bonus", GOLD);
-    Text& bonusText = b.text(bonus, "BonusScoreText", RectTransform::at({0, 0.5f}, {150, 0}, {140, 90}), "0", 64,
-                             GOLD);
+    SceneObject& bonus =
+        b.image(hud, "BonusPanel", RectTransform::at({1, 1}, {-150, -110}, {240, 96}), nullptr,
+                {0, 0, 0, 0})
+            .object();
+    b.image(bonus, "BonusIcon", RectTransform::at({0, 0.5f}, {40, 0}, {80, 80}), "UI/icon_bonus",
+            GOLD);
+    Text& bonusText = b.text(bonus, "BonusScoreText",
+                             RectTransform::at({0, 0.5f}, {150, 0}, {140, 90}), "0", 64, GOLD);
     bonusText.align = engine::TextAlign::Left;
     play.bonusScoreTxt = &bonusText;
 
@@ -116,8 +123,10 @@ void buildHome(Builder& b, SceneRefs& refs) {
     SceneObject& home = b.layer("HomeLayer", 20, true);
     auto& script = home.add<HomeScript>();
     b.text(home, "TitleText", Builder::line(0.74f, 200), Constants::GAME_TITLE, 170, CYAN);
-    b.text(home, "TaglineText", Builder::line(0.675f, 70), "TAP LEFT  \xC2\xB7  TAP RIGHT", 50, MAGENTA);
-    Button& play = b.button(home, "PlayButton", {0.5f, 0.45f}, {0, 0}, 400, "UI/icon_play", BUTTON_HOT);
+    b.text(home, "TaglineText", Builder::line(0.675f, 70), "TAP LEFT  \xC2\xB7  TAP RIGHT", 50,
+           MAGENTA);
+    Button& play =
+        b.button(home, "PlayButton", {0.5f, 0.45f}, {0, 0}, 400, "UI/icon_play", BUTTON_HOT);
     play.addListener([&script] { script.PlayBtnOnclick(); });
 
     Button& effects = b.button(home, "SoundEffectButton", {0.5f, 0.2f}, {-130, 0}, 180, nullptr);
@@ -136,18 +145,23 @@ void buildHome(Builder& b, SceneRefs& refs) {
 void buildHow2Play(Builder& b, SceneRefs& refs) {
     SceneObject& layer = b.layer("How2PlayLayer", 30, false);
     auto& script = layer.add<How2PlayScript>();
-    b.image(layer, "How2PlayPanel", RectTransform::at({0.5f, 0.5f}, {0, 0}, {940, 1500}), "UI/panel",
-            {0.1f, 0.07f, 0.24f, 0.96f})
+    b.image(layer, "How2PlayPanel", RectTransform::at({0.5f, 0.5f}, {0, 0}, {940, 1500}),
+            "UI/panel", {0.1f, 0.07f, 0.24f, 0.96f})
         .cornerRadius = 60;
     b.text(layer, "How2PlayTitle", Builder::line(0.8f, 120), "HOW TO PLAY", 96, CYAN);
-    b.image(layer, "How2PlayPicture", RectTransform::at({0.5f, 0.6f}, {0, 0}, {620, 520}), "UI/how2play");
-    b.text(layer, "How2PlayLine1", Builder::line(0.43f, 64), "Tap the LEFT half: the left ball hops.", 46);
-    b.text(layer, "How2PlayLine2", Builder::line(0.39f, 64), "Tap the RIGHT half: the right ball hops.", 46);
-    b.text(layer, "How2PlayLine3", Builder::line(0.35f, 64), "Land on every bar. Two fingers hop both!", 46,
-           MAGENTA);
-    Button& home = b.button(layer, "How2PlayHomeButton", {0.5f, 0.2f}, {-150, 0}, 200, "UI/icon_home");
+    b.image(layer, "How2PlayPicture", RectTransform::at({0.5f, 0.6f}, {0, 0}, {620, 520}),
+            "UI/how2play");
+    b.text(layer, "How2PlayLine1", Builder::line(0.43f, 64),
+           "Tap the LEFT half: the left ball hops.", 46);
+    b.text(layer, "How2PlayLine2", Builder::line(0.39f, 64),
+           "Tap the RIGHT half: the right ball hops.", 46);
+    b.text(layer, "How2PlayLine3", Builder::line(0.35f, 64),
+           "Land on every bar. Two fingers hop both!", 46, MAGENTA);
+    Button& home =
+        b.button(layer, "How2PlayHomeButton", {0.5f, 0.2f}, {-150, 0}, 200, "UI/icon_home");
     home.addListener([&script] { script.HomeBtnClick(); });
-    Button& play = b.button(layer, "How2PlayPlayButton", {0.5f, 0.2f}, {150, 0}, 240, "UI/icon_play", BUTTON_HOT);
+    Button& play = b.button(layer, "How2PlayPlayButton", {0.5f, 0.2f}, {150, 0}, 240,
+                            "UI/icon_play", BUTTON_HOT);
     play.addListener([&script] { script.PlayBtnClick(); });
     refs.how2Play = &layer;
 }
@@ -156,7 +170,8 @@ void buildPause(Builder& b, SceneRefs& refs) {
     SceneObject& layer = b.layer("PauseLayer", 30, false);
     auto& script = layer.add<GamePauseScript>();
     b.text(layer, "PausedText", Builder::line(0.64f, 170), "PAUSED", 140, CYAN);
-    Button& resume = b.button(layer, "ResumeButton", {0.5f, 0.46f}, {0, 0}, 320, "UI/icon_play", BUTTON_HOT);
+    Button& resume =
+        b.button(layer, "ResumeButton", {0.5f, 0.46f}, {0, 0}, 320, "UI/icon_play", BUTTON_HOT);
     resume.addListener([&script] { script.PlayBtnOnclick(); });
     Button& home = b.button(layer, "PauseHomeButton", {0.5f, 0.3f}, {0, 0}, 200, "UI/icon_home");
     home.addListener([&script] { script.HomeBtnOnclick(); });
@@ -170,12 +185,16 @@ void buildGameOver(Builder& b, SceneRefs& refs) {
     b.text(layer, "ScoreLabel", Builder::line(0.7f, 70), "SCORE", 56, SOFT);
     script.scoreTxt = &b.text(layer, "GameOverScoreText", Builder::line(0.635f, 230), "0", 210);
     b.text(layer, "BestLabel", Builder::line(0.535f, 70), "BEST", 56, SOFT);
-    script.bestScoreTxt = &b.text(layer, "BestScoreText", Builder::line(0.49f, 130), "0", 110, GOLD);
+    script.bestScoreTxt =
+        &b.text(layer, "BestScoreText", Builder::line(0.49f, 130), "0", 110, GOLD);
     script.newBestscoreImg =
-        &b.image(layer, "NewBestBadge", RectTransform::at({0.5f, 0.405f}, {0, 0}, {440, 130}), "UI/badge_newbest");
-    Button& home = b.button(layer, "GameOverHomeButton", {0.5f, 0.24f}, {-150, 0}, 220, "UI/icon_home");
+        &b.image(layer, "NewBestBadge", RectTransform::at({0.5f, 0.405f}, {0, 0}, {440, 130}),
+                 "UI/badge_newbest");
+    Button& home =
+        b.button(layer, "GameOverHomeButton", {0.5f, 0.24f}, {-150, 0}, 220, "UI/icon_home");
     home.addListener([&script] { script.HomeBtnOnclick(); });
-    Button& retry = b.button(layer, "RetryButton", {0.5f, 0.24f}, {150, 0}, 260, "UI/icon_retry", BUTTON_HOT);
+    Button& retry =
+        b.button(layer, "RetryButton", {0.5f, 0.24f}, {150, 0}, 260, "UI/icon_retry", BUTTON_HOT);
     retry.addListener([&script] { script.RetryGameBtnOnclick(); });
     refs.gameOver = &layer;
 }

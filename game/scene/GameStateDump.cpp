@@ -20,10 +20,14 @@ namespace {
 
 const char* stateName(GameStates s) {
     switch (s) {
-        case GameStates::Start: return "Start";
-        case GameStates::Playing: return "Playing";
-        case GameStates::Pause: return "Pause";
-        case GameStates::GameOver: return "GameOver";
+        case GameStates::Start:
+            return "Start";
+        case GameStates::Playing:
+            return "Playing";
+        case GameStates::Pause:
+            return "Pause";
+        case GameStates::GameOver:
+            return "GameOver";
     }
     return "Start";
 }
@@ -93,7 +97,8 @@ void dumpGameState(const SceneRefs& refs, engine::JsonWriter& out) {
     out.field("timers", engine::Engine::current().timers().liveCount());
 
     out.key("leaderboard").beginArray();
-    if (auto* local = dynamic_cast<engine::LocalGamesServices*>(&engine::Engine::current().games())) {
+    if (auto* local =
+            dynamic_cast<engine::LocalGamesServices*>(&engine::Engine::current().games())) {
         for (const auto& r : local->reports()) {
             out.beginObject();
             out.field("leaderboard", r.leaderboardId);

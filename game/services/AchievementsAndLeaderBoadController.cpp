@@ -5,7 +5,9 @@
 namespace game {
 
 namespace {
-engine::GamesServices& service() { return engine::Engine::current().games(); }
+engine::GamesServices& service() {
+    return engine::Engine::current().games();
+}
 void ignore(bool) {}
 }  // namespace
 
@@ -14,13 +16,18 @@ void AchievementsAndLeaderBoadController::start() {
     SignIn();
 }
 
-void AchievementsAndLeaderBoadController::SignIn() { service().authenticate(ignore); }
-
-void AchievementsAndLeaderBoadController::AddScoreToLeaderboard(int score) {
-    service().reportScore(Quillon::leaderboard_quillon_leaderboards, static_cast<int64_t>(score), ignore);
+void AchievementsAndLeaderBoadController::SignIn() {
+    service().authenticate(ignore);
 }
 
-void AchievementsAndLeaderBoadController::ShowLeaderboardsUI() { service().showLeaderboards(); }
+void AchievementsAndLeaderBoadController::AddScoreToLeaderboard(int score) {
+    service().reportScore(Quillon::leaderboard_quillon_leaderboards, static_cast<int64_t>(score),
+                          ignore);
+}
+
+void AchievementsAndLeaderBoadController::ShowLeaderboardsUI() {
+    service().showLeaderboards();
+}
 
 void AchievementsAndLeaderBoadController::ShowAchievementsUI() {
     if (service().isAuthenticated()) service().showAchievements();
@@ -30,7 +37,8 @@ void AchievementsAndLeaderBoadController::UnlockAchievement(const std::string& i
     service().reportProgress(id, 100.0, ignore);
 }
 
-void AchievementsAndLeaderBoadController::IncrementAchievement(const std::string& id, int stepsToIncrement) {
+void AchievementsAndLeaderBoadController::IncrementAchievement(const std::string& id,
+                                                               int stepsToIncrement) {
     service().incrementAchievement(id, stepsToIncrement, ignore);
 }
 

@@ -17,7 +17,8 @@ public:
 };
 class QuillonIOS {
 public:
-    static inline const std::string leaderboard_quillon_leaderboards = "leaderboard_quillon_leaderboards";
+    static inline const std::string leaderboard_quillon_leaderboards =
+        "leaderboard_quillon_leaderboards";
 };
 
 class AchievementsAndLeaderBoadController : public engine::Behaviour {

@@ -7,9 +7,13 @@
 
 namespace game {
 
-void FadeInOutAnim::write(float a) { sprite->color = engine::ColorF{1.0f, 1.0f, 1.0f, a}; }
+void FadeInOutAnim::write(float a) {
+    sprite->color = engine::ColorF{1.0f, 1.0f, 1.0f, a};
+}
 
-float FadeInOutAnim::alpha() const { return sprite ? sprite->color.a : 0.0f; }
+float FadeInOutAnim::alpha() const {
+    return sprite ? sprite->color.a : 0.0f;
+}
 
 void FadeInOutAnim::start() {
     runAnim = false;
@@ -46,18 +50,24 @@ void FadeInOutAnim::startFadeOutAnim() {
     fadeIn = false;
 }
 
-void FadeInOutAnim::startFadeInAnimImmidiate() { write(1.0f); }
+void FadeInOutAnim::startFadeInAnimImmidiate() {
+    write(1.0f);
+}
 
-void FadeInOutAnim::startFadeOutAnimImmidiate() { write(0.0f); }
+void FadeInOutAnim::startFadeOutAnimImmidiate() {
+    write(0.0f);
+}
 
-void FadeInOutAnim::startFadeInAnim(float durationTime, float minimumAlphaVal, float maximumAlphaVal) {
+void FadeInOutAnim::startFadeInAnim(float durationTime, float minimumAlphaVal,
+                                    float maximumAlphaVal) {
     minimumAlpha = minimumAlphaVal;
     maximumAlpha = maximumAlphaVal;
     duration = durationTime;
     runAnim = true;
 }
 
-void FadeInOutAnim::startFadeOutAnim(float durationTime, float minimumAlphaVal, float maximumAlphaVal) {
+void FadeInOutAnim::startFadeOutAnim(float durationTime, float minimumAlphaVal,
+                                     float maximumAlphaVal) {
     // The bounds are stored crosswise for a fade towards transparent.
     minimumAlpha = maximumAlphaVal;
     maximumAlpha = minimumAlphaVal;

@@ -11,7 +11,9 @@
 
 namespace game {
 
-void GameOverScript::start() { HideLayer(); }
+void GameOverScript::start() {
+    HideLayer();
+}
 
 void GameOverScript::GameOver() {
     object().setActive(true);
@@ -21,11 +23,21 @@ void GameOverScript::GameOver() {
     if (isNewBestScore) gameControllerObj->get<SoundEffectsHelper>()->MakeHighScoreSound();
 }
 
-void GameOverScript::RetryGame() { HideLayer(); }
-void GameOverScript::Home() { HideLayer(); }
-void GameOverScript::HideLayer() { object().setActive(false); }
-void GameOverScript::RetryGameBtnOnclick() { CallRetryGame(); }
-void GameOverScript::CallRetryGame() { gameControllerObj->get<GameController>()->RetryGame(); }
+void GameOverScript::RetryGame() {
+    HideLayer();
+}
+void GameOverScript::Home() {
+    HideLayer();
+}
+void GameOverScript::HideLayer() {
+    object().setActive(false);
+}
+void GameOverScript::RetryGameBtnOnclick() {
+    CallRetryGame();
+}
+void GameOverScript::CallRetryGame() {
+    gameControllerObj->get<GameController>()->RetryGame();
+}
 
 void GameOverScript::HomeBtnOnclick() {
     HideLayer();

@@ -5,12 +5,24 @@
 
 namespace game {
 
-void GamePauseScript::PauseGame() { ShowLayer(); }
-void GamePauseScript::Home() { HideLayer(); }
-void GamePauseScript::PlayBtnOnclick() { Pause2Play(); }
-void GamePauseScript::HomeBtnOnclick() { Pause2Home(); }
-void GamePauseScript::ShowLayer() { object().setActive(true); }
-void GamePauseScript::HideLayer() { object().setActive(false); }
+void GamePauseScript::PauseGame() {
+    ShowLayer();
+}
+void GamePauseScript::Home() {
+    HideLayer();
+}
+void GamePauseScript::PlayBtnOnclick() {
+    Pause2Play();
+}
+void GamePauseScript::HomeBtnOnclick() {
+    Pause2Home();
+}
+void GamePauseScript::ShowLayer() {
+    object().setActive(true);
+}
+void GamePauseScript::HideLayer() {
+    object().setActive(false);
+}
 
 void GamePauseScript::Pause2Play() {
     HideLayer();

@@ -25,9 +25,13 @@ void HomeScript::Home() {
     RefreshSoundButtons();
 }
 
-void HomeScript::RetryGame() { HideLayer(); }
+void HomeScript::RetryGame() {
+    HideLayer();
+}
 
-void HomeScript::HideLayer() { object().setActive(false); }
+void HomeScript::HideLayer() {
+    object().setActive(false);
+}
 
 void HomeScript::PlayBtnOnclick() {
     if (how2PlayObj && SharedPreferences::CheckShowHow2Play()) {

@@ -6,11 +6,17 @@
 
 namespace game {
 
-void How2PlayScript::How2Play() { object().setActive(true); }
+void How2PlayScript::How2Play() {
+    object().setActive(true);
+}
 
-void How2PlayScript::Home() { HideLayer(); }
+void How2PlayScript::Home() {
+    HideLayer();
+}
 
-void How2PlayScript::HideLayer() { object().setActive(false); }
+void How2PlayScript::HideLayer() {
+    object().setActive(false);
+}
 
 void How2PlayScript::HomeBtnClick() {
     SharedPreferences::CountUpHow2Play();

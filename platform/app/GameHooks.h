@@ -36,7 +36,8 @@ struct GameHooks {
     /// Writes the game's own state as members of the dump's top-level object.
     std::function<void(JsonWriter& out)> dumpGame;
     /// The built-in player: `mode` is "perfect" or "human"; `seed` drives its reaction noise.
-    std::function<std::unique_ptr<InputAgent>(const std::string& mode, uint32_t seed)> makeAutoPlayer;
+    std::function<std::unique_ptr<InputAgent>(const std::string& mode, uint32_t seed)>
+        makeAutoPlayer;
     std::function<RunStatus()> runStatus;
     /// The window lost focus or was minimised: pause a run in progress.
     std::function<void()> onFocusLost;

@@ -64,11 +64,21 @@ std::string JsonWriter::escape(const std::string& s) {
     std::string r = "\"";
     for (unsigned char c : s) {
         switch (c) {
-            case '"': r += "\\\""; break;
-            case '\\': r += "\\\\"; break;
-            case '\n': r += "\\n"; break;
-            case '\r': r += "\\r"; break;
-            case '\t': r += "\\t"; break;
+            case '"':
+                r += "\\\"";
+                break;
+            case '\\':
+                r += "\\\\";
+                break;
+            case '\n':
+                r += "\\n";
+                break;
+            case '\r':
+                r += "\\r";
+                break;
+            case '\t':
+                r += "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     char buf[8];
@@ -94,7 +104,9 @@ JsonWriter& JsonWriter::value(bool b) {
     return *this;
 }
 
-JsonWriter& JsonWriter::value(int i) { return value(static_cast<long long>(i)); }
+JsonWriter& JsonWriter::value(int i) {
+    return value(static_cast<long long>(i));
+}
 
 JsonWriter& JsonWriter::value(long long i) {
     separate();

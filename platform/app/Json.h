@@ -29,7 +29,7 @@ public:
     JsonWriter& value(unsigned long long i);
     JsonWriter& value(float f);
     JsonWriter& value(double d);
-    JsonWriter& value(Vec3 v);  ///< [x, y, z]
+    JsonWriter& value(Vec3 v);    ///< [x, y, z]
     JsonWriter& value(ColorF c);  ///< [r, g, b, a]
     JsonWriter& null();
 

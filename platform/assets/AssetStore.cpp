@@ -142,13 +142,14 @@ const T* AssetStore::load(std::map<std::string, std::unique_ptr<T>>& cache, cons
 }
 
 const Material* AssetStore::material(const std::string& path) {
-    return load(materials_, path, ".mat", [](const std::string& f, Material& m, std::string& error) {
-        std::string text;
-        if (!readSmallFile(f, text, error)) return false;
-        if (parseMaterial(text, m, error)) return true;
-        error = f + ": " + error;
-        return false;
-    });
+    return load(materials_, path, ".mat",
+                [](const std::string& f, Material& m, std::string& error) {
+                    std::string text;
+                    if (!readSmallFile(f, text, error)) return false;
+                    if (parseMaterial(text, m, error)) return true;
+                    error = f + ": " + error;
+                    return false;
+                });
 }
 
 const Sprite* AssetStore::sprite(const std::string& path) {

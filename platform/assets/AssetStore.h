@@ -81,8 +81,8 @@ public:
 
 private:
     template <class T, class Read>
-    const T* load(std::map<std::string, std::unique_ptr<T>>& cache, const std::string& path, const char* ext,
-                  Read read);
+    const T* load(std::map<std::string, std::unique_ptr<T>>& cache, const std::string& path,
+                  const char* ext, Read read);
     std::string file(const std::string& path, const char* ext) const;
     void noteMissing(const std::string& path, const std::string& why);
 

@@ -31,9 +31,13 @@ Engine& Engine::current() {
     return *g_current;
 }
 
-bool Engine::hasCurrent() { return g_current != nullptr; }
+bool Engine::hasCurrent() {
+    return g_current != nullptr;
+}
 
-void Engine::launch() { scene_->launch(); }
+void Engine::launch() {
+    scene_->launch();
+}
 
 void Engine::frame(double unscaledSeconds) {
     clock_.advance(unscaledSeconds);

@@ -32,11 +32,11 @@ class Camera;
 struct EngineConfig {
     uint32_t seed = 1;
     Vec2 screenSize{1080.0f, 1920.0f};
-    std::string assetRoot;                        ///< empty: a store with no assets
-    std::unique_ptr<AudioBackend> audio;          ///< null: silent
-    std::unique_ptr<PrefStore> prefs;             ///< null: in memory
-    std::unique_ptr<GamesServices> games;         ///< null: LocalGamesServices
-    std::unique_ptr<Device> device;               ///< null: RecordingDevice
+    std::string assetRoot;                 ///< empty: a store with no assets
+    std::unique_ptr<AudioBackend> audio;   ///< null: silent
+    std::unique_ptr<PrefStore> prefs;      ///< null: in memory
+    std::unique_ptr<GamesServices> games;  ///< null: LocalGamesServices
+    std::unique_ptr<Device> device;        ///< null: RecordingDevice
 };
 
 class Engine {

@@ -42,7 +42,9 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
     touchTransform();
 }
 
-void SceneObject::touchTransform() { ++transformVersion_; }
+void SceneObject::touchTransform() {
+    ++transformVersion_;
+}
 
 void SceneObject::setLocalPosition(Vec3 p) {
     localPosition_ = p;
@@ -64,28 +66,35 @@ Vec3 SceneObject::transformPoint(Vec3 local) const {
     return parent_ ? parent_->transformPoint(p) : p;
 }
 
-Vec3 SceneObject::position() const { return parent_ ? parent_->transformPoint(localPosition_) : localPosition_; }
+Vec3 SceneObject::position() const {
+    return parent_ ? parent_->transformPoint(localPosition_) : localPosition_;
+}
 
 void SceneObject::setPosition(Vec3 world) {
     // Invert the parent's whole world matrix: exact even under non-uniform scales up the chain.
-    localPosition_ = parent_ ? Vec3(glm::inverse(parent_->worldMatrix()) * glm::vec4(world, 1.0f)) : world;
+    localPosition_ =
+        parent_ ? Vec3(glm::inverse(parent_->worldMatrix()) * glm::vec4(world, 1.0f)) : world;
     touchTransform();
 }
 
 glm::mat4 SceneObject::worldMatrix() const {
-    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                      glm::scale(glm::mat4(1.0f), localScale_);
+    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) *
+                      glm::mat4_cast(localRotation_) * glm::scale(glm::mat4(1.0f), localScale_);
     return parent_ ? parent_->worldMatrix() * local : local;
 }
 
-Quat SceneObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+Quat SceneObject::rotation() const {
+    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+}
 
 void SceneObject::setRotation(Quat world) {
     localRotation_ = parent_ ? glm::inverse(parent_->rotation()) * world : world;
     touchTransform();
 }
 
-Vec3 SceneObject::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+Vec3 SceneObject::lossyScale() const {
+    return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+}
 
 void SceneObject::rotateWorld(Vec3 eulerDegrees) {
     const Quat rx = glm::angleAxis(glm::radians(eulerDegrees.x), Vec3(1, 0, 0));
@@ -99,7 +108,8 @@ void SceneObject::attach(std::unique_ptr<Component> component) {
     Component* raw = component.get();
     components_.push_back(std::move(component));
     // A behaviour added to a live, active object wakes at once, as it would at launch.
-    if (Behaviour* b = raw->asBehaviour(); b && scene_->launched() && activeInHierarchy()) Scene::wake(*b);
+    if (Behaviour* b = raw->asBehaviour(); b && scene_->launched() && activeInHierarchy())
+        Scene::wake(*b);
 }
 
 // Behaviour timers live here so Component.h stays free of engine includes.
@@ -108,6 +118,8 @@ void Behaviour::invokeRepeating(std::function<void()> fn, float first, float per
     e.timers().add(this, std::move(fn), e.clock().time(), first, period);
 }
 
-void Behaviour::cancelInvoke() { Engine::current().timers().cancel(this); }
+void Behaviour::cancelInvoke() {
+    Engine::current().timers().cancel(this);
+}
 
 }  // namespace engine

@@ -12,11 +12,21 @@ Input::Input() {
     keysDown_.reserve(8);
 }
 
-void Input::touchDown(int fingerId, Vec2 p) { pending_.push_back({Kind::Down, fingerId, p, Key::Back}); }
-void Input::touchMove(int fingerId, Vec2 p) { pending_.push_back({Kind::Move, fingerId, p, Key::Back}); }
-void Input::touchUp(int fingerId) { pending_.push_back({Kind::Up, fingerId, {}, Key::Back}); }
-void Input::touchCancel(int fingerId) { pending_.push_back({Kind::Cancel, fingerId, {}, Key::Back}); }
-void Input::keyDown(Key key) { pending_.push_back({Kind::KeyDown, 0, {}, key}); }
+void Input::touchDown(int fingerId, Vec2 p) {
+    pending_.push_back({Kind::Down, fingerId, p, Key::Back});
+}
+void Input::touchMove(int fingerId, Vec2 p) {
+    pending_.push_back({Kind::Move, fingerId, p, Key::Back});
+}
+void Input::touchUp(int fingerId) {
+    pending_.push_back({Kind::Up, fingerId, {}, Key::Back});
+}
+void Input::touchCancel(int fingerId) {
+    pending_.push_back({Kind::Cancel, fingerId, {}, Key::Back});
+}
+void Input::keyDown(Key key) {
+    pending_.push_back({Kind::KeyDown, 0, {}, key});
+}
 
 Touch* Input::find(int fingerId) {
     for (auto& t : touches_)
@@ -27,7 +37,8 @@ Touch* Input::find(int fingerId) {
 void Input::beginFrame() {
     touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
                                   [](const Touch& t) {
-                                      return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+                                      return t.phase == TouchPhase::Ended ||
+                                             t.phase == TouchPhase::Canceled;
                                   }),
                    touches_.end());
     for (auto& t : touches_) t.phase = TouchPhase::Stationary;

@@ -63,7 +63,8 @@ Vec3 Camera::viewportToWorldPoint(Vec3 vp) const {
 
 Vec3 Camera::viewportToScreenPoint(Vec3 vp) const {
     const Vec2 s = screenSize();
-    return {(viewport.x + vp.x * viewport.width) * s.x, (viewport.y + vp.y * viewport.height) * s.y, vp.z};
+    return {(viewport.x + vp.x * viewport.width) * s.x, (viewport.y + vp.y * viewport.height) * s.y,
+            vp.z};
 }
 
 Vec3 Camera::screenToViewportPoint(Vec3 sp) const {
@@ -72,9 +73,13 @@ Vec3 Camera::screenToViewportPoint(Vec3 sp) const {
     return {(sp.x - viewport.x * s.x) / w, (sp.y - viewport.y * s.y) / h, sp.z};
 }
 
-Vec3 Camera::worldToScreenPoint(Vec3 world) const { return viewportToScreenPoint(worldToViewportPoint(world)); }
+Vec3 Camera::worldToScreenPoint(Vec3 world) const {
+    return viewportToScreenPoint(worldToViewportPoint(world));
+}
 
-Vec3 Camera::screenToWorldPoint(Vec3 screen) const { return viewportToWorldPoint(screenToViewportPoint(screen)); }
+Vec3 Camera::screenToWorldPoint(Vec3 screen) const {
+    return viewportToWorldPoint(screenToViewportPoint(screen));
+}
 
 void Camera::screenPointToRay(Vec2 screen, Vec3& origin, Vec3& direction) const {
     Vec3 right, up, fwd;
@@ -94,9 +99,15 @@ glm::mat4 Camera::viewMatrix() const {
     const Vec3 p = object().position();
     // Rows: right, up, -forward (GL looks down -z).
     glm::mat4 m(1.0f);
-    m[0][0] = right.x; m[1][0] = right.y; m[2][0] = right.z;
-    m[0][1] = up.x;    m[1][1] = up.y;    m[2][1] = up.z;
-    m[0][2] = -fwd.x;  m[1][2] = -fwd.y;  m[2][2] = -fwd.z;
+    m[0][0] = right.x;
+    m[1][0] = right.y;
+    m[2][0] = right.z;
+    m[0][1] = up.x;
+    m[1][1] = up.y;
+    m[2][1] = up.z;
+    m[0][2] = -fwd.x;
+    m[1][2] = -fwd.y;
+    m[2][2] = -fwd.z;
     m[3][0] = -glm::dot(right, p);
     m[3][1] = -glm::dot(up, p);
     m[3][2] = glm::dot(fwd, p);

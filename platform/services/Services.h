@@ -17,10 +17,13 @@ public:
     virtual void initialize() = 0;
     virtual void authenticate(std::function<void(bool)> done) = 0;
     virtual bool isAuthenticated() const = 0;
-    virtual void reportScore(const std::string& leaderboardId, int64_t score, std::function<void(bool)> done) = 0;
-    virtual void reportProgress(const std::string& achievementId, double percent, std::function<void(bool)> done) = 0;
+    virtual void reportScore(const std::string& leaderboardId, int64_t score,
+                             std::function<void(bool)> done) = 0;
+    virtual void reportProgress(const std::string& achievementId, double percent,
+                                std::function<void(bool)> done) = 0;
     /// Adds steps to an incremental achievement (a client call of its own on Android).
-    virtual void incrementAchievement(const std::string& achievementId, int steps, std::function<void(bool)> done) = 0;
+    virtual void incrementAchievement(const std::string& achievementId, int steps,
+                                      std::function<void(bool)> done) = 0;
     virtual void showLeaderboards() = 0;
     virtual void showAchievements() = 0;
 };

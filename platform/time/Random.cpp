@@ -13,6 +13,8 @@ int Random::range(int minInclusive, int maxExclusive) {
     return static_cast<int>(minInclusive + static_cast<int64_t>(r % span));
 }
 
-float Random::value() { return static_cast<float>(gen_() >> 8) / static_cast<float>(1u << 24); }
+float Random::value() {
+    return static_cast<float>(gen_() >> 8) / static_cast<float>(1u << 24);
+}
 
 }  // namespace engine

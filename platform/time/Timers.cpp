@@ -6,7 +6,8 @@ namespace engine {
 
 void Timers::add(const Behaviour* owner, std::function<void()> fn, double now, double first,
                  double period) {
-    entries_.push_back(Entry{owner, std::move(fn), now + first, period > 0.0 ? period : 1e-3, true});
+    entries_.push_back(
+        Entry{owner, std::move(fn), now + first, period > 0.0 ? period : 1e-3, true});
 }
 
 void Timers::cancel(const Behaviour* owner) {
@@ -25,12 +26,14 @@ void Timers::runDue(double now) {
         }
     }
     running_ = false;
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.live; }),
-                   entries_.end());
+    entries_.erase(
+        std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.live; }),
+        entries_.end());
 }
 
 int Timers::liveCount() const {
-    return static_cast<int>(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.live; }));
+    return static_cast<int>(
+        std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.live; }));
 }
 
 }  // namespace engine

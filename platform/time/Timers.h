@@ -13,7 +13,8 @@ class Timers {
 public:
     Timers() { entries_.reserve(32); }
     /// First call at `now + first`, then every `period` seconds (period > 0).
-    void add(const Behaviour* owner, std::function<void()> fn, double now, double first, double period);
+    void add(const Behaviour* owner, std::function<void()> fn, double now, double first,
+             double period);
     /// Cancels every timer of `owner`.
     void cancel(const Behaviour* owner);
     /// Calls every timer due at or before `now`, oldest due first per timer.

@@ -26,8 +26,8 @@ class SceneObject;
 struct RectTransform {
     Vec2 anchorMin{0.5f, 0.5f};  ///< fractions of the parent rect
     Vec2 anchorMax{0.5f, 0.5f};
-    Vec2 pivot{0.5f, 0.5f};       ///< fraction of this rect that sits at `anchoredPosition`
-    Vec2 anchoredPosition{0.0f};  ///< offset of the pivot from the anchor reference point
+    Vec2 pivot{0.5f, 0.5f};          ///< fraction of this rect that sits at `anchoredPosition`
+    Vec2 anchoredPosition{0.0f};     ///< offset of the pivot from the anchor reference point
     Vec2 sizeDelta{100.0f, 100.0f};  ///< size beyond the anchors' span
 
     /// Anchored at one point of the parent with a fixed size.
@@ -78,7 +78,10 @@ enum class TextAlign { Left, Center, Right };
 
 class Text : public UIElement {
 public:
-    void setText(std::string t) { text_ = std::move(t); ++version_; }
+    void setText(std::string t) {
+        text_ = std::move(t);
+        ++version_;
+    }
     const std::string& text() const { return text_; }
     /// Bumped on every change: the renderer rebuilds glyphs only when it moves.
     uint64_t version() const { return version_; }

@@ -46,7 +46,8 @@ protected:
         auto* obj = engine_->scene().find(name);
         ASSERT_NE(obj, nullptr) << name;
         ASSERT_TRUE(obj->activeInHierarchy()) << name << " is not visible";
-        engine_->ui().layout(engine_->scene(), engine_->screenSize());  // shown this frame: lay out first
+        engine_->ui().layout(engine_->scene(),
+                             engine_->screenSize());  // shown this frame: lay out first
         const engine::Vec2 at = obj->get<engine::UIElement>()->screenRect().center();
         engine_->input().touchDown(900, at);
         frames(1);

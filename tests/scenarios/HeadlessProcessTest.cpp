@@ -36,7 +36,8 @@ TEST(HeadlessProcess, TheSameSeedAndScriptGiveTheSameStateTwice) {
     std::string dumps[2], mids[2];
     for (int i = 0; i < 2; ++i) {
         const std::string end = dir.file("end" + std::to_string(i) + ".json");
-        const auto r = runDuohop("--headless --seed 5 --seconds 20 --script '" + script + "' --dump '" + end + "'");
+        const auto r = runDuohop("--headless --seed 5 --seconds 20 --script '" + script +
+                                 "' --dump '" + end + "'");
         ASSERT_EQ(r.status, 0) << r.out;
         dumps[i] = readFile(end);
         mids[i] = readFile(dir.file("mid.json"));
@@ -65,8 +66,8 @@ TEST(HeadlessProcess, ASecondProcessReadsWhatTheFirstStored) {
     // end of the first cubes.
     const std::string script = dir.file("first.txt");
     std::ofstream(script) << "0.5 press PlayButton\n1.0 press How2PlayPlayButton\n";
-    const auto first = runDuohop("--headless --seconds 15 --prefs '" + prefs + "' --script '" + script + "' --dump '" +
-                                 dir.file("first.json") + "'");
+    const auto first = runDuohop("--headless --seconds 15 --prefs '" + prefs + "' --script '" +
+                                 script + "' --dump '" + dir.file("first.json") + "'");
     ASSERT_EQ(first.status, 0) << first.out;
     const std::string firstDump = readFile(dir.file("first.json"));
     ASSERT_NE(firstDump.find("\"gameState\": \"GameOver\""), std::string::npos) << firstDump;
@@ -74,7 +75,8 @@ TEST(HeadlessProcess, ASecondProcessReadsWhatTheFirstStored) {
     EXPECT_GT(best, 0);
 
     // Second launch on the same file, a fresh process: the stored values are there at once.
-    const auto second = runDuohop("--headless --frames 3 --prefs '" + prefs + "' --dump '" + dir.file("second.json") + "'");
+    const auto second = runDuohop("--headless --frames 3 --prefs '" + prefs + "' --dump '" +
+                                  dir.file("second.json") + "'");
     ASSERT_EQ(second.status, 0) << second.out;
     const std::string secondDump = readFile(dir.file("second.json"));
     EXPECT_EQ(jsonInt(secondDump, "best_score1"), best);
@@ -91,7 +93,8 @@ std::vector<RunLine> parseRuns(const std::string& out) {
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("{\"run\":", 0) != 0) continue;
-        runs.push_back({jsonInt(line, "score"), line.find("\"ended\":\"time\"") != std::string::npos});
+        runs.push_back(
+            {jsonInt(line, "score"), line.find("\"ended\":\"time\"") != std::string::npos});
     }
     return runs;
 }
@@ -112,7 +115,8 @@ TEST(HeadlessProcess, AHumanLikePlayerReachesAMedianOfAHundred) {
     ASSERT_EQ(r.status, 0) << r.out;
     auto runs = parseRuns(r.out);
     ASSERT_EQ(runs.size(), 10u) << r.out;
-    std::sort(runs.begin(), runs.end(), [](const RunLine& a, const RunLine& b) { return a.score < b.score; });
+    std::sort(runs.begin(), runs.end(),
+              [](const RunLine& a, const RunLine& b) { return a.score < b.score; });
     EXPECT_GE((runs[4].score + runs[5].score) / 2, 100) << r.out;
 }
 

@@ -1,14 +1,14 @@
 #pragma once
 // Runs the real `duohop` binary as a child process, the way a player or CI would.
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace scenario {
 

@@ -29,7 +29,8 @@ protected:
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
         for (bool es : {true, false}) {
             SDL_GL_ResetAttributes();
-            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                                es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
             SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
@@ -148,7 +149,8 @@ TEST_F(GlRendererTest, CubeFacesTowardsTheCameraSurviveBackFaceCulling) {
         SCOPED_TRACE(testing::Message() << from.x << "," << from.y << "," << from.z);
         SceneObject& cam = camera_->object();
         cam.setPosition(from);
-        cam.setRotation(glm::quatLookAtLH(glm::normalize(-from), std::abs(from.y) > 9 ? Vec3(0, 0, 1) : Vec3(0, 1, 0)));
+        cam.setRotation(glm::quatLookAtLH(glm::normalize(-from),
+                                          std::abs(from.y) > 9 ? Vec3(0, 0, 1) : Vec3(0, 1, 0)));
         draw();
         EXPECT_GT(at(kW / 2, kH / 2).r, 200);
     }

@@ -74,7 +74,8 @@ TEST_F(SdlInputMapperTest, MouseIsFingerZeroInDrawablePixelsFromTheBottom) {
 
 TEST_F(SdlInputMapperTest, IgnoresMouseEventsSynthesisedFromTouchAndOtherButtons) {
     EXPECT_FALSE(mapper.handle(mouseButton(SDL_MOUSEBUTTONDOWN, 10, 10, SDL_TOUCH_MOUSEID), input));
-    EXPECT_FALSE(mapper.handle(mouseButton(SDL_MOUSEBUTTONDOWN, 10, 10, 0, SDL_BUTTON_RIGHT), input));
+    EXPECT_FALSE(
+        mapper.handle(mouseButton(SDL_MOUSEBUTTONDOWN, 10, 10, 0, SDL_BUTTON_RIGHT), input));
     SDL_Event move{};
     move.type = SDL_MOUSEMOTION;  // no button held: hovering is not a touch
     EXPECT_FALSE(mapper.handle(move, input));
@@ -113,7 +114,8 @@ TEST_F(SdlInputMapperTest, TapKeysTouchTheCentreOfTheirHalfForOneFrame) {
         SDL_Keycode key;
         float x;
     };
-    const Case cases[] = {{SDLK_f, 270.0f}, {SDLK_LEFT, 270.0f}, {SDLK_j, 810.0f}, {SDLK_RIGHT, 810.0f}};
+    const Case cases[] = {
+        {SDLK_f, 270.0f}, {SDLK_LEFT, 270.0f}, {SDLK_j, 810.0f}, {SDLK_RIGHT, 810.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(SDL_GetKeyName(c.key));
         Input in;

@@ -45,7 +45,8 @@ struct Image {
         return true;
     }
     /// Pixels within the region (fractions of the image, y from the top) that pass `test`.
-    int count(float x0, float y0, float x1, float y1, const std::function<bool(int, int, int)>& test) const {
+    int count(float x0, float y0, float x1, float y1,
+              const std::function<bool(int, int, int)>& test) const {
         int n = 0;
         for (int y = static_cast<int>(y0 * height); y < static_cast<int>(y1 * height); ++y)
             for (int x = static_cast<int>(x0 * width); x < static_cast<int>(x1 * width); ++x) {
@@ -63,12 +64,15 @@ std::string writeScript(const TempDir& dir, const std::string& text) {
 }
 
 std::string windowArgs(const std::string& script, double seconds) {
-    return "--assets '" + std::string(DUOHOP_TEST_ASSETS) + "' --width " + std::to_string(kW) + " --height " +
-           std::to_string(kH) + " --script '" + script + "' --seconds " + std::to_string(seconds);
+    return "--assets '" + std::string(DUOHOP_TEST_ASSETS) + "' --width " + std::to_string(kW) +
+           " --height " + std::to_string(kH) + " --script '" + script + "' --seconds " +
+           std::to_string(seconds);
 }
 
 /// The dump up to the engine's device record, which only the headless device keeps.
-std::string comparable(const std::string& dump) { return dump.substr(0, dump.find("\"prefs\"")); }
+std::string comparable(const std::string& dump) {
+    return dump.substr(0, dump.find("\"prefs\""));
+}
 
 class WindowSmokeTest : public ::testing::Test {
 protected:
@@ -80,7 +84,8 @@ protected:
 
 TEST_F(WindowSmokeTest, ARunShowsTheTrackBothBallsAndTheScore) {
     const std::string shot = dir.file("run.png");
-    auto r = runDuohop(windowArgs(writeScript(dir, kStartRun), 3.0) + " --screenshot '" + shot + "'");
+    auto r =
+        runDuohop(windowArgs(writeScript(dir, kStartRun), 3.0) + " --screenshot '" + shot + "'");
     ASSERT_EQ(r.status, 0) << r.out;
     Image img;
     ASSERT_TRUE(img.load(shot));
@@ -100,7 +105,9 @@ TEST_F(WindowSmokeTest, ARunShowsTheTrackBothBallsAndTheScore) {
     EXPECT_GT(img.count(0.5f, 0.5f, 1.0f, 0.95f, cyan), 150);
 
     // Glowing level-0 cubes (#15acf2) ahead on both tracks, above the balls.
-    auto trackBlue = [](int r, int g, int b) { return r < 150 && g > 140 && b > 200 && b > r + 60; };
+    auto trackBlue = [](int r, int g, int b) {
+        return r < 150 && g > 140 && b > 200 && b > r + 60;
+    };
     EXPECT_GT(img.count(0.0f, 0.2f, 0.5f, 0.5f, trackBlue), 40);
     EXPECT_GT(img.count(0.5f, 0.2f, 1.0f, 0.5f, trackBlue), 40);
 
@@ -122,7 +129,8 @@ TEST_F(WindowSmokeTest, TheHomeScreenDimsTheSceneBehindItsButtons) {
     // The left ball, on its start runway at the left edge, shines in play but only glimmers
     // through the home screen's overlay.
     auto pink = [](int r, int g, int b) { return r > 200 && g < 140 && b > 90 && b < 230; };
-    const int dimmed = h.count(0.0f, 0.6f, 0.3f, 0.76f, pink), shining = p.count(0.0f, 0.6f, 0.3f, 0.76f, pink);
+    const int dimmed = h.count(0.0f, 0.6f, 0.3f, 0.76f, pink),
+              shining = p.count(0.0f, 0.6f, 0.3f, 0.76f, pink);
     EXPECT_GT(shining, 100);
     EXPECT_LT(dimmed * 10, shining);
     // The magenta Play button sits in the middle of the home screen.
@@ -136,7 +144,8 @@ TEST_F(WindowSmokeTest, TheWindowPlaysTheSameRunAsTheHeadlessDriver) {
                                                     "2.0 tap left\n"
                                                     "2.3 tap right\n"
                                                     "3.1 tap left\n");
-    const std::string windowDump = dir.file("window.json"), headlessDump = dir.file("headless.json");
+    const std::string windowDump = dir.file("window.json"),
+                      headlessDump = dir.file("headless.json");
     auto w = runDuohop(windowArgs(script, 4.0) + " --dump '" + windowDump + "'");
     ASSERT_EQ(w.status, 0) << w.out;
     auto h = runDuohop("--headless " + windowArgs(script, 4.0) + " --dump '" + headlessDump + "'");

@@ -17,8 +17,8 @@ Font::Font(const std::string& file) : impl_(std::make_unique<Impl>()) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return;
     data_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    loaded_ = !data_.empty() &&
-              stbtt_InitFont(&impl_->info, data_.data(), stbtt_GetFontOffsetForIndex(data_.data(), 0)) != 0;
+    loaded_ = !data_.empty() && stbtt_InitFont(&impl_->info, data_.data(),
+                                               stbtt_GetFontOffsetForIndex(data_.data(), 0)) != 0;
 }
 
 Font::~Font() = default;
@@ -32,7 +32,9 @@ float Font::measure(const std::string& str, float pixelHeight) const {
         stbtt_GetCodepointHMetrics(&impl_->info, str[i], &adv, &lsb);
         width += static_cast<float>(adv) * scale;
         if (i + 1 < str.size())
-            width += static_cast<float>(stbtt_GetCodepointKernAdvance(&impl_->info, str[i], str[i + 1])) * scale;
+            width += static_cast<float>(
+                         stbtt_GetCodepointKernAdvance(&impl_->info, str[i], str[i + 1])) *
+                     scale;
     }
     return width;
 }
@@ -54,12 +56,13 @@ void Font::draw(const std::string& str, float pixelHeight, V2 centre,
         float shiftX = penX - std::floor(penX);
         float shiftY = baseline - std::floor(baseline);
         int x0, y0, x1, y1;
-        stbtt_GetCodepointBitmapBoxSubpixel(f, str[i], scale, scale, shiftX, shiftY, &x0, &y0, &x1, &y1);
+        stbtt_GetCodepointBitmapBoxSubpixel(f, str[i], scale, scale, shiftX, shiftY, &x0, &y0, &x1,
+                                            &y1);
         int gw = x1 - x0, gh = y1 - y0;
         if (gw > 0 && gh > 0) {
             std::vector<unsigned char> glyph(static_cast<size_t>(gw * gh));
-            stbtt_MakeCodepointBitmapSubpixel(f, glyph.data(), gw, gh, gw, scale, scale, shiftX, shiftY,
-                                              str[i]);
+            stbtt_MakeCodepointBitmapSubpixel(f, glyph.data(), gw, gh, gw, scale, scale, shiftX,
+                                              shiftY, str[i]);
             int ox = static_cast<int>(std::floor(penX)) + x0;
             int oy = static_cast<int>(std::floor(baseline)) + y0;
             for (int gy = 0; gy < gh; ++gy)
@@ -70,7 +73,8 @@ void Font::draw(const std::string& str, float pixelHeight, V2 centre,
         }
         penX += static_cast<float>(adv) * scale;
         if (i + 1 < str.size())
-            penX += static_cast<float>(stbtt_GetCodepointKernAdvance(f, str[i], str[i + 1])) * scale;
+            penX +=
+                static_cast<float>(stbtt_GetCodepointKernAdvance(f, str[i], str[i + 1])) * scale;
     }
 }
 

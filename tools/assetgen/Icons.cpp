@@ -19,11 +19,18 @@ Sdf px(Sdf unit) {
     return [unit](V2 p) { return unit(p / float(kIconSize)) * float(kIconSize); };
 }
 
-Raster blank() { return Raster(kIconSize, kIconSize); }
+Raster blank() {
+    return Raster(kIconSize, kIconSize);
+}
 
 float speaker(V2 p) {
-    return sdfPolygon(p, {{0.16f, 0.39f}, {0.31f, 0.39f}, {0.50f, 0.21f}, {0.50f, 0.79f},
-                          {0.31f, 0.61f}, {0.16f, 0.61f}}) - 0.025f;
+    return sdfPolygon(p, {{0.16f, 0.39f},
+                          {0.31f, 0.39f},
+                          {0.50f, 0.21f},
+                          {0.50f, 0.79f},
+                          {0.31f, 0.61f},
+                          {0.16f, 0.61f}}) -
+           0.025f;
 }
 
 float musicNote(V2 p) {
@@ -31,7 +38,8 @@ float musicNote(V2 p) {
                            sdfEllipse(p, {0.68f, 0.64f}, {0.105f, 0.08f}));
     float stems = sdfUnion(sdfRoundBox(p, {0.405f, 0.48f}, {0.027f, 0.25f}, 0.01f),
                            sdfRoundBox(p, {0.765f, 0.40f}, {0.027f, 0.25f}, 0.01f));
-    float beam = sdfPolygon(p, {{0.378f, 0.21f}, {0.792f, 0.12f}, {0.792f, 0.25f}, {0.378f, 0.34f}});
+    float beam =
+        sdfPolygon(p, {{0.378f, 0.21f}, {0.792f, 0.12f}, {0.792f, 0.25f}, {0.378f, 0.34f}});
     return sdfUnion(heads, sdfUnion(stems, beam));
 }
 
@@ -63,14 +71,15 @@ void writeIcons(TaskList& jobs, AssetWriter& out) {
     });
     jobs.add([&out] {
         Raster r = blank();
-        r.fill(px([](V2 p) {
-                   float roof = sdfPolygon(p, {{0.5f, 0.17f}, {0.12f, 0.50f}, {0.88f, 0.50f}}) - 0.03f;
-                   float chimney = sdfRoundBox(p, {0.71f, 0.28f}, {0.045f, 0.10f}, 0.015f);
-                   float body = sdfRoundBox(p, {0.5f, 0.64f}, {0.26f, 0.2f}, 0.04f);
-                   float door = sdfRoundBox(p, {0.5f, 0.78f}, {0.075f, 0.14f}, 0.035f);
-                   return sdfCut(sdfUnion(sdfUnion(roof, chimney), body), door);
-               }),
-               kWhite);
+        r.fill(
+            px([](V2 p) {
+                float roof = sdfPolygon(p, {{0.5f, 0.17f}, {0.12f, 0.50f}, {0.88f, 0.50f}}) - 0.03f;
+                float chimney = sdfRoundBox(p, {0.71f, 0.28f}, {0.045f, 0.10f}, 0.015f);
+                float body = sdfRoundBox(p, {0.5f, 0.64f}, {0.26f, 0.2f}, 0.04f);
+                float door = sdfRoundBox(p, {0.5f, 0.78f}, {0.075f, 0.14f}, 0.035f);
+                return sdfCut(sdfUnion(sdfUnion(roof, chimney), body), door);
+            }),
+            kWhite);
         out.png("UI/icon_home", r);
     });
     jobs.add([&out] {
@@ -86,7 +95,8 @@ void writeIcons(TaskList& jobs, AssetWriter& out) {
         V2 normal{std::cos(a), std::sin(a)};
         r.fill(px([=](V2 p) {
                    return sdfPolygon(p, {e + tangent * 0.17f, e + normal * 0.14f - tangent * 0.02f,
-                                         e - normal * 0.14f - tangent * 0.02f}) - 0.012f;
+                                         e - normal * 0.14f - tangent * 0.02f}) -
+                          0.012f;
                }),
                kWhite);
         out.png("UI/icon_retry", r);
@@ -124,22 +134,23 @@ void writeIcons(TaskList& jobs, AssetWriter& out) {
     });
     jobs.add([&out] {
         Raster r = blank();
-        r.fill(px([](V2 p) {
-                   float body = sdfRoundBox(p, {0.5f, 0.65f}, {0.26f, 0.2f}, 0.06f);
-                   float shackle = sdfArc(p, {0.5f, 0.42f}, -kPi * 0.5f, kPi * 0.5f, 0.155f, 0.052f);
-                   float legs = sdfUnion(sdfSegment(p, {0.345f, 0.42f}, {0.345f, 0.5f}, 0.052f),
-                                         sdfSegment(p, {0.655f, 0.42f}, {0.655f, 0.5f}, 0.052f));
-                   float hole = sdfUnion(sdfCircle(p, {0.5f, 0.61f}, 0.058f),
-                                         sdfRoundBox(p, {0.5f, 0.70f}, {0.026f, 0.075f}, 0.02f));
-                   return sdfCut(sdfUnion(body, sdfUnion(shackle, legs)), hole);
-               }),
-               kWhite);
+        r.fill(
+            px([](V2 p) {
+                float body = sdfRoundBox(p, {0.5f, 0.65f}, {0.26f, 0.2f}, 0.06f);
+                float shackle = sdfArc(p, {0.5f, 0.42f}, -kPi * 0.5f, kPi * 0.5f, 0.155f, 0.052f);
+                float legs = sdfUnion(sdfSegment(p, {0.345f, 0.42f}, {0.345f, 0.5f}, 0.052f),
+                                      sdfSegment(p, {0.655f, 0.42f}, {0.655f, 0.5f}, 0.052f));
+                float hole = sdfUnion(sdfCircle(p, {0.5f, 0.61f}, 0.058f),
+                                      sdfRoundBox(p, {0.5f, 0.70f}, {0.026f, 0.075f}, 0.02f));
+                return sdfCut(sdfUnion(body, sdfUnion(shackle, legs)), hole);
+            }),
+            kWhite);
         out.png("UI/icon_lock", r);
     });
     jobs.add([&out] {
         Raster r = blank();
-        const std::vector<V2> gem{{0.30f, 0.22f}, {0.70f, 0.22f}, {0.87f, 0.41f}, {0.5f, 0.86f},
-                                  {0.13f, 0.41f}};
+        const std::vector<V2> gem{
+            {0.30f, 0.22f}, {0.70f, 0.22f}, {0.87f, 0.41f}, {0.5f, 0.86f}, {0.13f, 0.41f}};
         r.fill(px([&](V2 p) { return sdfPolygon(p, gem) - 0.02f; }), kWhite);
         // Facets as thin transparent cuts.
         r.erase(px([](V2 p) {
@@ -157,13 +168,15 @@ void writeIcons(TaskList& jobs, AssetWriter& out) {
         const auto star = starPolygon({0.5f, 0.31f}, 5, 0.10f, 0.043f);
         r.fill(px([&](V2 p) {
                    float cup = std::max(sdfCircle(p, {0.5f, 0.27f}, 0.23f), 0.17f - p.y);
-                   float handles = sdfUnion(sdfArc(p, {0.28f, 0.30f}, kPi, kPi * 0.6f, 0.085f, 0.03f),
-                                            sdfArc(p, {0.72f, 0.30f}, 0.0f, kPi * 0.6f, 0.085f, 0.03f));
+                   float handles =
+                       sdfUnion(sdfArc(p, {0.28f, 0.30f}, kPi, kPi * 0.6f, 0.085f, 0.03f),
+                                sdfArc(p, {0.72f, 0.30f}, 0.0f, kPi * 0.6f, 0.085f, 0.03f));
                    float stem = sdfRoundBox(p, {0.5f, 0.58f}, {0.045f, 0.09f}, 0.01f);
                    float base = sdfRoundBox(p, {0.5f, 0.72f}, {0.16f, 0.045f}, 0.02f);
                    float plinth = sdfRoundBox(p, {0.5f, 0.815f}, {0.23f, 0.05f}, 0.025f);
-                   return sdfCut(sdfUnion(sdfUnion(cup, handles), sdfUnion(stem, sdfUnion(base, plinth))),
-                                 sdfPolygon(p, star));
+                   return sdfCut(
+                       sdfUnion(sdfUnion(cup, handles), sdfUnion(stem, sdfUnion(base, plinth))),
+                       sdfPolygon(p, star));
                }),
                kWhite);
         out.png("UI/icon_rank", r);
@@ -177,8 +190,10 @@ void writeIcons(TaskList& jobs, AssetWriter& out) {
     jobs.add([&out] {
         Raster r = blank();
         r.fill(px([](V2 p) {
-                   float basket = sdfPolygon(p, {{0.28f, 0.30f}, {0.86f, 0.30f}, {0.77f, 0.59f},
-                                                 {0.36f, 0.59f}}) - 0.02f;
+                   float basket =
+                       sdfPolygon(
+                           p, {{0.28f, 0.30f}, {0.86f, 0.30f}, {0.77f, 0.59f}, {0.36f, 0.59f}}) -
+                       0.02f;
                    float handle = sdfUnion(sdfSegment(p, {0.10f, 0.20f}, {0.22f, 0.20f}, 0.036f),
                                            sdfSegment(p, {0.22f, 0.20f}, {0.35f, 0.67f}, 0.036f));
                    handle = sdfUnion(handle, sdfSegment(p, {0.35f, 0.67f}, {0.80f, 0.67f}, 0.036f));

@@ -17,13 +17,17 @@ namespace {
 using V3 = glm::vec3;
 constexpr float kPi = 3.14159265f;
 
-float fract(float v) { return v - std::floor(v); }
+float fract(float v) {
+    return v - std::floor(v);
+}
 
 /// Brightness (0.4..1) of a kit's pattern at a direction on the unit sphere. Every pattern
 /// is lopsided about the x axis so the forward roll of the ball is visible.
 float ballPattern(int kit, V3 d) {
     const float dark = 0.42f;
-    auto band = [](float v, float half) { return std::clamp((half - std::abs(v)) * 60.0f + 0.5f, 0.0f, 1.0f); };
+    auto band = [](float v, float half) {
+        return std::clamp((half - std::abs(v)) * 60.0f + 0.5f, 0.0f, 1.0f);
+    };
     switch (kit) {
         case 0:  // one wide belt
             return 1.0f - (1.0f - dark) * band(d.z, 0.16f);
@@ -34,7 +38,8 @@ float ballPattern(int kit, V3 d) {
                 std::array<V3, 14> v{};
                 int n = 0;
                 for (int i = 0; i < 8; ++i)
-                    v[size_t(n++)] = glm::normalize(V3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1));
+                    v[size_t(n++)] =
+                        glm::normalize(V3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1));
                 for (int a = 0; a < 3; ++a)
                     for (int s = -1; s <= 1; s += 2) {
                         V3 e(0.0f);
@@ -66,14 +71,15 @@ float ballPattern(int kit, V3 d) {
 void ballTexture(AssetWriter& out, int kit) {
     const int w = 256, h = 128;
     Raster r(w, h);
-    r.fill([](V2) { return -1e9f; },
-           [=](V2 p) {
-               float phi = (p.x / float(w) - 0.5f) * 2.0f * kPi;
-               float theta = p.y / float(h) * kPi;
-               V3 d{std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
-               float v = ballPattern(kit, d);
-               return Rgba{v, v, v, 1};
-           });
+    r.fill(
+        [](V2) { return -1e9f; },
+        [=](V2 p) {
+            float phi = (p.x / float(w) - 0.5f) * 2.0f * kPi;
+            float theta = p.y / float(h) * kPi;
+            V3 d{std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
+            float v = ballPattern(kit, d);
+            return Rgba{v, v, v, 1};
+        });
     out.png("Textures/Balls/ball_" + std::to_string(kit), r);
 }
 
@@ -84,24 +90,31 @@ void ballSprite(AssetWriter& out, const std::string& path, Rgba color, int kit) 
     const V2 c{s * 0.5f, s * 0.5f};
     Raster r(s, s);
     auto disc = [=](V2 p) { return sdfCircle(p, c, radius); };
-    r.glow(disc, Rgba{color.r, color.g, color.b, 0.5f}, 30.0f, Box::around(c, radius + 31, radius + 31));
+    r.glow(disc, Rgba{color.r, color.g, color.b, 0.5f}, 30.0f,
+           Box::around(c, radius + 31, radius + 31));
     const V3 light = glm::normalize(V3(-0.45f, 0.65f, 0.62f));
     // Tilt the pattern so the preview shows it from an angle.
     const float tilt = 0.6f;
-    r.fill(disc, [=](V2 p) {
-        V2 q = (p - c) / radius;
-        float z2 = std::max(0.0f, 1.0f - glm::dot(q, q));
-        V3 n{q.x, -q.y, std::sqrt(z2)};
-        V3 pd{n.x, n.y * std::cos(tilt) - n.z * std::sin(tilt), n.y * std::sin(tilt) + n.z * std::cos(tilt)};
-        float pattern = ballPattern(kit, pd);
-        float diffuse = std::max(glm::dot(n, light), 0.0f);
-        V3 h = glm::normalize(light + V3(0, 0, 1));
-        float spec = std::pow(std::max(glm::dot(n, h), 0.0f), 48.0f);
-        float rim = std::pow(1.0f - n.z, 2.5f);
-        float k = pattern * (0.35f + 0.8f * diffuse);
-        auto ch = [&](float base) { return std::min(1.0f, base * k + 0.75f * spec + base * rim * 0.7f); };
-        return Rgba{ch(color.r), ch(color.g), ch(color.b), 1};
-    }, Box::around(c, radius + 1, radius + 1));
+    r.fill(
+        disc,
+        [=](V2 p) {
+            V2 q = (p - c) / radius;
+            float z2 = std::max(0.0f, 1.0f - glm::dot(q, q));
+            V3 n{q.x, -q.y, std::sqrt(z2)};
+            V3 pd{n.x, n.y * std::cos(tilt) - n.z * std::sin(tilt),
+                  n.y * std::sin(tilt) + n.z * std::cos(tilt)};
+            float pattern = ballPattern(kit, pd);
+            float diffuse = std::max(glm::dot(n, light), 0.0f);
+            V3 h = glm::normalize(light + V3(0, 0, 1));
+            float spec = std::pow(std::max(glm::dot(n, h), 0.0f), 48.0f);
+            float rim = std::pow(1.0f - n.z, 2.5f);
+            float k = pattern * (0.35f + 0.8f * diffuse);
+            auto ch = [&](float base) {
+                return std::min(1.0f, base * k + 0.75f * spec + base * rim * 0.7f);
+            };
+            return Rgba{ch(color.r), ch(color.g), ch(color.b), 1};
+        },
+        Box::around(c, radius + 1, radius + 1));
     out.png(path, r);
 }
 
@@ -109,7 +122,9 @@ void ballSprite(AssetWriter& out, const std::string& path, Rgba color, int kit) 
 Raster neonSprite() {
     const int w = 96, h = 384;
     Raster r(w, h);
-    auto tube = [=](V2 p) { return sdfSegment(p, {w * 0.5f, 46.0f}, {w * 0.5f, h - 46.0f}, 14.0f); };
+    auto tube = [=](V2 p) {
+        return sdfSegment(p, {w * 0.5f, 46.0f}, {w * 0.5f, h - 46.0f}, 14.0f);
+    };
     r.glow(tube, Rgba{1, 1, 1, 0.6f}, 32.0f);
     r.fill(tube, [=](V2 p) {
         // Hot white centre line fading a little towards the tube's sides.
@@ -127,8 +142,12 @@ void writeKitSprites(TaskList& jobs, AssetWriter& out) {
     for (int i = 0; i < kKitCount; ++i) {
         const std::string id = std::to_string(i);
         jobs.add([&out, i] { ballTexture(out, i); });
-        jobs.add([&out, &kits, i, id] { ballSprite(out, "balls/ballleft_" + id, kits[size_t(i)].left, i); });
-        jobs.add([&out, &kits, i, id] { ballSprite(out, "balls/ballright_" + id, kits[size_t(i)].right, i); });
+        jobs.add([&out, &kits, i, id] {
+            ballSprite(out, "balls/ballleft_" + id, kits[size_t(i)].left, i);
+        });
+        jobs.add([&out, &kits, i, id] {
+            ballSprite(out, "balls/ballright_" + id, kits[size_t(i)].right, i);
+        });
     }
     // Every kit's bar is the same white tube; the shop tints it.
     jobs.add([&out] {

@@ -21,7 +21,9 @@ std::string colorLine(const char* key, Rgba c, bool alpha) {
     return s + "\n";
 }
 
-Rgba scaled(Rgba c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+Rgba scaled(Rgba c, float k) {
+    return {c.r * k, c.g * k, c.b * k, c.a};
+}
 
 std::string ballMaterial(const char* kit, const char* side, Rgba color, int id) {
     std::string s = "# Ball kit " + std::to_string(id) + " (" + kit + "), " + side + " ball\n";
@@ -58,10 +60,11 @@ void writeMaterials(AssetWriter& out) {
                  "color 0.3 0.22 0.6 1\n"
                  "emission 0.3 0.3 0.3\n"
                  "shininess 8\n");
+    // A small lit gem rather than a neon bar: hot neon edges would wash its gold out to white.
     out.material("Materials/Bonus/bonus",
                  "# Spinning bonus item\n"
-                 "shader neon\n" +
-                     colorLine("color", kGold, true) + "emission 1.4 1.4 1.4\nshininess 96\n");
+                 "shader lit\n" +
+                     colorLine("color", kGold, true) + "emission 0.8 0.5 0.06\nshininess 96\n");
     out.material("Materials/Scene/edge",
                  "# Small scene markers\n"
                  "shader unlit\n"

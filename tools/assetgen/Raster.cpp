@@ -6,8 +6,12 @@
 namespace assetgen {
 
 namespace {
-float coverageOf(float d) { return std::clamp(0.5f - d, 0.0f, 1.0f); }
-V2 centreOf(int x, int y) { return {static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f}; }
+float coverageOf(float d) {
+    return std::clamp(0.5f - d, 0.0f, 1.0f);
+}
+V2 centreOf(int x, int y) {
+    return {static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
+}
 }  // namespace
 
 Raster::Raster(int width, int height)
@@ -102,7 +106,8 @@ void Raster::textGlow(const Font& font, const std::string& str, float pixelHeigh
         int n = horizontal ? width_ : height_, lines = horizontal ? height_ : width_;
         for (int l = 0; l < lines; ++l) {
             auto at = [&](int i) -> size_t {
-                return horizontal ? static_cast<size_t>(l * width_ + i) : static_cast<size_t>(i * width_ + l);
+                return horizontal ? static_cast<size_t>(l * width_ + i)
+                                  : static_cast<size_t>(i * width_ + l);
             };
             float sum = 0.0f;
             for (int i = -radius; i <= radius; ++i) sum += (i >= 0 && i < n) ? cov[at(i)] : 0.0f;
@@ -120,7 +125,8 @@ void Raster::textGlow(const Font& font, const std::string& str, float pixelHeigh
         blur(false);
     }
     for (int y = 0; y < height_; ++y)
-        for (int x = 0; x < width_; ++x) blend(x, y, color, std::min(1.0f, cov[static_cast<size_t>(y * width_ + x)] * 2.2f));
+        for (int x = 0; x < width_; ++x)
+            blend(x, y, color, std::min(1.0f, cov[static_cast<size_t>(y * width_ + x)] * 2.2f));
 }
 
 std::vector<uint8_t> Raster::bytes() const {

@@ -17,12 +17,16 @@ struct Rgba {
     float r = 0, g = 0, b = 0, a = 0;
 };
 
-inline Rgba rgba(float r, float g, float b, float a = 1.0f) { return {r, g, b, a}; }
+inline Rgba rgba(float r, float g, float b, float a = 1.0f) {
+    return {r, g, b, a};
+}
 
 /// Pixel rectangle [x0, x1) × [y0, y1) that limits a paint operation; the default is unbounded.
 struct Box {
     float x0 = -1e9f, y0 = -1e9f, x1 = 1e9f, y1 = 1e9f;
-    static Box around(V2 c, float halfW, float halfH) { return {c.x - halfW, c.y - halfH, c.x + halfW, c.y + halfH}; }
+    static Box around(V2 c, float halfW, float halfH) {
+        return {c.x - halfW, c.y - halfH, c.x + halfW, c.y + halfH};
+    }
 };
 
 class Raster {

@@ -14,7 +14,9 @@ namespace assetgen {
 
 using V2 = glm::vec2;
 
-inline float sdfCircle(V2 p, V2 c, float r) { return glm::length(p - c) - r; }
+inline float sdfCircle(V2 p, V2 c, float r) {
+    return glm::length(p - c) - r;
+}
 
 inline float sdfEllipse(V2 p, V2 c, V2 radii) {
     // Scaled-circle approximation: exact on the axes, close enough for small icon parts.
@@ -50,7 +52,8 @@ inline float sdfArc(V2 p, V2 c, float dirAngle, float halfAperture, float ra, fl
     V2 q{cs * d.x - sn * d.y, sn * d.x + cs * d.y};
     q.x = std::abs(q.x);
     V2 sc{std::sin(halfAperture), std::cos(halfAperture)};
-    float dist = (sc.y * q.x > sc.x * q.y) ? glm::length(q - sc * ra) : std::abs(glm::length(q) - ra);
+    float dist =
+        (sc.y * q.x > sc.x * q.y) ? glm::length(q - sc * ra) : std::abs(glm::length(q) - ra);
     return dist - rb;
 }
 
@@ -63,13 +66,17 @@ inline float sdfPolygon(V2 p, const V2* v, size_t n) {
         V2 w = p - v[i];
         V2 b = w - e * std::clamp(glm::dot(w, e) / glm::dot(e, e), 0.0f, 1.0f);
         d = std::min(d, glm::dot(b, b));
-        bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+        bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
         if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
     }
     return s * std::sqrt(d);
 }
-inline float sdfPolygon(V2 p, std::initializer_list<V2> v) { return sdfPolygon(p, v.begin(), v.size()); }
-inline float sdfPolygon(V2 p, const std::vector<V2>& v) { return sdfPolygon(p, v.data(), v.size()); }
+inline float sdfPolygon(V2 p, std::initializer_list<V2> v) {
+    return sdfPolygon(p, v.begin(), v.size());
+}
+inline float sdfPolygon(V2 p, const std::vector<V2>& v) {
+    return sdfPolygon(p, v.data(), v.size());
+}
 
 /// Regular star with `points` tips, outer radius ro, inner radius ri, first tip pointing up.
 inline std::vector<V2> starPolygon(V2 c, int points, float ro, float ri) {
@@ -82,8 +89,12 @@ inline std::vector<V2> starPolygon(V2 c, int points, float ro, float ri) {
     return v;
 }
 
-inline float sdfUnion(float a, float b) { return std::min(a, b); }
+inline float sdfUnion(float a, float b) {
+    return std::min(a, b);
+}
 /// `a` with `b` cut away.
-inline float sdfCut(float a, float b) { return std::max(a, -b); }
+inline float sdfCut(float a, float b) {
+    return std::max(a, -b);
+}
 
 }  // namespace assetgen

@@ -36,11 +36,10 @@ public:
         float phase = 0.0f;
         for (size_t i = 0; i < n && s0 + i < buf_.size(); ++i) {
             float t = static_cast<float>(i) / kSampleRate;
-            float vib = vibratoCents == 0.0f
-                            ? 1.0f
-                            : std::pow(2.0f, vibratoCents / 1200.0f *
-                                                 std::sin(kTwoPi * vibratoHz * t) *
-                                                 std::min(t / 0.15f, 1.0f));
+            float vib = vibratoCents == 0.0f ? 1.0f
+                                             : std::pow(2.0f, vibratoCents / 1200.0f *
+                                                                  std::sin(kTwoPi * vibratoHz * t) *
+                                                                  std::min(t / 0.15f, 1.0f));
             phase += kTwoPi * freq * vib / kSampleRate;
             float v = 0.0f;
             for (size_t h = 0; h < partials.size(); ++h)
@@ -71,7 +70,9 @@ private:
     std::vector<float> buf_;
 };
 
-float midi(int note) { return 440.0f * std::pow(2.0f, static_cast<float>(note - 69) / 12.0f); }
+float midi(int note) {
+    return 440.0f * std::pow(2.0f, static_cast<float>(note - 69) / 12.0f);
+}
 
 }  // namespace
 
@@ -87,7 +88,8 @@ std::vector<float> fallSound() {
         // Exponential sweep 300 → 45 Hz: the drop.
         float f = 300.0f * std::pow(45.0f / 300.0f, std::min(u * 1.15f, 1.0f));
         phase += kTwoPi * f / kSampleRate;
-        float body = std::sin(phase) + 0.35f * std::sin(2.0f * phase) + 0.12f * std::sin(3.0f * phase);
+        float body =
+            std::sin(phase) + 0.35f * std::sin(2.0f * phase) + 0.12f * std::sin(3.0f * phase);
         float env = std::min(t / 0.006f, 1.0f) * std::pow(1.0f - u, 1.6f);
         // Air rushing past: noise through a one-pole low-pass whose cutoff falls with the pitch.
         float cutoff = 1800.0f * std::pow(150.0f / 1800.0f, u);
@@ -109,7 +111,8 @@ std::vector<float> bonusSound() {
     for (int i = 0; i < 6; ++i) {
         float at = 0.07f + 0.045f * static_cast<float>(i) + 0.01f * noise.next();
         float f = 3200.0f + 1400.0f * (0.5f + 0.5f * noise.next());
-        mix.note(at, 0.08f, f, 0.16f * (1.0f - 0.12f * static_cast<float>(i)), {1.0f}, 0.001f, 0.02f);
+        mix.note(at, 0.08f, f, 0.16f * (1.0f - 0.12f * static_cast<float>(i)), {1.0f}, 0.001f,
+                 0.02f);
     }
     return mix.finish(0.62f);
 }
@@ -138,10 +141,10 @@ std::vector<float> highScoreSound() {
     for (int i = 0; i < 3; ++i)
         mix.note(0.11f * static_cast<float>(i), 0.13f, midi(lead[i]), 0.42f, brass, 0.012f, 0.12f);
     const float at = 0.34f, len = 1.25f - 0.34f;
-    mix.note(at, len, midi(79), 0.42f, brass, 0.02f, 0.45f, 14.0f);          // G5
-    mix.note(at, len, midi(84), 0.36f, brass, 0.02f, 0.45f, 14.0f, 5.2f);    // C6
-    mix.note(at, len, midi(88), 0.26f, {1.0f, 0.3f}, 0.03f, 0.40f, 10.0f);   // E6
-    mix.note(at, len, midi(60), 0.30f, {1.0f, 0.4f, 0.2f}, 0.02f, 0.5f);     // C4 root
+    mix.note(at, len, midi(79), 0.42f, brass, 0.02f, 0.45f, 14.0f);         // G5
+    mix.note(at, len, midi(84), 0.36f, brass, 0.02f, 0.45f, 14.0f, 5.2f);   // C6
+    mix.note(at, len, midi(88), 0.26f, {1.0f, 0.3f}, 0.03f, 0.40f, 10.0f);  // E6
+    mix.note(at, len, midi(60), 0.30f, {1.0f, 0.4f, 0.2f}, 0.02f, 0.5f);    // C4 root
     return mix.finish(0.7f);
 }
 

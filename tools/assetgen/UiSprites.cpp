@@ -17,7 +17,8 @@ float smoothstep(float e0, float e1, float x) {
 }
 
 Rgba mix(Rgba a, Rgba b, float t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+            a.a + (b.a - a.a) * t};
 }
 
 void overlay(AssetWriter& out) {
@@ -44,7 +45,9 @@ void button(AssetWriter& out) {
     const int s = 256;
     const float radius = 40.0f;
     Raster r(s, s);
-    auto shape = [=](V2 p) { return sdfRoundBox(p, {s * 0.5f, s * 0.5f}, {s * 0.5f - 1, s * 0.5f - 1}, radius); };
+    auto shape = [=](V2 p) {
+        return sdfRoundBox(p, {s * 0.5f, s * 0.5f}, {s * 0.5f - 1, s * 0.5f - 1}, radius);
+    };
     // White so the scene can tint it; a soft top-to-bottom shade gives it depth.
     r.fill(shape, [=](V2 p) {
         float t = p.y / float(s);
@@ -52,10 +55,11 @@ void button(AssetWriter& out) {
         return Rgba{v, v, v, 1};
     });
     // A glassy highlight over the upper half.
-    r.fill([=](V2 p) { return std::max(shape(p) + 10.0f, p.y - s * 0.42f); }, [=](V2 p) {
-        float t = p.y / (s * 0.42f);
-        return Rgba{1, 1, 1, 0.22f * (1.0f - t)};
-    });
+    r.fill([=](V2 p) { return std::max(shape(p) + 10.0f, p.y - s * 0.42f); },
+           [=](V2 p) {
+               float t = p.y / (s * 0.42f);
+               return Rgba{1, 1, 1, 0.22f * (1.0f - t)};
+           });
     out.png("UI/button", r);
 }
 
@@ -63,7 +67,9 @@ void panel(AssetWriter& out) {
     const int s = 512;
     const float radius = 56.0f;
     Raster r(s, s);
-    auto shape = [=](V2 p) { return sdfRoundBox(p, {s * 0.5f, s * 0.5f}, {s * 0.5f - 2, s * 0.5f - 2}, radius); };
+    auto shape = [=](V2 p) {
+        return sdfRoundBox(p, {s * 0.5f, s * 0.5f}, {s * 0.5f - 2, s * 0.5f - 2}, radius);
+    };
     r.fill(shape, [=](V2 p) {
         float v = 1.0f - 0.08f * (p.y / float(s));
         return Rgba{v, v, v, 0.9f};
@@ -82,12 +88,17 @@ void badge(AssetWriter& out, const Font& font) {
     // Ribbon tails behind the banner.
     for (int side = -1; side <= 1; side += 2) {
         float sx = float(side);
-        r.fill([=](V2 p) {
-                   V2 q{c.x + sx * (p.x - c.x), p.y};  // mirror to draw both tails from one shape
-                   return sdfPolygon(q, {{c.x + 140, c.y - 18}, {c.x + 210, c.y - 18}, {c.x + 190, c.y + 12},
-                                         {c.x + 210, c.y + 42}, {c.x + 140, c.y + 42}}) - 4.0f;
-               },
-               Rgba{0.78f, 0.20f, 0.36f, 1});
+        r.fill(
+            [=](V2 p) {
+                V2 q{c.x + sx * (p.x - c.x), p.y};  // mirror to draw both tails from one shape
+                return sdfPolygon(q, {{c.x + 140, c.y - 18},
+                                      {c.x + 210, c.y - 18},
+                                      {c.x + 190, c.y + 12},
+                                      {c.x + 210, c.y + 42},
+                                      {c.x + 140, c.y + 42}}) -
+                       4.0f;
+            },
+            Rgba{0.78f, 0.20f, 0.36f, 1});
     }
     r.glow(banner, Rgba{1.0f, 0.6f, 0.3f, 0.55f}, 12.0f);
     r.fill(banner, [=](V2 p) { return mix(gold, coral, smoothstep(c.y - 42, c.y + 42, p.y)); });
@@ -111,8 +122,11 @@ void how2play(AssetWriter& out, const Font& font) {
     r.fill([=](V2 p) { return std::abs(sdfRoundBox(p, c, {168, 272}, 44)) - 6.0f; }, white);
     for (int i = 0; i < 12; ++i) {
         float y0 = 60.0f + float(i) * 41.0f;
-        r.fill([=](V2 p) { return sdfSegment(p, {c.x, y0}, {c.x, y0 + 20}, 3.5f); }, Rgba{1, 1, 1, 0.7f},
-               Box::around({c.x, y0 + 10}, 8, 16));
+        r.fill(
+            [=](V2 p) {
+                return sdfSegment(p, {c.x, y0}, {c.x, y0 + 20}, 3.5f);
+            },
+            Rgba{1, 1, 1, 0.7f}, Box::around({c.x, y0 + 10}, 8, 16));
     }
     for (int side = -1; side <= 1; side += 2) {
         float x = c.x + float(side) * 84.0f;
@@ -125,16 +139,18 @@ void how2play(AssetWriter& out, const Font& font) {
         V2 ballAt = ac + V2(std::cos(startA), std::sin(startA)) * arcR + V2(0, 22);
         const Box around = Box::around({x, 214}, 80, 70);
         r.fill([=](V2 p) { return sdfCircle(p, ballAt, 16); }, white, around);
-        r.fill([=](V2 p) { return sdfArc(p, ac, -kPi * 0.5f, halfArc, arcR, 4.5f); }, Rgba{1, 1, 1, 0.85f},
-               around);
+        r.fill([=](V2 p) { return sdfArc(p, ac, -kPi * 0.5f, halfArc, arcR, 4.5f); },
+               Rgba{1, 1, 1, 0.85f}, around);
         V2 e = ac + V2(std::cos(endA), std::sin(endA)) * arcR;
         V2 normal{std::cos(endA), std::sin(endA)};
         V2 tangent = -float(side) * V2(-std::sin(endA), std::cos(endA));
-        r.fill([=](V2 p) {
-                   return sdfPolygon(p, {e + tangent * 18.0f, e + normal * 12.0f - tangent * 3.0f,
-                                         e - normal * 12.0f - tangent * 3.0f}) - 1.0f;
-               },
-               white, around);
+        r.fill(
+            [=](V2 p) {
+                return sdfPolygon(p, {e + tangent * 18.0f, e + normal * 12.0f - tangent * 3.0f,
+                                      e - normal * 12.0f - tangent * 3.0f}) -
+                       1.0f;
+            },
+            white, around);
         // The touch: a fingertip with two ripples.
         const V2 t{x, 336};
         const Box touch = Box::around(t, 82, 82);

@@ -20,14 +20,17 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(argv[1], ec);
     if (ec) {
-        std::fprintf(stderr, "duohop_assetgen: cannot create %s: %s\n", argv[1], ec.message().c_str());
+        std::fprintf(stderr, "duohop_assetgen: cannot create %s: %s\n", argv[1],
+                     ec.message().c_str());
         return 1;
     }
     assetgen::AssetWriter out(argv[1]);
     assetgen::Font font(assetgen::kFontFile);
     if (!font.loaded())
-        std::fprintf(stderr, "duohop_assetgen: warning: no font at %s; sprites are written without captions\n",
-                     assetgen::kFontFile);
+        std::fprintf(
+            stderr,
+            "duohop_assetgen: warning: no font at %s; sprites are written without captions\n",
+            assetgen::kFontFile);
 
     assetgen::TaskList jobs;
     jobs.add([&] { assetgen::writeMaterials(out); });

@@ -15,8 +15,8 @@
 
 namespace engine {
 
-bool writeScreenshotPng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba,
-                        std::string& error) {
+bool writeScreenshotPng(const std::string& path, int width, int height,
+                        const std::vector<uint8_t>& rgba, std::string& error) {
     if (width <= 0 || height <= 0 || rgba.size() != static_cast<size_t>(width * height * 4)) {
         error = "no frame to save";
         return false;
@@ -25,7 +25,8 @@ bool writeScreenshotPng(const std::string& path, int width, int height, const st
     for (size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
     errno = 0;
     if (!stbi_write_png(path.c_str(), width, height, 4, opaque.data(), width * 4)) {
-        error = "cannot write " + path + (errno ? std::string(": ") + std::strerror(errno) : std::string());
+        error = "cannot write " + path +
+                (errno ? std::string(": ") + std::strerror(errno) : std::string());
         return false;
     }
     return true;

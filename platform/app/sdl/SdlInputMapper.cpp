@@ -16,7 +16,9 @@ Vec2 SdlInputMapper::fromWindow(float x, float y) const {
     return {x * k.x, drawable_.y - y * k.y};
 }
 
-Vec2 SdlInputMapper::fromNormalized(float x, float y) const { return {x * drawable_.x, (1.0f - y) * drawable_.y}; }
+Vec2 SdlInputMapper::fromNormalized(float x, float y) const {
+    return {x * drawable_.x, (1.0f - y) * drawable_.y};
+}
 
 void SdlInputMapper::tapHalf(Input& input, bool right) {
     const int id = kKeyTapFirstId + (keyTaps_++ % 1000);
@@ -28,16 +30,22 @@ void SdlInputMapper::tapHalf(Input& input, bool right) {
 bool SdlInputMapper::handle(const SDL_Event& ev, Input& input) {
     switch (ev.type) {
         case SDL_MOUSEBUTTONDOWN:
-            if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) return false;
-            if (!mouseDown_) input.touchDown(0, fromWindow(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)));
+            if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT)
+                return false;
+            if (!mouseDown_)
+                input.touchDown(0, fromWindow(static_cast<float>(ev.button.x),
+                                              static_cast<float>(ev.button.y)));
             mouseDown_ = true;
             return true;
         case SDL_MOUSEMOTION:
             if (ev.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) return false;
-            input.touchMove(0, fromWindow(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)));
+            input.touchMove(
+                0, fromWindow(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)));
             return true;
         case SDL_MOUSEBUTTONUP:
-            if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT || !mouseDown_) return false;
+            if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT ||
+                !mouseDown_)
+                return false;
             input.touchUp(0);
             mouseDown_ = false;
             return true;

@@ -55,11 +55,13 @@ struct SdlWindowedDriver::State {
         SDL_GL_GetDrawableSize(window, &width, &height);
         input.setSizes(Vec2(static_cast<float>(ww), static_cast<float>(wh)),
                        Vec2(static_cast<float>(width), static_cast<float>(height)));
-        if (engine) engine->setScreenSize(Vec2(static_cast<float>(width), static_cast<float>(height)));
+        if (engine)
+            engine->setScreenSize(Vec2(static_cast<float>(width), static_cast<float>(height)));
     }
 };
 
-SdlWindowedDriver::SdlWindowedDriver(const Options& options, const GameHooks& hooks, WindowExtras extras)
+SdlWindowedDriver::SdlWindowedDriver(const Options& options, const GameHooks& hooks,
+                                     WindowExtras extras)
     : options_(options), hooks_(hooks), extras_(std::move(extras)) {}
 
 SdlWindowedDriver::~SdlWindowedDriver() = default;
@@ -84,11 +86,13 @@ int SdlWindowedDriver::run() {
     }
     std::error_code ec;
     if (!options_.assetsDir.empty() && !std::filesystem::is_directory(options_.assetsDir, ec)) {
-        std::cerr << "duohop: the asset folder " << options_.assetsDir << " does not exist (pass --assets DIR)\n";
+        std::cerr << "duohop: the asset folder " << options_.assetsDir
+                  << " does not exist (pass --assets DIR)\n";
         return kExitSetup;
     }
     // Fixed-frame runs start from a fresh store, as headless runs do, so they replay alike.
-    PrefsResult prefs = openPreferences(options_, fixed ? PrefsDefault::Memory : PrefsDefault::UserFile, std::cerr);
+    PrefsResult prefs =
+        openPreferences(options_, fixed ? PrefsDefault::Memory : PrefsDefault::UserFile, std::cerr);
     if (!prefs.store) {
         std::cerr << "duohop: " << prefs.error << '\n';
         return kExitSetup;
@@ -112,7 +116,8 @@ int SdlWindowedDriver::run() {
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     auto openWindow = [&](bool es) {
         SDL_GL_ResetAttributes();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                            es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -151,7 +156,8 @@ int SdlWindowedDriver::run() {
         std::cerr << "duohop: the renderer cannot start: " << error << '\n';
         return kExitSetup;
     }
-    if (!s.renderer->warning().empty()) std::cerr << "duohop: warning: " << s.renderer->warning() << '\n';
+    if (!s.renderer->warning().empty())
+        std::cerr << "duohop: warning: " << s.renderer->warning() << '\n';
 
     EngineConfig config;
     config.seed = options_.seed;
@@ -170,15 +176,16 @@ int SdlWindowedDriver::run() {
     std::string why;
     if (!hooks_.buildScene(*s.engine, why)) {
         std::cerr << "duohop: cannot build the scene from the assets in "
-                  << (options_.assetsDir.empty() ? std::string("(none)") : options_.assetsDir) << ": "
-                  << (why.empty() ? std::string("no reason given") : why) << '\n';
+                  << (options_.assetsDir.empty() ? std::string("(none)") : options_.assetsDir)
+                  << ": " << (why.empty() ? std::string("no reason given") : why) << '\n';
         return kExitSetup;
     }
     s.engine->launch();
 
     if (!options_.scriptPath.empty()) {
         s.script = std::make_unique<ScriptPlayer>(
-            std::move(script), options_.dt, [this](Engine& e, const std::string& path, std::string& err) {
+            std::move(script), options_.dt,
+            [this](Engine& e, const std::string& path, std::string& err) {
                 return writeStateDump(path, e, hooks_.dumpGame, err);
             });
     }
@@ -193,8 +200,8 @@ int SdlWindowedDriver::loop(State& s) {
     const bool fixed = fixedFrames();
     // A run with a script or a screenshot has a length (10 s unless given), as headless runs do;
     // live play lasts until the window closes unless a length is given.
-    const bool limited = !options_.scriptPath.empty() || !options_.screenshotPath.empty() || options_.seconds ||
-                         options_.frames;
+    const bool limited = !options_.scriptPath.empty() || !options_.screenshotPath.empty() ||
+                         options_.seconds || options_.frames;
     const uint64_t lastFrame = options_.runFrames();
     Engine& engine = *s.engine;
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -293,8 +300,9 @@ int SdlWindowedDriver::loop(State& s) {
         const double c2 = threadCpuSeconds();
         const Uint64 t2 = SDL_GetPerformanceCounter();
 
-        const bool lastOfRun = limited && (options_.seconds && !fixed ? wallElapsed >= *options_.seconds
-                                                                      : frame + 1 >= lastFrame);
+        const bool lastOfRun =
+            limited && (options_.seconds && !fixed ? wallElapsed >= *options_.seconds
+                                                   : frame + 1 >= lastFrame);
         if (lastOfRun && !options_.screenshotPath.empty()) {
             std::string why;
             if (!writeScreenshotPng(options_.screenshotPath, s.width, s.height,

@@ -18,12 +18,12 @@ namespace engine {
 /// Where one frame's time went, in seconds of wall time.
 struct WindowFrameTiming {
     uint64_t frame = 0;
-    double gameTime = 0.0;    ///< scaled game time after the frame
-    double update = 0.0;      ///< Engine::frame: input, physics, behaviours, timers
-    double updateCpu = 0.0;   ///< CPU time of the main thread in Engine::frame
-    double render = 0.0;      ///< the renderer walking the scene and issuing GL calls
-    double renderCpu = 0.0;   ///< CPU time of the main thread while rendering
-    double present = 0.0;     ///< swap (the GL driver finishing the frame)
+    double gameTime = 0.0;   ///< scaled game time after the frame
+    double update = 0.0;     ///< Engine::frame: input, physics, behaviours, timers
+    double updateCpu = 0.0;  ///< CPU time of the main thread in Engine::frame
+    double render = 0.0;     ///< the renderer walking the scene and issuing GL calls
+    double renderCpu = 0.0;  ///< CPU time of the main thread while rendering
+    double present = 0.0;    ///< swap (the GL driver finishing the frame)
     int meshes = 0;
     int uiElements = 0;
     uint64_t textBuilds = 0;  ///< text textures built so far
@@ -48,7 +48,8 @@ public:
     /// Window size when --width/--height are not given: a portrait phone at half scale.
     static constexpr int kDefaultWidth = 540;
     static constexpr int kDefaultHeight = 960;
-    static constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    static constexpr const char* kDefaultFont =
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
     /// Longest frame time fed to the game in live play; a hitch beyond it is slowed down.
     static constexpr double kMaxFrameSeconds = 0.1;
 

@@ -35,7 +35,9 @@ Mix_Chunk* MixerAudioBackend::chunk(const AudioClip& clip) {
     auto it = chunks_.find(clip.file);
     if (it != chunks_.end()) return it->second;
     Mix_Chunk* c = Mix_LoadWAV(clip.file.c_str());
-    if (!c) std::fprintf(stderr, "duohop: warning: cannot play %s: %s\n", clip.file.c_str(), Mix_GetError());
+    if (!c)
+        std::fprintf(stderr, "duohop: warning: cannot play %s: %s\n", clip.file.c_str(),
+                     Mix_GetError());
     chunks_.emplace(clip.file, c);
     return c;
 }

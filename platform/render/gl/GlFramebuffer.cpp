@@ -2,7 +2,9 @@
 
 namespace engine {
 
-GlFramebuffer::~GlFramebuffer() { release(); }
+GlFramebuffer::~GlFramebuffer() {
+    release();
+}
 
 void GlFramebuffer::release() {
     if (depth_) glDeleteRenderbuffers(1, &depth_);

@@ -31,7 +31,8 @@ GlMesh::~GlMesh() {
     if (vao_) glDeleteVertexArrays(1, &vao_);
 }
 
-void GlMesh::upload(const std::vector<MeshVertex>& vertices, const std::vector<unsigned short>& indices) {
+void GlMesh::upload(const std::vector<MeshVertex>& vertices,
+                    const std::vector<unsigned short>& indices) {
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
     glGenBuffers(1, &ibo_);
@@ -40,15 +41,19 @@ void GlMesh::upload(const std::vector<MeshVertex>& vertices, const std::vector<u
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)),
                  vertices.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(unsigned short)),
-                 indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(indices.size() * sizeof(unsigned short)), indices.data(),
+                 GL_STATIC_DRAW);
     const GLsizei stride = sizeof(MeshVertex);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, px)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(MeshVertex, px)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, nx)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(MeshVertex, nx)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, u)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(MeshVertex, u)));
     glBindVertexArray(0);
     count_ = static_cast<GLsizei>(indices.size());
 }
@@ -59,7 +64,8 @@ void GlMesh::draw() const {
 }
 
 void GlMesh::makeCube(std::vector<MeshVertex>& v, std::vector<unsigned short>& idx) {
-    const glm::vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    const glm::vec3 normals[6] = {{1, 0, 0},  {-1, 0, 0}, {0, 1, 0},
+                                  {0, -1, 0}, {0, 0, 1},  {0, 0, -1}};
     for (const glm::vec3& n : normals) {
         // Two axes spanning the face.
         glm::vec3 a = std::abs(n.y) > 0.5f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
@@ -70,12 +76,15 @@ void GlMesh::makeCube(std::vector<MeshVertex>& v, std::vector<unsigned short>& i
             glm::vec3 p = n * 0.5f + a * (0.5f * c[0]) + b * (0.5f * c[1]);
             v.push_back({p.x, p.y, p.z, n.x, n.y, n.z, (c[0] + 1) * 0.5f, (1 - c[1]) * 0.5f});
         }
-        triangle(idx, v, base, static_cast<unsigned short>(base + 1), static_cast<unsigned short>(base + 2), n);
-        triangle(idx, v, base, static_cast<unsigned short>(base + 2), static_cast<unsigned short>(base + 3), n);
+        triangle(idx, v, base, static_cast<unsigned short>(base + 1),
+                 static_cast<unsigned short>(base + 2), n);
+        triangle(idx, v, base, static_cast<unsigned short>(base + 2),
+                 static_cast<unsigned short>(base + 3), n);
     }
 }
 
-void GlMesh::makeSphere(int segments, int rings, std::vector<MeshVertex>& v, std::vector<unsigned short>& idx) {
+void GlMesh::makeSphere(int segments, int rings, std::vector<MeshVertex>& v,
+                        std::vector<unsigned short>& idx) {
     // u = atan2(z, x) / 2π + ½ and v = θ / π from the top pole: the ball textures' layout.
     for (int r = 0; r <= rings; ++r) {
         float vt = static_cast<float>(r) / static_cast<float>(rings);
@@ -83,7 +92,8 @@ void GlMesh::makeSphere(int segments, int rings, std::vector<MeshVertex>& v, std
         for (int s = 0; s <= segments; ++s) {
             float ut = static_cast<float>(s) / static_cast<float>(segments);
             float phi = (ut - 0.5f) * 2.0f * kPi;
-            glm::vec3 d{std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
+            glm::vec3 d{std::sin(theta) * std::cos(phi), std::cos(theta),
+                        std::sin(theta) * std::sin(phi)};
             v.push_back({d.x * 0.5f, d.y * 0.5f, d.z * 0.5f, d.x, d.y, d.z, ut, vt});
         }
     }

@@ -23,7 +23,8 @@ public:
     GlMesh(const GlMesh&) = delete;
     GlMesh& operator=(const GlMesh&) = delete;
 
-    void upload(const std::vector<MeshVertex>& vertices, const std::vector<unsigned short>& indices);
+    void upload(const std::vector<MeshVertex>& vertices,
+                const std::vector<unsigned short>& indices);
     void draw() const;
 
     static void makeCube(std::vector<MeshVertex>& v, std::vector<unsigned short>& i);

@@ -7,9 +7,13 @@
 namespace engine {
 
 bool GlPostProcess::init(const std::string& versionLine, std::string& error) {
-    if (!bright_.build("bright", shaders::kScreenVertex, shaders::kBrightFragment, versionLine, error)) return false;
-    if (!blur_.build("blur", shaders::kScreenVertex, shaders::kBlurFragment, versionLine, error)) return false;
-    if (!composite_.build("composite", shaders::kScreenVertex, shaders::kCompositeFragment, versionLine, error))
+    if (!bright_.build("bright", shaders::kScreenVertex, shaders::kBrightFragment, versionLine,
+                       error))
+        return false;
+    if (!blur_.build("blur", shaders::kScreenVertex, shaders::kBlurFragment, versionLine, error))
+        return false;
+    if (!composite_.build("composite", shaders::kScreenVertex, shaders::kCompositeFragment,
+                          versionLine, error))
         return false;
     glGenVertexArrays(1, &vao_);  // the full-screen triangle needs no attributes
     return true;
@@ -19,7 +23,8 @@ bool GlPostProcess::beginScene(int width, int height) {
     const int qw = std::max(1, width / 4), qh = std::max(1, height / 4);
     const int ew = std::max(1, width / 8), eh = std::max(1, height / 8);
     if (!scene_.ensure(width, height, true) || !quarterA_.ensure(qw, qh, false) ||
-        !quarterB_.ensure(qw, qh, false) || !eighthA_.ensure(ew, eh, false) || !eighthB_.ensure(ew, eh, false))
+        !quarterB_.ensure(qw, qh, false) || !eighthA_.ensure(ew, eh, false) ||
+        !eighthB_.ensure(ew, eh, false))
         return false;
     scene_.bindTarget();
     return true;
@@ -36,7 +41,8 @@ void GlPostProcess::composite(int screenWidth, int screenHeight) {
     bright_.use();
     scene_.bindTexture(0);
     bright_.set("uScene", 0);
-    bright_.set("uTexel", glm::vec2(1.0f / static_cast<float>(scene_.width()), 1.0f / static_cast<float>(scene_.height())));
+    bright_.set("uTexel", glm::vec2(1.0f / static_cast<float>(scene_.width()),
+                                    1.0f / static_cast<float>(scene_.height())));
     glDrawArrays(GL_TRIANGLES, 0, 3);
 
     auto blurPass = [&](GlFramebuffer& src, GlFramebuffer& dst, bool horizontal) {
@@ -44,7 +50,8 @@ void GlPostProcess::composite(int screenWidth, int screenHeight) {
         blur_.use();
         src.bindTexture(0);
         blur_.set("uSrc", 0);
-        glm::vec2 texel(1.0f / static_cast<float>(src.width()), 1.0f / static_cast<float>(src.height()));
+        glm::vec2 texel(1.0f / static_cast<float>(src.width()),
+                        1.0f / static_cast<float>(src.height()));
         blur_.set("uDir", horizontal ? glm::vec2(texel.x, 0.0f) : glm::vec2(0.0f, texel.y));
         glDrawArrays(GL_TRIANGLES, 0, 3);
     };

@@ -25,8 +25,12 @@ namespace {
 constexpr int kMaxLights = 4;
 constexpr int kWorldTextPixels = 96;  // 3D text is rasterised at this em size
 
-glm::vec4 toVec4(ColorF c) { return {c.r, c.g, c.b, c.a}; }
-glm::vec3 toVec3(ColorF c) { return {c.r, c.g, c.b}; }
+glm::vec4 toVec4(ColorF c) {
+    return {c.r, c.g, c.b, c.a};
+}
+glm::vec3 toVec3(ColorF c) {
+    return {c.r, c.g, c.b};
+}
 
 glm::mat4 modelMatrix(const SceneObject& obj, Vec3 extraScale = Vec3(1.0f)) {
     glm::mat4 m = glm::translate(glm::mat4(1.0f), obj.position());
@@ -34,7 +38,9 @@ glm::mat4 modelMatrix(const SceneObject& obj, Vec3 extraScale = Vec3(1.0f)) {
     return glm::scale(m, obj.lossyScale() * extraScale);
 }
 
-float maxComponent(ColorF c) { return std::max(c.r, std::max(c.g, c.b)); }
+float maxComponent(ColorF c) {
+    return std::max(c.r, std::max(c.g, c.b));
+}
 
 struct MeshItem {
     const SceneObject* object;
@@ -93,19 +99,26 @@ struct GlRenderer::Impl {
     void drawWorldText(const SceneObject& obj, const TextMesh& text);
     void drawOverlays(int width, int height);
     void drawUi(Engine& e, int width, int height);
-    void quadPixels(const glm::mat4& ortho, Rect r, const GlTexture* tex, ColorF color, float radius);
+    void quadPixels(const glm::mat4& ortho, Rect r, const GlTexture* tex, ColorF color,
+                    float radius);
     void updateGridTint();
 };
 
 bool GlRenderer::Impl::init(std::string& error) {
     versionLine = options.desktopGl ? "#version 330 core" : "";
     const std::string common = shaders::kSurfaceCommon;
-    if (!lit.build("lit", shaders::kMeshVertex, common + shaders::kLitMain, versionLine, error)) return false;
-    if (!neon.build("neon", shaders::kMeshVertex, common + shaders::kNeonMain, versionLine, error)) return false;
-    if (!unlit.build("unlit", shaders::kMeshVertex, common + shaders::kUnlitMain, versionLine, error)) return false;
-    if (!background.build("background", shaders::kScreenVertex, shaders::kBackgroundFragment, versionLine, error))
+    if (!lit.build("lit", shaders::kMeshVertex, common + shaders::kLitMain, versionLine, error))
         return false;
-    if (!quadShader.build("quad", shaders::kQuadVertex, shaders::kQuadFragment, versionLine, error)) return false;
+    if (!neon.build("neon", shaders::kMeshVertex, common + shaders::kNeonMain, versionLine, error))
+        return false;
+    if (!unlit.build("unlit", shaders::kMeshVertex, common + shaders::kUnlitMain, versionLine,
+                     error))
+        return false;
+    if (!background.build("background", shaders::kScreenVertex, shaders::kBackgroundFragment,
+                          versionLine, error))
+        return false;
+    if (!quadShader.build("quad", shaders::kQuadVertex, shaders::kQuadFragment, versionLine, error))
+        return false;
     if (options.bloom && !post.init(versionLine, error)) return false;
 
     std::vector<MeshVertex> v;
@@ -185,7 +198,8 @@ void GlRenderer::Impl::updateGridTint() {
     tintSeeded = true;
 }
 
-void GlRenderer::Impl::drawBackground(const Camera& cam, const glm::mat4& view, const glm::mat4& proj) {
+void GlRenderer::Impl::drawBackground(const Camera& cam, const glm::mat4& view,
+                                      const glm::mat4& proj) {
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
@@ -300,9 +314,10 @@ void GlRenderer::Impl::drawWorldText(const SceneObject& obj, const TextMesh& tex
     // characterSize world units per em, centred on the object.
     const float unitsPerPixel = text.characterSize / static_cast<float>(kWorldTextPixels);
     quadShader.use();
-    quadShader.set("uTransform",
-                   viewProj * modelMatrix(obj, Vec3(static_cast<float>(t.width) * unitsPerPixel,
-                                                    static_cast<float>(t.height) * unitsPerPixel, 1.0f)));
+    quadShader.set(
+        "uTransform",
+        viewProj * modelMatrix(obj, Vec3(static_cast<float>(t.width) * unitsPerPixel,
+                                         static_cast<float>(t.height) * unitsPerPixel, 1.0f)));
     quadShader.set("uColor", toVec4(text.color));
     quadShader.set("uRadius", 0.0f);
     quadShader.set("uUvRect", glm::vec4(0, 0, 1, 1));
@@ -322,7 +337,8 @@ void GlRenderer::Impl::drawScene(Engine& e, Camera& cam, int width, int height) 
     fogDensity = 1.0f / std::max(cam.farClip * 0.55f, 1.0f);
 
     const Rect& vp = cam.viewport;
-    glViewport(static_cast<GLint>(vp.x * static_cast<float>(width)), static_cast<GLint>(vp.y * static_cast<float>(height)),
+    glViewport(static_cast<GLint>(vp.x * static_cast<float>(width)),
+               static_cast<GLint>(vp.y * static_cast<float>(height)),
                static_cast<GLsizei>(vp.width * static_cast<float>(width)),
                static_cast<GLsizei>(vp.height * static_cast<float>(height)));
 
@@ -366,7 +382,8 @@ void GlRenderer::Impl::drawScene(Engine& e, Camera& cam, int width, int height) 
     glFrontFace(GL_CW);  // the left-handed view mirrors the meshes' counter-clockwise faces
     glDisable(GL_BLEND);
     // Front to back: fewer shaded fragments on a software rasteriser.
-    std::sort(opaque.begin(), opaque.end(), [](const MeshItem& a, const MeshItem& b) { return a.depth < b.depth; });
+    std::sort(opaque.begin(), opaque.end(),
+              [](const MeshItem& a, const MeshItem& b) { return a.depth < b.depth; });
     for (const MeshItem& m : opaque) drawMesh(e, m, false);
 
     // Transparent things back to front; they keep the glow mask already in alpha.
@@ -376,23 +393,28 @@ void GlRenderer::Impl::drawScene(Engine& e, Camera& cam, int width, int height) 
     glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     drawContactShadows();
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-    std::sort(blended.begin(), blended.end(), [](const MeshItem& a, const MeshItem& b) { return a.depth > b.depth; });
+    std::sort(blended.begin(), blended.end(),
+              [](const MeshItem& a, const MeshItem& b) { return a.depth > b.depth; });
     for (const MeshItem& m : blended) drawMesh(e, m, true);
 
     glDisable(GL_CULL_FACE);
     glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);  // premultiplied quads
-    std::stable_sort(worldSprites.begin(), worldSprites.end(), [](const SpriteItem& a, const SpriteItem& b) {
-        if (a.renderer->sortingOrder != b.renderer->sortingOrder) return a.renderer->sortingOrder < b.renderer->sortingOrder;
-        return a.depth > b.depth;
-    });
+    std::stable_sort(worldSprites.begin(), worldSprites.end(),
+                     [](const SpriteItem& a, const SpriteItem& b) {
+                         if (a.renderer->sortingOrder != b.renderer->sortingOrder)
+                             return a.renderer->sortingOrder < b.renderer->sortingOrder;
+                         return a.depth > b.depth;
+                     });
     for (const SpriteItem& s : worldSprites) drawWorldSprite(s);
     for (const SceneObject* obj : worldTexts) drawWorldText(*obj, *obj->get<TextMesh>());
     glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
 }
 
-void GlRenderer::Impl::quadPixels(const glm::mat4& ortho, Rect r, const GlTexture* tex, ColorF color, float radius) {
-    glm::mat4 m = glm::translate(ortho, glm::vec3(r.x + r.width * 0.5f, r.y + r.height * 0.5f, 0.0f));
+void GlRenderer::Impl::quadPixels(const glm::mat4& ortho, Rect r, const GlTexture* tex,
+                                  ColorF color, float radius) {
+    glm::mat4 m =
+        glm::translate(ortho, glm::vec3(r.x + r.width * 0.5f, r.y + r.height * 0.5f, 0.0f));
     m = glm::scale(m, glm::vec3(r.width, r.height, 1.0f));
     quadShader.set("uTransform", m);
     quadShader.set("uColor", toVec4(color));
@@ -405,9 +427,10 @@ void GlRenderer::Impl::quadPixels(const glm::mat4& ortho, Rect r, const GlTextur
 void GlRenderer::Impl::drawOverlays(int width, int height) {
     (void)width;
     (void)height;
-    std::stable_sort(overlays.begin(), overlays.end(), [](const SpriteItem& a, const SpriteItem& b) {
-        return a.renderer->sortingOrder < b.renderer->sortingOrder;
-    });
+    std::stable_sort(overlays.begin(), overlays.end(),
+                     [](const SpriteItem& a, const SpriteItem& b) {
+                         return a.renderer->sortingOrder < b.renderer->sortingOrder;
+                     });
     quadShader.use();
     quadShader.set("uTex", 0);
     quadShader.set("uUvRect", glm::vec4(0, 0, 1, 1));
@@ -432,7 +455,8 @@ void GlRenderer::Impl::drawUi(Engine& e, int width, int height) {
     UISystem& ui = e.ui();
     ui.layout(e.scene(), Vec2(static_cast<float>(width), static_cast<float>(height)));
     const float scale = ui.scaleFactor();
-    const glm::mat4 ortho = glm::ortho(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height));
+    const glm::mat4 ortho =
+        glm::ortho(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height));
     quadShader.use();
     quadShader.set("uTex", 0);
     quadShader.set("uUvRect", glm::vec4(0, 0, 1, 1));
@@ -476,8 +500,12 @@ bool GlRenderer::init(const RendererOptions& options, std::string& error) {
     return impl_->init(error);
 }
 
-const std::string& GlRenderer::warning() const { return impl_->warning; }
-const RenderStats& GlRenderer::stats() const { return impl_->stats; }
+const std::string& GlRenderer::warning() const {
+    return impl_->warning;
+}
+const RenderStats& GlRenderer::stats() const {
+    return impl_->stats;
+}
 
 void GlRenderer::render(Engine& e, int width, int height) {
     Impl& r = *impl_;
@@ -508,7 +536,8 @@ void GlRenderer::render(Engine& e, int width, int height) {
     r.overlays.clear();
     for (const auto& owned : e.scene().objects()) {
         const SpriteRenderer* sr = owned->get<SpriteRenderer>();
-        if (sr && sr->screenOverlay && owned->activeInHierarchy()) r.overlays.push_back({owned.get(), sr, 0.0f});
+        if (sr && sr->screenOverlay && owned->activeInHierarchy())
+            r.overlays.push_back({owned.get(), sr, 0.0f});
     }
     r.drawOverlays(width, height);
     r.drawUi(e, width, height);

@@ -15,9 +15,9 @@ namespace engine {
 class Engine;
 
 struct RendererOptions {
-    std::string fontFile;   ///< TrueType font for UI and 3D text
-    bool bloom = true;      ///< off: the scene goes straight to the screen
-    bool desktopGl = false; ///< the context is desktop GL 3.3 rather than ES 3.0
+    std::string fontFile;    ///< TrueType font for UI and 3D text
+    bool bloom = true;       ///< off: the scene goes straight to the screen
+    bool desktopGl = false;  ///< the context is desktop GL 3.3 rather than ES 3.0
 };
 
 struct RenderStats {

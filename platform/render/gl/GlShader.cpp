@@ -1,5 +1,6 @@
 #include "platform/render/gl/GlShader.h"
 
+#include <cstring>
 #include <vector>
 
 #include <glm/gtc/type_ptr.hpp>
@@ -38,8 +39,9 @@ GlShader::~GlShader() {
     if (program_) glDeleteProgram(program_);
 }
 
-bool GlShader::build(const std::string& name, const std::string& vertex, const std::string& fragment,
-                     const std::string& versionLine, std::string& error) {
+bool GlShader::build(const std::string& name, const std::string& vertex,
+                     const std::string& fragment, const std::string& versionLine,
+                     std::string& error) {
     std::string log;
     GLuint vs = compile(GL_VERTEX_SHADER, withVersion(vertex, versionLine), log);
     if (!vs) {
@@ -75,10 +77,11 @@ bool GlShader::build(const std::string& name, const std::string& vertex, const s
 }
 
 GLint GlShader::location(const char* uniform) {
-    auto it = locations_.find(uniform);
-    if (it != locations_.end()) return it->second;
+    // A short linear scan: a program has a couple of dozen uniforms, and names differ early.
+    for (const Uniform& u : locations_)
+        if (std::strcmp(u.name.c_str(), uniform) == 0) return u.location;
     GLint loc = glGetUniformLocation(program_, uniform);
-    locations_.emplace(uniform, loc);
+    locations_.push_back({uniform, loc});
     return loc;
 }
 

@@ -4,7 +4,7 @@
 /// them and exit cleanly.
 
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include <glm/mat3x3.hpp>
 #include <glm/mat4x4.hpp>
@@ -28,6 +28,7 @@ public:
                const std::string& versionLine, std::string& error);
     void use() const { glUseProgram(program_); }
 
+    /// Location of a uniform (-1 when the program has none by that name), looked up once.
     GLint location(const char* uniform);
     void set(const char* u, int v) { glUniform1i(location(u), v); }
     void set(const char* u, float v) { glUniform1f(location(u), v); }
@@ -39,7 +40,11 @@ public:
 
 private:
     GLuint program_ = 0;
-    std::unordered_map<std::string, GLint> locations_;
+    struct Uniform {
+        std::string name;
+        GLint location;
+    };
+    std::vector<Uniform> locations_;
 };
 
 }  // namespace engine

@@ -6,12 +6,13 @@ namespace {
 constexpr uint64_t kKeepFrames = 600;
 }
 
-TextTexture GlTextCache::get(const void* owner, uint64_t version, const std::string& text, int pixelSize,
-                             TextAlign align) {
+TextTexture GlTextCache::get(const void* owner, uint64_t version, const std::string& text,
+                             int pixelSize, TextAlign align) {
     Entry& e = entries_[owner];
     e.lastUsed = frame_;
     // The text itself is compared too: an owner address can be reused by a new element.
-    if (e.texture && e.version == version && e.pixelSize == pixelSize && e.align == align && e.text == text)
+    if (e.texture && e.version == version && e.pixelSize == pixelSize && e.align == align &&
+        e.text == text)
         return e.info;
     if (!e.texture) e.texture = std::make_unique<GlTexture>();
     e.version = version;

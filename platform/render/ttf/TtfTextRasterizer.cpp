@@ -56,7 +56,8 @@ TtfTextRasterizer::Sized* TtfTextRasterizer::open(int pixelSize) {
     return sizes_.front().get();
 }
 
-bool TtfTextRasterizer::render(const std::string& text, int pixelSize, TextAlign align, TextBitmap& out) {
+bool TtfTextRasterizer::render(const std::string& text, int pixelSize, TextAlign align,
+                               TextBitmap& out) {
     out = TextBitmap{};
     if (!ok()) return false;
     Sized* s = open(std::clamp(pixelSize, 1, kMaxPixelSize));
@@ -82,7 +83,8 @@ bool TtfTextRasterizer::render(const std::string& text, int pixelSize, TextAlign
     SDL_LockSurface(rgba);
     for (int y = 0; y < out.height; ++y) {
         const auto* row = static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch;
-        for (int x = 0; x < out.width; ++x) out.alpha[static_cast<size_t>(y * out.width + x)] = row[x * 4 + 3];
+        for (int x = 0; x < out.width; ++x)
+            out.alpha[static_cast<size_t>(y * out.width + x)] = row[x * 4 + 3];
     }
     SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);

@@ -20,7 +20,7 @@ struct TextBitmap {
     float ascent = 0.0f;         ///< pixels from the bitmap's top to the first baseline
     float capHeight = 0.0f;      ///< pixels from the baseline to the top of a capital
     int lines = 1;
-    int lineSkip = 0;            ///< pixels from one baseline to the next
+    int lineSkip = 0;  ///< pixels from one baseline to the next
 };
 
 class TtfTextRasterizer {

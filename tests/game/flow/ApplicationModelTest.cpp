@@ -36,7 +36,8 @@ TEST_F(ApplicationModelTest, LevelByScoreTable) {
     struct Case {
         int score, level;
     };
-    const Case cases[] = {{0, 0}, {15, 0}, {16, 1}, {45, 1}, {46, 2}, {94, 2}, {95, 3}, {144, 3}, {145, 4}, {1045, 22}};
+    const Case cases[] = {{0, 0},  {15, 0}, {16, 1},  {45, 1},  {46, 2},
+                          {94, 2}, {95, 3}, {144, 3}, {145, 4}, {1045, 22}};
     for (const Case& c : cases) {
         ApplicationModel::RetryGame();
         for (int i = 0; i < c.score; ++i) ApplicationModel::addScore(1);

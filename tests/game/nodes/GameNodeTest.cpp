@@ -68,7 +68,8 @@ TEST_F(NodeTest, TallScreensOpenTheFieldOfViewAndTheCameraFollowsOnlyInDepth) {
         engine::Vec2 screen;
         float fov;
     };
-    for (const Case& c : {Case{{1080, 1920}, 68.0f}, Case{{1920, 1080}, 60.0f}, Case{{800, 800}, 60.0f}}) {
+    for (const Case& c :
+         {Case{{1080, 1920}, 68.0f}, Case{{1920, 1080}, 60.0f}, Case{{800, 800}, 60.0f}}) {
         boot(c.screen);
         auto& l = engine_->scene().create("BL").add<GameNode>();
         auto& r = engine_->scene().create("BR").add<GameNode>();
@@ -99,8 +100,12 @@ TEST_F(NodeTest, TallScreensOpenTheFieldOfViewAndTheCameraFollowsOnlyInDepth) {
 
 struct Recorder : CollisionListener, TriggerListener {
     std::vector<std::pair<std::string, std::string>> calls;
-    void OnCollision(SceneObject& a, SceneObject& b) override { calls.push_back({"c:" + a.name(), b.name()}); }
-    void OnTrigger(SceneObject& a, SceneObject& b) override { calls.push_back({"t:" + a.name(), b.name()}); }
+    void OnCollision(SceneObject& a, SceneObject& b) override {
+        calls.push_back({"c:" + a.name(), b.name()});
+    }
+    void OnTrigger(SceneObject& a, SceneObject& b) override {
+        calls.push_back({"t:" + a.name(), b.name()});
+    }
     ~Recorder() override {
         CollisionFactory::unregisterCollision(this);
         CollisionFactory::unregisterTrigger(this);
@@ -127,7 +132,8 @@ TEST_F(NodeTest, ForwardingNodesHandEveryContactToTheListenersInOrder) {
         EXPECT_EQ(first.calls, (std::vector<P>{{"c:Cube", "Ball"}, {"c:Cube", "Ball"}}));
         EXPECT_EQ(second.calls, (std::vector<P>{{"c:Cube", "Ball"}, {"t:Bonus", "Ball"}}));
     }
-    EXPECT_TRUE(CollisionFactory::collisionListteners.empty()) << "destroyed listeners leave the registry";
+    EXPECT_TRUE(CollisionFactory::collisionListteners.empty())
+        << "destroyed listeners leave the registry";
     EXPECT_TRUE(CollisionFactory::triggerListteners.empty());
     forward.onCollisionEnter(ball);
 }

@@ -20,7 +20,9 @@ protected:
         engine_ = std::make_unique<engine::Engine>(std::move(config));
     }
     int stored(const std::string& key) { return store_->getInt(key, -999); }
-    engine::LocalGamesServices& games() { return dynamic_cast<engine::LocalGamesServices&>(engine_->games()); }
+    engine::LocalGamesServices& games() {
+        return dynamic_cast<engine::LocalGamesServices&>(engine_->games());
+    }
 
     std::unique_ptr<engine::Engine> engine_;
     engine::MemoryPrefStore* store_ = nullptr;
@@ -77,7 +79,8 @@ TEST_F(SharedPreferencesTest, KitKeysAreThePrefixAndTheDecimalId) {
     EXPECT_TRUE(SP::isUnlockedCartBallKit(0));
     const int flushesBefore = store_->flushCount();
     SP::setUnlockCartBallKit(3);
-    EXPECT_EQ(store_->flushCount(), flushesBefore) << "a ball-kit unlock waits for the purchase's flush";
+    EXPECT_EQ(store_->flushCount(), flushesBefore)
+        << "a ball-kit unlock waits for the purchase's flush";
     EXPECT_EQ(stored("cart_ball_kit53"), 1);
     EXPECT_EQ(stored("current_ball_kit5"), 3);
     EXPECT_TRUE(SP::isUnlockedCartBallKit(3));
