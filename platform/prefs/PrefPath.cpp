@@ -5,7 +5,7 @@
 namespace engine {
 
 std::string defaultPrefPath() {
-    // The XDG spec says relative values are invalid and must be ignored.
+    // XDG base directories must be absolute; a relative value is ignored.
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg && xdg[0] == '/') return std::string(xdg) + "/duohop/prefs.db";
     const char* home = std::getenv("HOME");

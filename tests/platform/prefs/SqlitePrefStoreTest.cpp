@@ -603,7 +603,7 @@ TEST(DefaultPrefPath, FollowsXdgThenHome) {
     EXPECT_EQ(engine::defaultPrefPath(), "/home/player/.local/share/duohop/prefs.db");
     setenv("XDG_DATA_HOME", "", 1);  // empty counts as unset
     EXPECT_EQ(engine::defaultPrefPath(), "/home/player/.local/share/duohop/prefs.db");
-    setenv("XDG_DATA_HOME", "relative/dir", 1);  // relative values are ignored (XDG spec)
+    setenv("XDG_DATA_HOME", "relative/dir", 1);  // relative values are ignored, as XDG requires
     EXPECT_EQ(engine::defaultPrefPath(), "/home/player/.local/share/duohop/prefs.db");
     unsetenv("HOME");
     unsetenv("XDG_DATA_HOME");
