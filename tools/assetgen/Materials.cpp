@@ -64,7 +64,7 @@ void writeMaterials(AssetWriter& out) {
     out.material("Materials/Bonus/bonus",
                  "# Spinning bonus item\n"
                  "shader lit\n" +
-                     colorLine("color", kGold, true) + "emission 0.8 0.5 0.06\nshininess 96\n");
+                     colorLine("color", kGold, true) + "emission 0.42 0.26 0.03\nshininess 96\n");
     out.material("Materials/Scene/edge",
                  "# Small scene markers\n"
                  "shader unlit\n"

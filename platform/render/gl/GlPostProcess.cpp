@@ -20,12 +20,16 @@ bool GlPostProcess::init(const std::string& versionLine, std::string& error) {
 }
 
 bool GlPostProcess::beginScene(int width, int height) {
+    if (width == failedWidth_ && height == failedHeight_) return false;
     const int qw = std::max(1, width / 4), qh = std::max(1, height / 4);
     const int ew = std::max(1, width / 8), eh = std::max(1, height / 8);
     if (!scene_.ensure(width, height, true) || !quarterA_.ensure(qw, qh, false) ||
         !quarterB_.ensure(qw, qh, false) || !eighthA_.ensure(ew, eh, false) ||
-        !eighthB_.ensure(ew, eh, false))
+        !eighthB_.ensure(ew, eh, false)) {
+        failedWidth_ = width;
+        failedHeight_ = height;
         return false;
+    }
     scene_.bindTarget();
     return true;
 }

@@ -12,7 +12,8 @@ namespace engine {
 class GlPostProcess {
 public:
     bool init(const std::string& versionLine, std::string& error);
-    /// Makes the scene buffer the target; false when off-screen buffers are unavailable.
+    /// Makes the scene buffer the target; false when off-screen buffers are unavailable
+    /// (then it stays false for that size, without retrying every frame).
     bool beginScene(int width, int height);
     /// Draws the composited image to the default framebuffer (viewport = whole screen).
     void composite(int screenWidth, int screenHeight);
@@ -21,6 +22,7 @@ private:
     GlShader bright_, blur_, composite_;
     GlFramebuffer scene_, quarterA_, quarterB_, eighthA_, eighthB_;
     GLuint vao_ = 0;
+    int failedWidth_ = 0, failedHeight_ = 0;
 };
 
 }  // namespace engine

@@ -283,7 +283,7 @@ void GlRenderer::Impl::drawContactShadows() {
         }
         if (top < -1e8f) continue;
         const float height = std::max(p.y - radius - top, 0.0f);
-        const float size = std::min(radius * 2.6f * (1.0f + 0.25f * height), width * 0.95f);
+        const float size = std::min(radius * 3.2f * (1.0f + 0.25f * height), width * 0.95f);
         const float alpha = 0.6f * std::exp(-0.7f * height);
         glm::mat4 m = glm::translate(glm::mat4(1.0f), glm::vec3(p.x, top + 0.01f, p.z)) * flat;
         m = glm::scale(m, glm::vec3(size, size, 1.0f));

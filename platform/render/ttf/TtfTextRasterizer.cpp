@@ -23,7 +23,8 @@ struct TtfTextRasterizer::Sized {
 };
 
 TtfTextRasterizer::TtfTextRasterizer(std::string fontFile) : file_(std::move(fontFile)) {
-    if (TTF_WasInit() == 0 && TTF_Init() != 0) {
+    // TTF_Init and TTF_Quit are counted: each rasterizer holds one reference.
+    if (TTF_Init() != 0) {
         error_ = std::string("SDL_ttf: ") + TTF_GetError();
         return;
     }
