@@ -142,8 +142,10 @@ void AutoPlayer::beforeFrame(engine::Engine& e) {
             slot = -1;
         }
     if (!ApplicationModel::isPlayingState()) {
+        // Whatever screen shows, start the next run (in the window it plays on and on).
         pressVisible(e, "How2PlayPlayButton");
         pressVisible(e, "PlayButton");
+        pressVisible(e, "RetryButton");
         return;
     }
     const double now = e.clock().unscaledTime();

@@ -151,12 +151,13 @@ void buildHow2Play(Builder& b, SceneRefs& refs) {
     b.text(layer, "How2PlayTitle", Builder::line(0.8f, 120), "HOW TO PLAY", 96, CYAN);
     b.image(layer, "How2PlayPicture", RectTransform::at({0.5f, 0.6f}, {0, 0}, {620, 520}),
             "UI/how2play");
+    // 44 keeps the longest line inside the panel.
     b.text(layer, "How2PlayLine1", Builder::line(0.43f, 64),
-           "Tap the LEFT half: the left ball hops.", 46);
+           "Tap the LEFT half: the left ball hops.", 44);
     b.text(layer, "How2PlayLine2", Builder::line(0.39f, 64),
-           "Tap the RIGHT half: the right ball hops.", 46);
-    b.text(layer, "How2PlayLine3", Builder::line(0.35f, 64),
-           "Land on every bar. Two fingers hop both!", 46, MAGENTA);
+           "Tap the RIGHT half: the right ball hops.", 44);
+    b.text(layer, "How2PlayLine3", Builder::line(0.35f, 64), "Land on every bar. Two fingers: both!",
+           44, MAGENTA);
     Button& home =
         b.button(layer, "How2PlayHomeButton", {0.5f, 0.2f}, {-150, 0}, 200, "UI/icon_home");
     home.addListener([&script] { script.HomeBtnClick(); });

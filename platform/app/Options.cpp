@@ -197,10 +197,12 @@ const OptionDef* findOption(std::string_view name) {
 std::string checkCombinations(Options& o, const Given& g) {
     if (g.seconds && g.frames) return "--seconds and --frames both set the run length; give one";
     if (o.autoplay) {
-        o.headless = true;
+        // Several runs against a time limit are a headless soak; otherwise the built-in player
+        // plays wherever the game runs, the window included.
+        if (g.runs || g.runSeconds) o.headless = true;
         if (g.script) return "--script does not combine with --autoplay";
-        if (g.seconds || g.frames)
-            return "--seconds/--frames do not apply to --autoplay; use --run-seconds";
+        if (o.headless && (g.seconds || g.frames))
+            return "--seconds/--frames do not apply to headless --autoplay; use --run-seconds";
         const uint64_t last = uint64_t{o.seed} + static_cast<uint64_t>(o.runs) - 1;
         if (last > std::numeric_limits<uint32_t>::max())
             return "--seed " + std::to_string(o.seed) + " with --runs " + std::to_string(o.runs) +
@@ -216,7 +218,7 @@ std::string checkCombinations(Options& o, const Given& g) {
                                                 : nullptr;
         if (windowOnly)
             return std::string(windowOnly) + " needs the window; it does not combine with " +
-                   (o.autoplay ? "--autoplay" : "--headless");
+                   (g.runs || g.runSeconds ? "--runs/--run-seconds" : "--headless");
     }
     const double seconds = o.seconds.value_or(Options::kDefaultSeconds);
     if (!o.frames && seconds / o.dt > static_cast<double>(kMaxFrames))
@@ -293,7 +295,8 @@ std::string usage(const std::string& program, const Options& defaults) {
     std::ostringstream out;
     out << "usage: " << program << " [options]            play in a window\n"
         << "       " << program << " --headless [options] play on a virtual clock, no window\n"
-        << "       " << program << " --autoplay[=perfect|human] [--runs N] [--run-seconds S]\n"
+        << "       " << program << " --autoplay[=perfect|human]   the built-in player plays in the window\n"
+        << "       " << program << " --headless --autoplay [--runs N] [--run-seconds S]\n"
         << "\noptions:\n";
     for (const OptionDef& s : optionDefs()) {
         std::string left = "  " + std::string(s.name);

@@ -331,7 +331,9 @@ int SdlWindowedDriver::loop(State& s) {
 }
 
 int runWindowed(const Options& options, const GameHooks& hooks) {
-    return SdlWindowedDriver(options, hooks).run();
+    WindowExtras extras;
+    if (options.autoplay && hooks.makeAutoPlayer) extras.agent = hooks.makeAutoPlayer(options.autoplayMode, options.seed);
+    return SdlWindowedDriver(options, hooks, std::move(extras)).run();
 }
 
 }  // namespace engine

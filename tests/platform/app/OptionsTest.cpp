@@ -82,8 +82,18 @@ TEST(Options, GoodCommandLines) {
         {"--autoplay",
          [](const Options& o) {
              EXPECT_TRUE(o.autoplay);
-             EXPECT_TRUE(o.headless);  // implied
+             EXPECT_FALSE(o.headless);  // the player plays in the window
              EXPECT_EQ(o.autoplayMode, "perfect");
+         }},
+        {"--autoplay --seconds 20 --screenshot a.png",
+         [](const Options& o) {
+             EXPECT_FALSE(o.headless);
+             EXPECT_EQ(o.runFrames(), 1200u);
+         }},
+        {"--autoplay --runs 3",
+         [](const Options& o) {
+             EXPECT_TRUE(o.headless);  // several runs are a headless soak
+             EXPECT_EQ(o.runs, 3);
          }},
         {"--autoplay=human --runs 10 --run-seconds 30.5 --seed 7 --dump d.json",
          [](const Options& o) {
@@ -142,10 +152,11 @@ TEST(Options, BadCommandLinesNameTheProblem) {
         {{"--autoplay", "--runs", "0"}, "--runs expects"},
         {{"--autoplay", "--run-seconds", "0"}, "--run-seconds expects"},
         {{"--autoplay", "--script", "s.txt"}, "--script does not combine with --autoplay"},
-        {{"--autoplay", "--seconds", "5"}, "use --run-seconds"},
+        {{"--headless", "--autoplay", "--seconds", "5"}, "use --run-seconds"},
+        {{"--autoplay", "--run-seconds", "5", "--frames", "9"}, "use --run-seconds"},
         {{"--autoplay", "--seed", "4294967295", "--runs", "2"}, "past the largest seed"},
         {{"--headless", "--screenshot", "a.png"}, "--screenshot needs the window"},
-        {{"--autoplay", "--fullscreen"}, "--fullscreen needs the window"},
+        {{"--autoplay", "--runs", "2", "--fullscreen"}, "--fullscreen needs the window"},
         {{"--headless", "--font", "f.ttf"}, "--font needs the window"},
         {{"--width", "0"}, "--width expects"},
         {{"--height", "20000"}, "--height expects"},
