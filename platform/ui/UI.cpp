@@ -1,5 +1,6 @@
 #include "platform/ui/UI.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -80,7 +81,9 @@ UISystem::UISystem() {
 }
 
 void UISystem::layout(const Scene& scene, Vec2 screenSize) {
-    scale_ = std::sqrt((screenSize.x / kReferenceWidth) * (screenSize.y / kReferenceHeight));
+    // The whole reference rect fits the screen: a portrait layout keeps its proportions in a
+    // landscape window (as a centred column) instead of overlapping itself.
+    scale_ = std::min(screenSize.x / kReferenceWidth, screenSize.y / kReferenceHeight);
 
     canvases_.clear();
     for (const auto& owned : scene.objects()) {

@@ -73,7 +73,7 @@ protected:
 
 // --- layout ---
 
-TEST_F(UITest, ScaleFactorMatchesWidthAndHeightHalfAndHalf) {
+TEST_F(UITest, ScaleFactorFitsTheReferenceRectInTheScreen) {
     struct Case {
         Vec2 screen;
         float scale;
@@ -81,9 +81,10 @@ TEST_F(UITest, ScaleFactorMatchesWidthAndHeightHalfAndHalf) {
     const Case cases[] = {
         {{1080, 1920}, 1.0f},
         {{540, 960}, 0.5f},
-        {{1920, 1080}, 1.0f},
+        {{1920, 1080}, 0.5625f},
         {{2160, 3840}, 2.0f},
-        {{1080, 2400}, std::sqrt(1.25f)},
+        {{1080, 2400}, 1.0f},
+        {{1440, 1920}, 1.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y);
@@ -145,14 +146,14 @@ TEST_F(UITest, RectsAreAnchoredAndStretchedInTheirParent) {
          {10, 5, 520, 470},
          {170, 380, 200, 200},
          {320, 555, 50, 25}},
-        {{1920, 1080},
-         {860, 490, 200, 100},
-         {40, 900, 300, 120},
-         {50, 100, 1820, 880},
-         {20, 30, 1880, 150},
-         {20, 10, 1880, 520},
-         {760, 340, 400, 400},
-         {1060, 690, 100, 50}},
+        {{1920, 1080},  // scale 0.5625: anchors still reach the screen's edges
+         {903.75f, 511.875f, 112.5f, 56.25f},
+         {22.5f, 978.75f, 168.75f, 67.5f},
+         {28.125f, 56.25f, 1863.75f, 967.5f},
+         {11.25f, 16.875f, 1897.5f, 84.375f},
+         {11.25f, 5.625f, 1897.5f, 528.75f},
+         {847.5f, 427.5f, 225, 225},
+         {1016.25f, 624.375f, 56.25f, 28.125f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y);
