@@ -106,11 +106,11 @@ void ballSprite(AssetWriter& out, const std::string& path, Rgba color, int kit) 
             float pattern = ballPattern(kit, pd);
             float diffuse = std::max(glm::dot(n, light), 0.0f);
             V3 h = glm::normalize(light + V3(0, 0, 1));
-            float spec = std::pow(std::max(glm::dot(n, h), 0.0f), 48.0f);
+            float specular = std::pow(std::max(glm::dot(n, h), 0.0f), 48.0f);
             float rim = std::pow(1.0f - n.z, 2.5f);
             float k = pattern * (0.35f + 0.8f * diffuse);
             auto ch = [&](float base) {
-                return std::min(1.0f, base * k + 0.75f * spec + base * rim * 0.7f);
+                return std::min(1.0f, base * k + 0.75f * specular + base * rim * 0.7f);
             };
             return Rgba{ch(color.r), ch(color.g), ch(color.b), 1};
         },
