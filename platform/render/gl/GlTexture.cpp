@@ -1,17 +1,6 @@
 #include "platform/render/gl/GlTexture.h"
 
-// Kept static to this file so it cannot clash with another copy of the library; the
-// single-header decoder is not warning-clean under -Wextra.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#include <stb_image.h>
-#pragma GCC diagnostic pop
+#include "platform/render/gl/StbImage.h"
 
 namespace engine {
 
