@@ -90,9 +90,11 @@ int SdlWindowedDriver::run() {
                   << " does not exist (pass --assets DIR)\n";
         return kExitSetup;
     }
-    // Fixed-frame runs start from a fresh store, as headless runs do, so they replay alike.
-    PrefsResult prefs =
-        openPreferences(options_, fixed ? PrefsDefault::Memory : PrefsDefault::UserFile, std::cerr);
+    // Fixed-frame runs start from a fresh store, as headless runs do, so they replay alike; the
+    // built-in player never plays on the player's own saved progress.
+    const bool ownProgress = !fixed && !options_.autoplay;
+    PrefsResult prefs = openPreferences(
+        options_, ownProgress ? PrefsDefault::UserFile : PrefsDefault::Memory, std::cerr);
     if (!prefs.store) {
         std::cerr << "duohop: " << prefs.error << '\n';
         return kExitSetup;
