@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "platform/io/PrintableText.h"
 #include "platform/prefs/PrefPath.h"
 #include "platform/prefs/sqlite/SqlitePrefStore.h"
 
@@ -295,7 +296,8 @@ std::string usage(const std::string& program, const Options& defaults) {
     std::ostringstream out;
     out << "usage: " << program << " [options]            play in a window\n"
         << "       " << program << " --headless [options] play on a virtual clock, no window\n"
-        << "       " << program << " --autoplay[=perfect|human]   the built-in player plays in the window\n"
+        << "       " << program
+        << " --autoplay[=perfect|human]   the built-in player plays in the window\n"
         << "       " << program << " --headless --autoplay [--runs N] [--run-seconds S]\n"
         << "\noptions:\n";
     for (const OptionDef& s : optionDefs()) {
@@ -316,12 +318,17 @@ std::string usage(const std::string& program, const Options& defaults) {
     return out.str();
 }
 
-PrefsResult openPreferences(const Options& options, PrefsDefault whenUnset, std::ostream& warn) {
+PrefsResult openPreferences(const Options& options, PrefsDefault whenUnset, std::ostream& warn,
+                            UnusablePrefs onUnusable) {
     PrefsResult result;
     if (options.prefsPath.empty() && whenUnset == PrefsDefault::Memory) {
         result.store = std::make_unique<MemoryPrefStore>();
         return result;
     }
+    // The store's own open warning is printed here, on `warn`; flush failures it reports
+    // itself, once per run of failures.
+    SqlitePrefStore::Options quiet;
+    quiet.warnOnStderr = false;
     if (options.prefsPath.empty()) {
         const std::string path = defaultPrefPath();
         if (path.empty()) {
@@ -330,27 +337,19 @@ PrefsResult openPreferences(const Options& options, PrefsDefault whenUnset, std:
             result.store = std::make_unique<MemoryPrefStore>();
             return result;
         }
-        SqlitePrefStore::Options quiet;
-        quiet.warnOnStderr = false;
         auto opened = SqlitePrefStore::open(path, quiet);
         if (!opened.warning.empty()) warn << opened.warning << '\n';
         result.store = std::move(opened.store);
         return result;
     }
 
-    SqlitePrefStore::Options quiet;
-    quiet.warnOnStderr = false;
+    quiet.refuseForeignFiles = true;
     auto opened = SqlitePrefStore::open(options.prefsPath, quiet);
-    if (opened.status == SqlitePrefStore::OpenStatus::InMemoryFallback) {
-        // The store words its warning for carrying on in memory; an explicit path stops here.
-        std::string why = opened.warning;
-        const std::string tail = "; preferences are kept in memory and will not be saved";
-        if (why.size() > tail.size() &&
-            why.compare(why.size() - tail.size(), tail.size(), tail) == 0)
-            why.resize(why.size() - tail.size());
-        const std::string prefix = "duohop: ";
-        if (why.compare(0, prefix.size(), prefix) == 0) why.erase(0, prefix.size());
-        result.error = why.empty() ? "cannot use preferences file " + options.prefsPath : why;
+    const bool refused = opened.status == SqlitePrefStore::OpenStatus::RefusedForeign;
+    const bool unusable = opened.status == SqlitePrefStore::OpenStatus::InMemoryFallback;
+    if (refused || (unusable && onUnusable == UnusablePrefs::Refuse)) {
+        result.error = (refused ? "--prefs " : "cannot use preferences file ") +
+                       printable(options.prefsPath) + ": " + opened.reason;
         return result;
     }
     if (!opened.warning.empty()) warn << opened.warning << '\n';

@@ -85,14 +85,23 @@ enum class PrefsDefault {
     UserFile,  ///< the per-user file of `defaultPrefPath()`; memory with one warning if unusable
 };
 
+/// What an explicit --prefs path that cannot hold a database leads to.
+enum class UnusablePrefs {
+    Refuse,          ///< an error: the run does not start (headless)
+    PlayFromMemory,  ///< one warning, then play with preferences in memory (the window)
+};
+
 struct PrefsResult {
     std::unique_ptr<PrefStore> store;  ///< null exactly when `error` is set
     std::string error;  ///< one line, no program name: an explicit --prefs could not be used
 };
 
-/// Opens the preference store the options ask for. An explicit --prefs that cannot hold a
-/// database is an error (the user asked for that file); the default file falling back to
-/// memory only warns, once, on `warn`.
-PrefsResult openPreferences(const Options& options, PrefsDefault whenUnset, std::ostream& warn);
+/// Opens the preference store the options ask for. The default per-user file falling back to
+/// memory only warns, once, on `warn`. An explicit --prefs is the user's own file: one that is
+/// not an SQLite database at all is refused and left untouched, whatever `onUnusable` says
+/// (a damaged SQLite file is still moved aside); one that cannot be used is handled as
+/// `onUnusable` says. Never throws.
+PrefsResult openPreferences(const Options& options, PrefsDefault whenUnset, std::ostream& warn,
+                            UnusablePrefs onUnusable = UnusablePrefs::Refuse);
 
 }  // namespace engine

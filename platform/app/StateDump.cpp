@@ -1,15 +1,11 @@
 #include "platform/app/StateDump.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <set>
 
 #include "platform/app/Json.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
+#include "platform/io/AtomicFile.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/UI.h"
 
@@ -109,31 +105,7 @@ std::string stateDump(Engine& engine, const GameDumpFn& dumpGame) {
 
 bool writeStateDump(const std::string& path, Engine& engine, const GameDumpFn& dumpGame,
                     std::string& error) {
-    if (path.empty() || path.find('\0') != std::string::npos) {
-        error = "the dump path is empty or contains a NUL byte";
-        return false;
-    }
-    const std::string text = stateDump(engine, dumpGame);
-    const std::string temp = path + ".tmp" + std::to_string(static_cast<long>(::getpid()));
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const int writeErrno = errno;
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) {
-        error = "cannot write " + path + ": " + std::strerror(written ? errno : writeErrno);
-        std::remove(temp.c_str());
-        return false;
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return writeFileAtomically(path, stateDump(engine, dumpGame), error);
 }
 
 }  // namespace engine

@@ -23,8 +23,9 @@ void writeEngineState(Engine& engine, JsonWriter& out);
 /// The whole dump as pretty JSON text, ending with a newline.
 std::string stateDump(Engine& engine, const GameDumpFn& dumpGame);
 
-/// Writes `stateDump` to `path` through a temporary file and a rename, so a reader never
-/// sees half a dump. False with `error` set (one line) when the file cannot be written.
+/// Writes `stateDump` to `path` with `writeFileAtomically` (platform/io/AtomicFile.h): a reader
+/// never sees half a dump, and only a regular file is ever replaced. False with `error` set
+/// (one line) when the file cannot be written.
 bool writeStateDump(const std::string& path, Engine& engine, const GameDumpFn& dumpGame,
                     std::string& error);
 

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 
 namespace engine {
 
@@ -19,18 +20,34 @@ public:
     virtual std::map<std::string, int> all() const = 0;
     /// False when the store could not reach its file and keeps values in memory only.
     virtual bool persistent() const { return false; }
+    /// Values set since the last flush that reached the disk (for state dumps).
+    virtual std::map<std::string, int> pending() const { return {}; }
+    /// Why progress is not being saved, in a few words for a notice ("disk full"): the last
+    /// flush failed, or the file could not be used at all. Empty while saving works, and
+    /// always for a store that is meant to live in memory.
+    virtual std::string saveFailure() const { return {}; }
+    /// The same as one full line for a log: the file, the step that failed and the reason.
+    virtual std::string saveFailureDetail() const { return saveFailure(); }
 };
 
 class MemoryPrefStore final : public PrefStore {
 public:
     int getInt(const std::string& key, int defaultValue) const override;
-    void setInt(const std::string& key, int value) override { values_[key] = value; }
-    void flush() override { ++flushes_; }
+    void setInt(const std::string& key, int value) override;
+    void flush() override;
     std::map<std::string, int> all() const override { return values_; }
+    std::map<std::string, int> pending() const override { return pending_; }
+    std::string saveFailure() const override { return failWith_; }
     int flushCount() const { return flushes_; }
+
+    /// Tests: from now on every flush fails with `reason` and keeps its values pending, as a
+    /// full disk would; an empty reason lets flushes succeed again.
+    void failFlushesWith(std::string reason) { failWith_ = std::move(reason); }
 
 private:
     std::map<std::string, int> values_;
+    std::map<std::string, int> pending_;
+    std::string failWith_;
     int flushes_ = 0;
 };
 

@@ -1,7 +1,6 @@
 #include "platform/app/sdl/ScreenshotWriter.h"
 
-#include <cerrno>
-#include <cstring>
+#include "platform/io/AtomicFile.h"
 
 // Kept static to this file so it cannot clash with another copy of the library; the
 // single-header writer is not warning-clean under -Wextra.
@@ -23,13 +22,16 @@ bool writeScreenshotPng(const std::string& path, int width, int height,
     }
     std::vector<uint8_t> opaque(rgba);
     for (size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
-    errno = 0;
-    if (!stbi_write_png(path.c_str(), width, height, 4, opaque.data(), width * 4)) {
-        error = "cannot write " + path +
-                (errno ? std::string(": ") + std::strerror(errno) : std::string());
+    std::string png;
+    const auto append = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                                   static_cast<size_t>(size));
+    };
+    if (!stbi_write_png_to_func(append, &png, width, height, 4, opaque.data(), width * 4)) {
+        error = "cannot encode the PNG";
         return false;
     }
-    return true;
+    return writeFileAtomically(path, png, error);
 }
 
 }  // namespace engine

@@ -1,15 +1,23 @@
 #include "platform/prefs/sqlite/SqlitePrefStore.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <exception>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <utility>
+
+#include "platform/io/AtomicFile.h"
+#include "platform/io/PrintableText.h"
 
 namespace fs = std::filesystem;
 
@@ -71,10 +79,64 @@ std::string describe(sqlite3* db, int rc) {
     return text.empty() ? std::string(sqlite3_errstr(rc)) : text;
 }
 
+/// A few words for the player's notice ("Progress could not be saved: disk full").
+std::string briefOf(int rc) {
+    switch (rc & 0xff) {
+        case SQLITE_FULL:
+            return "disk full";
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return "the file is locked by another process";
+        case SQLITE_READONLY:
+            return "the file is read-only";
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            return "permission denied";
+        case SQLITE_IOERR:
+            return "disk error";
+        case SQLITE_CONSTRAINT:
+            return "the database refused the write";
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            return "the file is damaged";
+        case SQLITE_CANTOPEN:
+            return "the file cannot be opened";
+        default:
+            return "database error";
+    }
+}
+
+bool isBusy(int rc) {
+    return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+}
+
+/// Words for a failed system call on the preference path.
+std::string briefOfErrno(int err) {
+    switch (err) {
+        case ENAMETOOLONG:
+            return "path too long";
+        case ENOTDIR:
+            return "a part of the path is a file";
+        case EACCES:
+        case EPERM:
+            return "permission denied";
+        case EROFS:
+            return "read-only file system";
+        case ENOSPC:
+        case EDQUOT:
+            return "disk full";
+        case ELOOP:
+            return "too many symbolic links";
+        default:
+            return std::strerror(err);
+    }
+}
+
 // The result of trying to open one file as a preference database.
 struct Attempt {
     Problem problem = Problem::None;
     std::string reason;
+    std::string brief;      ///< a few words, for the player
     sqlite3* db = nullptr;  // owned while problem == None
     Stmt upsert, begin, commit, rollback;
     std::map<std::string, int> values;
@@ -93,13 +155,21 @@ struct Attempt {
         db = nullptr;
     }
     // Records a failure and closes the connection.
-    void fail(Problem p, std::string why) {
+    void fail(Problem p, std::string why, std::string shortWhy = {}) {
         problem = p;
         reason = std::move(why);
+        brief = shortWhy.empty()
+                    ? (p == Problem::Corrupt ? "the file is damaged" : "the file cannot be used")
+                    : std::move(shortWhy);
         closeDb();
     }
     void failRc(int rc, const std::string& what) {
-        fail(classify(rc), what + ": " + describe(db, rc));
+        if (isBusy(rc)) {
+            return fail(Problem::Unusable,
+                        "it is locked by another process (" + what + ": " + describe(db, rc) + ")",
+                        briefOf(rc));
+        }
+        fail(classify(rc), what + ": " + describe(db, rc), briefOf(rc));
     }
 };
 
@@ -155,7 +225,86 @@ bool usablePrefsTable(sqlite3* db, std::string& why) {
 bool directoryWritable(const std::string& path) {
     fs::path parent = fs::path(path).parent_path();
     if (parent.empty()) parent = ".";
-    return ::access(parent.c_str(), W_OK) == 0;
+    return ::access(parent.c_str(), W_OK | X_OK) == 0;
+}
+
+/// The first folder on the way to `path` that exists but is not a folder; empty if none.
+std::string fileInTheWay(const fs::path& path) {
+    fs::path prefix;
+    for (const fs::path& part : path) {
+        prefix /= part;
+        struct stat st {};
+        if (::stat(prefix.c_str(), &st) != 0) return {};
+        if (!S_ISDIR(st.st_mode)) return prefix.string();
+    }
+    return {};
+}
+
+/// Checks the path and makes its folder before SQLite sees it, so every kind of unusable
+/// path gets its own words. False with `why` (full) and `brief` (a few words) set.
+bool preparePath(const std::string& path, std::string& why, std::string& brief) {
+    auto failErrno = [&](int err, const std::string& what) {
+        brief = briefOfErrno(err);
+        if (err == ENOTDIR) {
+            const std::string file = fileInTheWay(fs::path(path).parent_path());
+            why = (file.empty() ? std::string("a part of the path") : printable(file)) +
+                  " is a file, not a folder";
+        } else if (err == ENAMETOOLONG) {
+            why = "the path is too long";
+        } else {
+            why = what + ": " + std::strerror(err);
+        }
+        return false;
+    };
+    if (path.find('\0') != std::string::npos) {
+        why = brief = "the path contains a NUL byte";
+        return false;
+    }
+    if (path.size() >= PATH_MAX) return failErrno(ENAMETOOLONG, "");
+    for (const fs::path& part : fs::path(path))
+        if (part.native().size() > NAME_MAX) return failErrno(ENAMETOOLONG, "");
+
+    const fs::path parent = fs::path(path).parent_path();
+    if (!parent.empty()) {
+        struct stat st {};
+        if (::stat(parent.c_str(), &st) != 0) {
+            if (errno != ENOENT)
+                return failErrno(errno, "cannot reach the folder " + printable(parent.string()));
+            std::error_code ec;
+            fs::create_directories(parent, ec);
+            if (ec) {
+                return failErrno(ec.value(),
+                                 "cannot create the folder " + printable(parent.string()));
+            }
+        } else if (!S_ISDIR(st.st_mode)) {
+            return failErrno(ENOTDIR, "");
+        }
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            why = S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "not a regular file";
+            brief = "the path is not a regular file";
+            return false;
+        }
+    } else if (errno != ENOENT) {
+        return failErrno(errno, "cannot reach the file");
+    }
+    return true;
+}
+
+/// True when `path` holds bytes that do not begin like an SQLite database. An empty file is a
+/// new database to SQLite, so it is not foreign.
+bool foreignFile(const std::string& path) {
+    static constexpr char kMagic[] = "SQLite format 3";  // 16 bytes with its NUL
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    char head[sizeof kMagic] = {};
+    in.read(head, sizeof head);
+    const std::streamsize got = in.gcount();
+    if (got == 0) return false;
+    return got < static_cast<std::streamsize>(sizeof head) ||
+           std::memcmp(head, kMagic, sizeof head) != 0;
 }
 
 // Opens `path` read-write, validates it, loads every row and prepares the write statements.
@@ -164,7 +313,8 @@ void attemptOpen(const std::string& path, const SqlitePrefStore::Options& option
         sqlite3_open_v2(path.c_str(), &a.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         // Whatever the cause, a file that cannot even be opened is not moved aside.
-        a.fail(Problem::Unusable, "cannot open: " + describe(a.db, rc));
+        if (isBusy(rc)) return a.failRc(rc, "cannot open");
+        a.fail(Problem::Unusable, "cannot open: " + describe(a.db, rc), briefOf(rc));
         return;
     }
     sqlite3_extended_result_codes(a.db, 1);
@@ -188,7 +338,8 @@ void attemptOpen(const std::string& path, const SqlitePrefStore::Options& option
         if (count != "0") {
             return a.fail(Problem::Corrupt, "the database holds other tables and no prefs table");
         }
-        if (readOnly) return a.fail(Problem::Unusable, "the file or its folder is read-only");
+        if (readOnly)
+            return a.fail(Problem::Unusable, "the file or its folder is read-only", "read-only");
         rc = queryText(a.db, kCreateTable, nullptr);
         if (rc != SQLITE_OK) return a.failRc(rc, "cannot create the prefs table");
     } else if (lower(prefsType) != "table") {
@@ -218,7 +369,7 @@ void attemptOpen(const std::string& path, const SqlitePrefStore::Options& option
     if (readOnly) {
         // Keep the values read so far: the caller seeds the in-memory store with them.
         auto values = std::move(a.values);
-        a.fail(Problem::Unusable, "the file or its folder is read-only");
+        a.fail(Problem::Unusable, "the file or its folder is read-only", "read-only");
         a.values = std::move(values);
         return;
     }
@@ -250,27 +401,40 @@ std::string utcTimestamp() {
 }
 
 // Renames `path` (and any journal beside it) to `<path>.corrupt-<UTC time>`; returns the new
-// name, or empty with `why` set.
+// name, or empty with `why` set. No rename ever replaces an existing name (a file, or a link
+// planted there), and the folder is synced so the move survives a crash.
 std::string moveAside(const std::string& path, std::string& why) {
-    std::string base = path + ".corrupt-" + utcTimestamp();
-    std::string target = base;
-    std::error_code ec;
-    for (int n = 2; fs::exists(target, ec) || fs::is_symlink(target, ec); ++n) {
-        target = base + "-" + std::to_string(n);
+    const std::string base = path + ".corrupt-" + utcTimestamp();
+    std::string target;
+    for (int n = 1; n < 1000; ++n) {
+        const std::string candidate = n == 1 ? base : base + "-" + std::to_string(n);
+        bool taken = false;
+        std::string error;
+        // A journal already at the new name would be replayed into the moved file: skip it.
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(candidate + "-journal", ec))) continue;
+        if (renameNoReplace(path, candidate, error, &taken)) {
+            target = candidate;
+            break;
+        }
+        if (!taken) {
+            why = "cannot move it aside: " + error;
+            return {};
+        }
     }
-    fs::rename(path, target, ec);
-    if (ec) {
-        why = "cannot move it aside: " + ec.message();
+    if (target.empty()) {
+        why = "cannot move it aside: no free name beside it";
         return {};
     }
     // A journal left beside the old file must not be replayed into the fresh one.
     for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        std::string side = path + suffix;
-        if (!fs::exists(side, ec)) continue;
-        fs::rename(side, target + suffix, ec);
-        if (ec) fs::remove(side, ec);
-        if (ec) {
-            why = "cannot move aside " + side + ": " + ec.message();
+        const std::string side = path + suffix;
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(side, ec))) continue;
+        std::string error;
+        if (renameNoReplace(side, target + suffix, error)) continue;
+        if (::unlink(side.c_str()) != 0) {
+            why = "cannot move aside " + printable(side) + ": " + error;
             return {};
         }
     }
@@ -287,6 +451,9 @@ struct SqlitePrefStore::Impl {
     std::map<std::string, int> values;
     std::map<std::string, int> pending;
     std::string lastError;
+    std::string brief;          ///< a few words on the last failed flush
+    std::string fallbackBrief;  ///< why no file is used at all (in-memory fallback)
+    std::string fallbackDetail;
     bool failing = false;  // a warning for the current run of failed flushes was printed
 
     ~Impl() {
@@ -307,15 +474,16 @@ struct SqlitePrefStore::Impl {
         values = std::move(a.values);
     }
 
-    bool fail(const std::string& what, const std::string& message) {
+    bool fail(const std::string& what, int rc, const std::string& message) {
         lastError = what + ": " + message;
+        brief = briefOf(rc);
         if (!sqlite3_get_autocommit(db)) {
             std::string ignored;
             run(rollback.get(), ignored);
         }
-        if (!failing && options.warnOnStderr) {
-            std::fprintf(stderr, "duohop: could not save preferences to %s (%s); will retry\n",
-                         path.c_str(), lastError.c_str());
+        if (!failing && options.warnOnFailedFlush) {
+            std::fprintf(stderr, "duohop: could not save preferences to %s: %s (%s); will retry\n",
+                         printable(path).c_str(), brief.c_str(), lastError.c_str());
         }
         failing = true;
         return false;
@@ -335,19 +503,24 @@ struct SqlitePrefStore::Impl {
         if (pending.empty() || !db) {
             pending.clear();
             lastError.clear();
+            brief.clear();
             return true;
         }
         std::string message;
-        if (run(begin.get(), message) != SQLITE_DONE) return fail("BEGIN IMMEDIATE", message);
+        int rc = run(begin.get(), message);
+        if (rc != SQLITE_DONE) return fail("BEGIN IMMEDIATE", rc, message);
         for (const auto& [key, value] : pending) {
             sqlite3_stmt* s = upsert.get();
             sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
             sqlite3_bind_int(s, 2, value);
-            if (run(s, message) != SQLITE_DONE) return fail("writing a value", message);
+            rc = run(s, message);
+            if (rc != SQLITE_DONE) return fail("writing a value", rc, message);
         }
-        if (run(commit.get(), message) != SQLITE_DONE) return fail("COMMIT", message);
+        rc = run(commit.get(), message);
+        if (rc != SQLITE_DONE) return fail("COMMIT", rc, message);
         pending.clear();
         lastError.clear();
+        brief.clear();
         failing = false;
         return true;
     }
@@ -375,51 +548,68 @@ SqlitePrefStore::OpenResult SqlitePrefStore::open(const std::string& path, const
         result.store.reset(new SqlitePrefStore(std::move(impl)));
         return std::move(result);
     };
-    auto inMemory = [&](const std::string& why) {
-        return finish(OpenStatus::InMemoryFallback,
-                      "duohop: cannot use preferences file " + (path.empty() ? "(none)" : path) +
-                          " (" + why + "); preferences are kept in memory and will not be saved");
+    const std::string shown = path.empty() ? std::string("(none)") : printable(path);
+    auto inMemory = [&](const std::string& why, const std::string& brief,
+                        OpenStatus status = OpenStatus::InMemoryFallback) {
+        result.reason = why;
+        impl->fallbackBrief = brief;
+        impl->fallbackDetail = "cannot use preferences file " + shown + ": " + why;
+        return finish(status, "duohop: cannot use preferences file " + shown + " (" + why +
+                                  "); preferences are kept in memory and will not be saved");
     };
 
-    if (path.empty()) return inMemory("no path given");
-    std::error_code ec;
-    fs::path parent = fs::path(path).parent_path();
-    if (!parent.empty() && !fs::is_directory(parent, ec)) {
-        fs::create_directories(parent, ec);
-        if (!fs::is_directory(parent)) {
-            return inMemory("cannot create folder " + parent.string() +
-                            (ec ? ": " + ec.message() : std::string()));
+    try {
+        if (path.empty()) return inMemory("no path given", "no preference file");
+        std::string why, brief;
+        if (!preparePath(path, why, brief)) return inMemory(why, brief);
+
+        if (options.refuseForeignFiles && foreignFile(path)) {
+            result.reason = "it is not an SQLite database; it was left untouched";
+            impl->fallbackBrief = "the preference file is not a database";
+            impl->fallbackDetail = "preferences file " + shown + " is not an SQLite database";
+            return finish(OpenStatus::RefusedForeign,
+                          "duohop: preferences file " + shown +
+                              " is not an SQLite database; it was left untouched (name another "
+                              "file, or move this one away)");
         }
-    }
-    if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) {
-        return inMemory("not a regular file");
-    }
 
-    Attempt first;
-    attemptOpen(path, options, first);
-    if (first.problem == Problem::None) {
-        impl->adopt(first);
-        return finish(OpenStatus::Ok, {});
-    }
-    if (first.problem == Problem::Unusable) {
-        impl->values = std::move(first.values);
-        return inMemory(first.reason);
-    }
+        Attempt first;
+        attemptOpen(path, options, first);
+        if (first.problem == Problem::None) {
+            impl->adopt(first);
+            return finish(OpenStatus::Ok, {});
+        }
+        if (first.problem == Problem::Unusable) {
+            impl->values = std::move(first.values);
+            return inMemory(first.reason, first.brief);
+        }
 
-    std::string why;
-    std::string moved = moveAside(path, why);
-    if (moved.empty()) return inMemory("not a usable database (" + first.reason + "), " + why);
-    result.movedTo = moved;
-    Attempt second;
-    attemptOpen(path, options, second);
-    if (second.problem != Problem::None) {
-        return inMemory("moved the unusable file to " + moved +
-                        " but cannot create a new one: " + second.reason);
+        std::string moveWhy;
+        std::string moved = moveAside(path, moveWhy);
+        if (moved.empty()) {
+            return inMemory("not a usable database (" + first.reason + "), " + moveWhy,
+                            "the file is damaged");
+        }
+        result.movedTo = moved;
+        Attempt second;
+        attemptOpen(path, options, second);
+        if (second.problem != Problem::None) {
+            return inMemory("moved the unusable file to " + printable(moved) +
+                                " but cannot create a new one: " + second.reason,
+                            second.brief);
+        }
+        impl->adopt(second);
+        return finish(OpenStatus::RecoveredFromCorrupt,
+                      "duohop: preferences file " + shown + " was not a usable database (" +
+                          first.reason + "); moved it to " + printable(moved) +
+                          " and started from defaults");
+    } catch (const std::exception& e) {
+        // Nothing above should throw; if the library does (out of memory), play from memory.
+        if (!impl) impl = std::make_unique<Impl>();
+        impl->path = path;
+        impl->options = options;
+        return inMemory(e.what(), "the file cannot be used");
     }
-    impl->adopt(second);
-    return finish(OpenStatus::RecoveredFromCorrupt,
-                  "duohop: preferences file " + path + " was not a usable database (" +
-                      first.reason + "); moved it to " + moved + " and started from defaults");
 }
 
 int SqlitePrefStore::getInt(const std::string& key, int defaultValue) const {
@@ -440,6 +630,19 @@ bool SqlitePrefStore::tryFlush() {
 }
 std::map<std::string, int> SqlitePrefStore::all() const {
     return impl_->values;
+}
+std::map<std::string, int> SqlitePrefStore::pending() const {
+    return impl_->pending;
+}
+std::string SqlitePrefStore::saveFailure() const {
+    if (!impl_->db) return impl_->fallbackBrief;
+    return impl_->lastError.empty() ? std::string() : impl_->brief;
+}
+std::string SqlitePrefStore::saveFailureDetail() const {
+    if (!impl_->db) return impl_->fallbackDetail;
+    if (impl_->lastError.empty()) return {};
+    return "could not save preferences to " + printable(impl_->path) + ": " + impl_->brief + " (" +
+           impl_->lastError + ")";
 }
 bool SqlitePrefStore::persistent() const {
     return impl_->db != nullptr;

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 
 #include "platform/app/Options.h"
@@ -260,4 +262,56 @@ TEST_F(OpenPreferences, AnUnusableDefaultFileWarnsOnceAndKeepsMemory) {
     const std::string text = warn.str();
     EXPECT_NE(text.find("memory"), std::string::npos) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+}
+
+TEST_F(OpenPreferences, AnExplicitFileThatIsNotADatabaseIsRefusedByBothDrivers) {
+    const auto script = dir_ / "notes.txt";
+    const std::string text = "#!/bin/sh\nrm -rf ~/important\n";
+    {
+        std::FILE* f = std::fopen(script.c_str(), "w");
+        ASSERT_TRUE(f);
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+    }
+    Options o;
+    o.prefsPath = script.string();
+    for (auto onUnusable : {engine::UnusablePrefs::Refuse, engine::UnusablePrefs::PlayFromMemory}) {
+        std::ostringstream warn;
+        auto r = engine::openPreferences(o, engine::PrefsDefault::Memory, warn, onUnusable);
+        EXPECT_FALSE(r.store);
+        EXPECT_NE(r.error.find("not an SQLite database"), std::string::npos) << r.error;
+        EXPECT_NE(r.error.find("left untouched"), std::string::npos) << r.error;
+    }
+    std::ifstream in(script);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+}
+
+TEST_F(OpenPreferences, TheWindowPlaysFromMemoryWhenAnExplicitPathIsUnusable) {
+    Options o;
+    o.prefsPath = (dir_ / std::string(300, 'x') / "prefs.db").string();  // a name too long
+    std::ostringstream warn;
+    auto headless = engine::openPreferences(o, engine::PrefsDefault::Memory, warn);
+    EXPECT_FALSE(headless.store);
+    EXPECT_NE(headless.error.find("too long"), std::string::npos) << headless.error;
+
+    auto window = engine::openPreferences(o, engine::PrefsDefault::UserFile, warn,
+                                          engine::UnusablePrefs::PlayFromMemory);
+    ASSERT_TRUE(window.store);
+    EXPECT_FALSE(window.store->persistent());
+    EXPECT_EQ(window.store->saveFailure(), "path too long");
+    const std::string text = warn.str();
+    EXPECT_NE(text.find("memory"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+}
+
+TEST_F(OpenPreferences, ControlBytesInAPathAreEscapedInTheMessage) {
+    Options o;
+    o.prefsPath = (dir_ / "\x1b]0;owned\x07" / "x").string() + std::string(5000, 'z');
+    std::ostringstream warn;
+    auto r = engine::openPreferences(o, engine::PrefsDefault::Memory, warn);
+    EXPECT_FALSE(r.store);
+    EXPECT_EQ(r.error.find('\x1b'), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find("\\x1b]0;owned\\x07"), std::string::npos) << r.error;
+    EXPECT_LT(r.error.size(), 600u);
 }

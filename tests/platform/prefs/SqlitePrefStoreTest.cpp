@@ -11,12 +11,14 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
 
 #include "platform/prefs/PrefPath.h"
+#include "support/WithoutRootFileAccess.h"
 
 namespace fs = std::filesystem;
 using engine::SqlitePrefStore;
@@ -65,6 +67,7 @@ SqlitePrefStore::Options quiet(int busyMs = 2000) {
     SqlitePrefStore::Options o;
     o.busyTimeoutMs = busyMs;
     o.warnOnStderr = false;
+    o.warnOnFailedFlush = false;
     return o;
 }
 
@@ -481,28 +484,224 @@ TEST_F(SqlitePrefStoreTest, EmptyPathFallsBackToMemory) {
     EXPECT_FALSE(r.warning.empty());
 }
 
+// Both checks run in a child without root's file override, so they hold in CI (root) too;
+// each returns 0, or the number of the first expectation that failed.
 TEST_F(SqlitePrefStoreTest, PermissionDeniedFallsBackToMemory) {
-    if (geteuid() == 0) GTEST_SKIP() << "root ignores file permissions";
     const std::string locked = dir_ + "/locked";
     fs::create_directory(locked);
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-    auto r = SqlitePrefStore::open(locked + "/prefs.db", quiet());
-    EXPECT_EQ(r.status, Status::InMemoryFallback) << r.warning;
-    EXPECT_FALSE(r.store->persistent());
+    const int failed = testsupport::withoutRootFileAccess([&] {
+        auto r = SqlitePrefStore::open(locked + "/prefs.db", quiet());
+        if (r.status != Status::InMemoryFallback) return 1;
+        if (r.store->persistent()) return 2;
+        if (r.store->saveFailure().empty()) return 3;
+        return 0;
+    });
+    EXPECT_EQ(failed, 0);
+    EXPECT_FALSE(fs::exists(locked + "/prefs.db"));
 }
 
 TEST_F(SqlitePrefStoreTest, ReadOnlyFileSeedsAnInMemoryStore) {
-    if (geteuid() == 0) GTEST_SKIP() << "root ignores file permissions";
     {
         auto store = openOk(path_);
         store->setInt("best", 77);
         store->flush();
     }
     fs::permissions(path_, fs::perms::owner_read);
-    auto r = SqlitePrefStore::open(path_, quiet());
+    const std::string before = readFile(path_);
+    const int failed = testsupport::withoutRootFileAccess([&] {
+        auto r = SqlitePrefStore::open(path_, quiet());
+        if (r.status != Status::InMemoryFallback) return 1;
+        if (r.store->persistent()) return 2;
+        if (r.store->getInt("best", 0) != 77) return 3;
+        if (r.store->saveFailure() != "read-only") return 4;
+        return 0;
+    });
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(readFile(path_), before);
+}
+
+// Every kind of unusable path: its own words, a brief for the notice, no exception, and
+// nothing created where it should not be.
+struct BadPath {
+    const char* name;
+    std::function<std::string(const std::string& dir)> make;
+    const char* reason;
+    const char* brief;
+};
+
+class SqlitePrefStoreBadPathTest : public SqlitePrefStoreTest,
+                                   public ::testing::WithParamInterface<BadPath> {};
+
+TEST_P(SqlitePrefStoreBadPathTest, FallsBackToMemoryAndSaysWhy) {
+    const std::string bad = GetParam().make(dir_);
+    SqlitePrefStore::OpenResult r;
+    ASSERT_NO_THROW(r = SqlitePrefStore::open(bad, quiet()));
     EXPECT_EQ(r.status, Status::InMemoryFallback) << r.warning;
     EXPECT_FALSE(r.store->persistent());
-    EXPECT_EQ(r.store->getInt("best", 0), 77);
+    EXPECT_NE(r.reason.find(GetParam().reason), std::string::npos) << r.reason;
+    EXPECT_NE(r.warning.find(GetParam().reason), std::string::npos) << r.warning;
+    EXPECT_EQ(r.store->saveFailure(), GetParam().brief);
+    EXPECT_EQ(lineCount(r.warning), 0);
+    r.store->setInt("k", 1);
+    EXPECT_TRUE(r.store->tryFlush());
+    EXPECT_EQ(r.store->getInt("k", 0), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, SqlitePrefStoreBadPathTest,
+    ::testing::Values(BadPath{"NameTooLong",
+                              [](const std::string& d) {
+                                  return d + "/" + std::string(300, 'n') + "/prefs.db";
+                              },
+                              "the path is too long", "path too long"},
+                      BadPath{"PathTooLong",
+                              [](const std::string& d) {
+                                  std::string p = d;
+                                  while (p.size() < 5000) p += "/" + std::string(200, 'p');
+                                  return p + "/prefs.db";
+                              },
+                              "the path is too long", "path too long"},
+                      BadPath{"FolderIsAFile",
+                              [](const std::string& d) {
+                                  writeFile(d + "/plain", "x");
+                                  return d + "/plain/prefs.db";
+                              },
+                              "/plain is a file, not a folder", "a part of the path is a file"},
+                      BadPath{"DeeperFolderIsAFile",
+                              [](const std::string& d) {
+                                  writeFile(d + "/plain", "x");
+                                  return d + "/plain/a/b/prefs.db";
+                              },
+                              "/plain is a file, not a folder", "a part of the path is a file"},
+                      BadPath{"PathIsAFolder",
+                              [](const std::string& d) {
+                                  fs::create_directory(d + "/db");
+                                  return d + "/db";
+                              },
+                              "it is a folder", "the path is not a regular file"},
+                      BadPath{"PathIsAFifo",
+                              [](const std::string& d) {
+                                  mkfifo((d + "/fifo").c_str(), 0600);
+                                  return d + "/fifo";
+                              },
+                              "not a regular file", "the path is not a regular file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Another process holds the file's write lock for longer than the store waits.
+TEST_F(SqlitePrefStoreTest, AFileLockedByAnotherProcessIsNamedAsSuch) {
+    openOk(path_)->flush();
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        const int rc = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+        char c = rc == SQLITE_OK ? 'y' : 'n';
+        (void)!write(ready[1], &c, 1);
+        (void)!read(done[0], &c, 1);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    auto r = SqlitePrefStore::open(path_, quiet(50));
+    c = 'x';
+    (void)!write(done[1], &c, 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+
+    EXPECT_EQ(r.status, Status::InMemoryFallback) << r.warning;
+    EXPECT_NE(r.reason.find("locked by another process"), std::string::npos) << r.reason;
+    EXPECT_EQ(r.store->saveFailure(), "the file is locked by another process");
+    EXPECT_TRUE(r.movedTo.empty());
+    EXPECT_EQ(openOk(path_)->all().size(), 0u);  // still the same, good file
+}
+
+TEST_F(SqlitePrefStoreTest, AForeignFileIsRefusedAndLeftUntouchedWhenAsked) {
+    SqlitePrefStore::Options refuse = quiet();
+    refuse.refuseForeignFiles = true;
+    for (const std::string& bytes :
+         {std::string("#!/bin/sh\necho hello\n"), std::string("SQLi"), std::string(4096, '\0')}) {
+        writeFile(path_, bytes);
+        auto r = SqlitePrefStore::open(path_, refuse);
+        EXPECT_EQ(r.status, Status::RefusedForeign) << r.warning;
+        EXPECT_FALSE(r.store->persistent());
+        EXPECT_NE(r.warning.find("is not an SQLite database"), std::string::npos) << r.warning;
+        EXPECT_TRUE(r.movedTo.empty());
+        EXPECT_EQ(readFile(path_), bytes);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+    }
+}
+
+TEST_F(SqlitePrefStoreTest, ADamagedSqliteFileIsStillMovedAsideWhenForeignFilesAreRefused) {
+    {
+        auto store = openOk(path_);
+        for (int i = 0; i < 500; ++i) store->setInt("key" + std::to_string(i), i);
+        store->flush();
+    }
+    std::string bytes = readFile(path_);
+    for (size_t i = 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+    writeFile(path_, bytes);
+    SqlitePrefStore::Options refuse = quiet();
+    refuse.refuseForeignFiles = true;
+    auto r = SqlitePrefStore::open(path_, refuse);
+    EXPECT_EQ(r.status, Status::RecoveredFromCorrupt) << r.warning;
+    EXPECT_EQ(readFile(r.movedTo), bytes);
+}
+
+// A link planted at the name a damaged file is moved to is neither followed nor replaced.
+TEST_F(SqlitePrefStoreTest, MovingAsideNeverReplacesAPlantedName) {
+    const std::string victim = dir_ + "/victim.txt";
+    writeFile(victim, "precious");
+    const std::time_t now = std::time(nullptr);
+    for (std::time_t t = now; t < now + 3; ++t) {
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%S", &tm);
+        fs::create_symlink(victim, path_ + ".corrupt-" + stamp);
+    }
+    writeFile(path_, std::string(1024, '\x7f'));
+    auto r = SqlitePrefStore::open(path_, quiet());
+    ASSERT_EQ(r.status, Status::RecoveredFromCorrupt) << r.warning;
+    EXPECT_FALSE(fs::is_symlink(r.movedTo)) << r.movedTo;
+    EXPECT_EQ(readFile(r.movedTo), std::string(1024, '\x7f'));
+    EXPECT_EQ(readFile(victim), "precious");
+}
+
+TEST_F(SqlitePrefStoreTest, AFailedFlushTellsWhyAndWhatIsPendingUntilOneSucceeds) {
+    auto store = openOk(path_);
+    store->setInt("best", 5);
+    ASSERT_TRUE(store->tryFlush());
+    EXPECT_TRUE(store->saveFailure().empty());
+    {
+        RawDb raw(path_);
+        raw.exec(
+            "CREATE TRIGGER reject BEFORE UPDATE ON prefs "
+            "BEGIN SELECT RAISE(ABORT, 'no more writes'); END");
+    }
+    store->setInt("best", 9);
+    store->setInt("bonus", 3);
+    EXPECT_FALSE(store->tryFlush());
+    EXPECT_EQ(store->saveFailure(), "the database refused the write");
+    EXPECT_NE(store->saveFailureDetail().find(path_), std::string::npos);
+    EXPECT_NE(store->saveFailureDetail().find("no more writes"), std::string::npos)
+        << store->saveFailureDetail();
+    EXPECT_EQ(store->pending(), (std::map<std::string, int>{{"best", 9}, {"bonus", 3}}));
+    EXPECT_EQ(RawDb(path_).rows(), (std::map<std::string, int>{{"best", 5}}));
+    {
+        RawDb raw(path_);
+        raw.exec("DROP TRIGGER reject");
+    }
+    store->flush();
+    EXPECT_TRUE(store->saveFailure().empty());
+    EXPECT_TRUE(store->pending().empty());
+    EXPECT_EQ(RawDb(path_).rows(), (std::map<std::string, int>{{"best", 9}, {"bonus", 3}}));
 }
 
 TEST_F(SqlitePrefStoreTest, MissingParentFoldersAreCreated) {
