@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "platform/core/FromChars.h"
 #include "platform/io/PrintableText.h"
 #include "platform/prefs/PrefPath.h"
 #include "platform/prefs/sqlite/SqlitePrefStore.h"
@@ -32,7 +33,7 @@ bool parseInteger(std::string_view text, T& out) {
 bool parseReal(std::string_view text, double& out) {
     if (text.empty()) return false;
     const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    auto [ptr, ec] = fromChars(text.data(), end, out);
     return ec == std::errc() && ptr == end && std::isfinite(out);
 }
 

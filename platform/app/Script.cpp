@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/core/Engine.h"
+#include "platform/core/FromChars.h"
 #include "platform/core/SceneObject.h"
 #include "platform/ui/UI.h"
 
@@ -36,7 +37,7 @@ struct Bad {
 bool parseNumber(std::string_view text, double& out) {
     if (text.empty()) return false;
     const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    auto [ptr, ec] = fromChars(text.data(), end, out);
     return ec == std::errc() && ptr == end && std::isfinite(out);
 }
 

@@ -9,6 +9,8 @@
 #include <set>
 #include <system_error>
 
+#include "platform/core/FromChars.h"
+
 namespace fs = std::filesystem;
 
 namespace engine {
@@ -37,7 +39,7 @@ bool parseFloat(const std::string& word, float& out) {
     const char* begin = word.data();
     const char* end = begin + word.size();
     if (begin != end && *begin == '+') ++begin;
-    auto [ptr, ec] = std::from_chars(begin, end, out);
+    auto [ptr, ec] = fromChars(begin, end, out);
     return ec == std::errc() && ptr == end && begin != end && std::isfinite(out);
 }
 
