@@ -60,7 +60,7 @@ struct MidRun {
         std::string error;
         if (!game::buildGameScene(*engine, error)) throw std::runtime_error(error);
         engine->launch();
-        player = std::make_unique<game::AutoPlayer>(game::AutoPlayer::Skill::Perfect, 7);
+        player = std::make_unique<game::AutoPlayer>();
         for (int i = 0; i < static_cast<int>(warmSeconds / kDt); ++i) frame();
         if (!game::ApplicationModel::isPlayingState())
             throw std::runtime_error("the warm-up run ended");

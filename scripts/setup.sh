@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the tests and the windowed game need.
+# `--docs` also installs what scripts/player_stats.sh draws its plot with.
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,7 @@ packages=(
   xvfb xauth mesa-utils libgl1-mesa-dri
   clang-format sqlite3
 )
+if [ "${1:-}" = "--docs" ]; then packages+=(gnuplot-nox); fi
 
 missing=()
 for p in "${packages[@]}"; do

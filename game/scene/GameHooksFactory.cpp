@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "game/autoplay/AutoPlayer.h"
+#include "game/autoplay/HumanPlayer.h"
 #include "game/flow/ApplicationModel.h"
 #include "game/flow/GameController.h"
 #include "game/scene/GameScene.h"
@@ -24,8 +25,10 @@ engine::GameHooks makeGameHooks() {
     };
     hooks.makeAutoPlayer = [](const std::string& mode,
                               uint32_t seed) -> std::unique_ptr<engine::InputAgent> {
-        const auto skill = mode == "human" ? AutoPlayer::Skill::Human : AutoPlayer::Skill::Perfect;
-        return std::make_unique<AutoPlayer>(skill, seed);
+        if (mode == "perfect") return std::make_unique<AutoPlayer>();
+        if (const HumanProfile* profile = findHumanProfile(mode))
+            return std::make_unique<HumanPlayer>(*profile, seed);
+        return nullptr;
     };
     hooks.runStatus = [] {
         engine::RunStatus s;

@@ -35,7 +35,8 @@ struct GameHooks {
     std::function<bool(Engine& engine, std::string& error)> buildScene;
     /// Writes the game's own state as members of the dump's top-level object.
     std::function<void(JsonWriter& out)> dumpGame;
-    /// The built-in player: `mode` is "perfect" or "human"; `seed` drives its reaction noise.
+    /// The built-in player: `mode` is "perfect", "novice", "human" or "skilled"; `seed` drives
+    /// its timing noise. Null for an unknown mode.
     std::function<std::unique_ptr<InputAgent>(const std::string& mode, uint32_t seed)>
         makeAutoPlayer;
     std::function<RunStatus()> runStatus;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/app/Json.h"
+#include "platform/app/RunSummary.h"
 #include "platform/app/Script.h"
 #include "platform/app/StateDump.h"
 #include "platform/core/Engine.h"
@@ -143,8 +144,8 @@ int HeadlessDriver::runAutoplay() {
     // A run whose game time stops advancing (a pause that never ends) is cut off here.
     const double unscaledLimit = runSeconds * 10.0 + 600.0;
 
-    std::vector<int> scores;
-    scores.reserve(static_cast<size_t>(options_.runs));
+    std::vector<RunOutcome> outcomes;
+    outcomes.reserve(static_cast<size_t>(options_.runs));
     int survived = 0, falls = 0, stuck = 0;
     int exitStatus = kExitOk;
 
@@ -201,7 +202,8 @@ int HeadlessDriver::runAutoplay() {
                  << '\n';
             exitStatus = kExitRunFailed;
         }
-        scores.push_back(st.score);
+        const double played = started ? roundMillis(clock.time() - startTime) : 0.0;
+        outcomes.push_back({st.score, played});
 
         JsonWriter line(false);
         line.beginObject()
@@ -210,7 +212,7 @@ int HeadlessDriver::runAutoplay() {
             .field("score", st.score)
             .field("level", st.level)
             .field("bonus", st.bonus)
-            .field("seconds", started ? roundMillis(clock.time() - startTime) : 0.0)
+            .field("seconds", played)
             .field("ended", ended)
             .endObject();
         out_ << line.str() << '\n' << std::flush;
@@ -224,20 +226,19 @@ int HeadlessDriver::runAutoplay() {
         }
     }
 
-    std::vector<int> sorted = scores;
-    std::sort(sorted.begin(), sorted.end());
-    const size_t n = sorted.size();
-    const double median =
-        n % 2 ? sorted[n / 2] : (static_cast<double>(sorted[n / 2 - 1]) + sorted[n / 2]) / 2.0;
+    const RunSummary sum = summarizeRuns(outcomes);
     JsonWriter summary(false);
     summary.beginObject()
         .field("runs", options_.runs)
         .field("survived", survived)
         .field("falls", falls)
         .field("stuck", stuck)
-        .field("minScore", sorted.front())
-        .field("medianScore", median)
-        .field("maxScore", sorted.back())
+        .field("minScore", sum.minScore)
+        .field("q1Score", sum.q1Score)
+        .field("medianScore", sum.medianScore)
+        .field("q3Score", sum.q3Score)
+        .field("maxScore", sum.maxScore)
+        .field("lastedMinute", sum.lastedMinute)
         .endObject();
     out_ << summary.str() << '\n' << std::flush;
     return exitStatus;

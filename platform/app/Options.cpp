@@ -137,7 +137,8 @@ const std::vector<OptionDef>& optionDefs() {
          [](Options& o, Given&, const std::string& v) {
              return needPath("--dump", v, o.dumpPath);
          }},
-        {"--autoplay", Arg::None, "", "let the built-in player play (=perfect or =human)",
+        {"--autoplay", Arg::None, "",
+         "let the built-in player play (=perfect, novice, human, skilled)",
          [](Options& o, Given&, const std::string&) {
              o.autoplay = true;
              return std::string();
@@ -270,8 +271,10 @@ OptionsResult parseOptions(const std::vector<std::string>& args, const Options& 
         if (name == "--autoplay") {
             if (eq != std::string::npos) {
                 value = arg.substr(eq + 1);
-                if (value != "perfect" && value != "human")
-                    return fail(bad("--autoplay", "the mode perfect or human", value));
+                if (value != "perfect" && value != "human" && value != "novice" &&
+                    value != "skilled")
+                    return fail(
+                        bad("--autoplay", "the mode perfect, novice, human or skilled", value));
                 o.autoplayMode = value;
             }
         } else if (def->arg == Arg::None) {
@@ -297,8 +300,7 @@ std::string usage(const std::string& program, const Options& defaults) {
     std::ostringstream out;
     out << "usage: " << program << " [options]            play in a window\n"
         << "       " << program << " --headless [options] play on a virtual clock, no window\n"
-        << "       " << program
-        << " --autoplay[=perfect|human]   the built-in player plays in the window\n"
+        << "       " << program << " --autoplay[=MODE]   the built-in player plays in the window\n"
         << "       " << program << " --headless --autoplay [--runs N] [--run-seconds S]\n"
         << "\noptions:\n";
     for (const OptionDef& s : optionDefs()) {

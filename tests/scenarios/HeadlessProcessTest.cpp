@@ -120,6 +120,25 @@ TEST(HeadlessProcess, AHumanLikePlayerReachesAMedianOfAHundred) {
     EXPECT_GE((runs[4].score + runs[5].score) / 2, 100) << r.out;
 }
 
+double medianScore(const std::string& out) {
+    const size_t at = out.find("\"medianScore\":");
+    return at == std::string::npos ? -1.0 : std::stod(out.substr(at + 14));
+}
+
+TEST(HeadlessProcess, TheHumanLikeLevelsScoreInTheirOrder) {
+    // Slower reactions and looser timing fall sooner: novice < human < skilled.
+    double last = -1.0;
+    for (const char* level : {"novice", "human", "skilled"}) {
+        const auto r = runDuohop(std::string("--headless --autoplay=") + level +
+                                 " --runs 20 --run-seconds 180");
+        ASSERT_EQ(r.status, 0) << r.out;
+        ASSERT_EQ(parseRuns(r.out).size(), 20u) << r.out;
+        const double median = medianScore(r.out);
+        EXPECT_GT(median, last) << level << "\n" << r.out;
+        last = median;
+    }
+}
+
 TEST(HeadlessProcess, BadInputIsRejectedWithItsExitStatus) {
     TempDir dir;
     const std::string bad = dir.file("bad.txt");

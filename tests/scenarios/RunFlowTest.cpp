@@ -66,7 +66,7 @@ TEST_F(GameFixture, ARunEndsInGameOverAndStoresTheBestScoreAndTheBonusBalance) {
     EXPECT_FALSE(visible("HomeLayer"));
 
     // Play well until a bonus has been picked up, then let go: the balls run off the track.
-    game::AutoPlayer player(game::AutoPlayer::Skill::Perfect, 11);
+    game::AutoPlayer player;
     for (int i = 0; i < 60 * 120 && ApplicationModel::bonusScore < 2; ++i) {
         player.beforeFrame(engine());
         engine().frame(kDt);
@@ -158,7 +158,7 @@ TEST_F(GameFixture, LeavingAPausedRunKeepsTheStoredScoresAndAFreshRunStartsNorma
     EXPECT_EQ(ApplicationModel::bonusScore, 9) << "loaded by the home screen";
     press("PlayButton");
     press("How2PlayPlayButton");
-    game::AutoPlayer player(game::AutoPlayer::Skill::Perfect, 5);
+    game::AutoPlayer player;
     for (int i = 0; i < 60 * 90 && ApplicationModel::bonusScore == 9; ++i) {
         player.beforeFrame(engine());
         engine().frame(kDt);

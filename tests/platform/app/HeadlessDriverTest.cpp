@@ -453,8 +453,11 @@ TEST_F(HeadlessDriverTest, AutoplayRunsEachSeedOnAFreshEngineAndReports) {
     EXPECT_EQ(sum["falls"].number, 2);
     EXPECT_EQ(sum["stuck"].number, 0);
     EXPECT_EQ(sum["minScore"].number, 10);
+    EXPECT_EQ(sum["q1Score"].number, 10);
     EXPECT_EQ(sum["medianScore"].number, 10);
+    EXPECT_EQ(sum["q3Score"].number, 15.5);
     EXPECT_EQ(sum["maxScore"].number, 21);
+    EXPECT_EQ(sum["lastedMinute"].number, 0);
 
     // The dump is of the last run, on its own fresh preference store.
     const testjson::Value last = readJson(path("last.json"));

@@ -104,6 +104,9 @@ TEST(Options, GoodCommandLines) {
              EXPECT_DOUBLE_EQ(o.runSeconds, 30.5);
              EXPECT_EQ(o.dumpPath, "d.json");
          }},
+        {"--autoplay=novice --runs 100",
+         [](const Options& o) { EXPECT_EQ(o.autoplayMode, "novice"); }},
+        {"--autoplay=skilled", [](const Options& o) { EXPECT_EQ(o.autoplayMode, "skilled"); }},
         {"--seed 3 --seed 5", [](const Options& o) { EXPECT_EQ(o.seed, 5u); }},  // last one wins
         {"--fullscreen --font /f.ttf --screenshot shot.png --width 540",
          [](const Options& o) {
@@ -148,7 +151,7 @@ TEST(Options, BadCommandLinesNameTheProblem) {
         {{"--frames", "1.5"}, "--frames expects"},
         {{"--headless", "--seconds", "1", "--frames", "2"}, "give one"},
         {{"--headless=yes"}, "--headless takes no value"},
-        {{"--autoplay=lazy"}, "perfect or human"},
+        {{"--autoplay=lazy"}, "perfect, novice, human or skilled"},
         {{"--runs", "3"}, "--runs needs --autoplay"},
         {{"--run-seconds", "3"}, "--run-seconds needs --autoplay"},
         {{"--autoplay", "--runs", "0"}, "--runs expects"},

@@ -1,0 +1,170 @@
+#include "game/autoplay/HumanPlayer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/autoplay/TrackView.h"
+#include "game/balls/Ball3D.h"
+#include "game/flow/ApplicationModel.h"
+#include "platform/core/Engine.h"
+#include "platform/physics/Physics.h"
+
+namespace game {
+
+using engine::SceneObject;
+using namespace autoplay;
+
+namespace {
+
+/// Responses faster than this to something just seen are guesses, not reactions.
+constexpr double REACTION_FLOOR = 0.150;
+/// Taps of the two hands closer together than this interfere: each hand's timing is pulled
+/// towards the other's, so both spread more.
+constexpr double CROWDED_GAP = 0.200;
+/// Timing a moment further ahead is less exact: the error of a timed interval grows in
+/// proportion to its length, by about 5 %.
+constexpr double TIMING_WEBER = 0.05;
+/// People aim inside a safe window by about two of their own spreads from the edge they fear
+/// (here landing short of the next cube).
+constexpr double AIM_SPREADS = 2.0;
+/// Where a landing is safe as the player sees it: the ball comes down past the next cube's
+/// near end. (The physics holds a landing down to about 0.3 units short of it.)
+constexpr float LAND_MARGIN = 0.0f;
+/// A tap timed without watching its approach is timed at most this far ahead; a need further
+/// off waits for another look.
+constexpr double MAX_BLIND_LEAD = 0.8;
+/// A tap shows as a hop only a frame or two later; the player watches it go.
+constexpr double HOP_SHOWS_AFTER = 0.1;
+
+double gaussian(engine::Random& random) {
+    // Box-Muller on the seeded stream, so a seed replays the same player.
+    const double u1 = 1.0 - static_cast<double>(random.value());  // (0, 1]
+    const double u2 = static_cast<double>(random.value());
+    return std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
+}
+
+}  // namespace
+
+const HumanProfile* findHumanProfile(std::string_view name) {
+    for (const HumanProfile* p :
+         {&human_profiles::NOVICE, &human_profiles::HUMAN, &human_profiles::SKILLED})
+        if (name == p->name) return p;
+    return nullptr;
+}
+
+TapTiming timeTap(const HumanProfile& profile, const TapNeed& need, engine::Random& random) {
+    TapTiming t;
+    t.crowded = need.otherHandAt >= 0.0 && std::fabs(need.otherHandAt - need.early) < CROWDED_GAP;
+    const double base = t.crowded ? profile.crowdedSpread : profile.tapSpread;
+    const double lead = std::max(0.0, need.early - need.now);
+    const double spread = std::hypot(base, TIMING_WEBER * lead);
+    const double aim = std::min(need.early + AIM_SPREADS * spread, 0.5 * (need.early + need.late));
+
+    // Seen coming, a tap lands on its moment with the rhythm's spread; seen too late for that,
+    // it follows a reaction time (which varies itself) after the eyes took the need in.
+    const double reaction =
+        std::max(REACTION_FLOOR, profile.reactionMean + profile.reactionSd * gaussian(random));
+    const double reacted = need.seenAt + reaction;
+    t.reacted = reacted >= aim;
+    t.aimedAt = std::max(aim, reacted);
+    t.tapAt = std::max(need.now, t.reacted ? reacted : aim + spread * gaussian(random));
+    return t;
+}
+
+HumanPlayer::HumanPlayer(const HumanProfile& profile, uint32_t seed)
+    : profile_(profile), random_(seed * 2654435761u + 17u) {}
+
+bool HumanPlayer::nextHop(engine::Engine& e, SceneObject& ball, int side, double now,
+                          TapNeed& need) const {
+    // Where the ball is free to hop again: now on its lane, or where the hop in the air ends.
+    const engine::Vec3 p = ball.position();
+    const float speed = runSpeed(ball);
+    if (speed <= 0.0f) return false;
+    float lane = laneUnder(side, p);
+    double readyAt = now;
+    if (std::isnan(lane)) {
+        const auto* body = ball.get<engine::Rigidbody>();
+        if (!body || body->velocity().x == 0.0f) return false;
+        lane = LANES[side][body->velocity().x > 0.0f ? 1 : 0];
+        readyAt = now + std::fabs(lane - p.x) / Ball3D::HOP_SIDE_SPEED;
+    }
+    const float readyZ = p.z + speed * static_cast<float>(readyAt - now);
+    const float carriedUntil = supportEnd(e.scene(), lane, readyZ);
+    if (carriedUntil < readyZ - reach()) return false;  // nothing carries it: too late
+    Span next;
+    if (!nextCube(e.scene(), otherLane(side, lane), readyZ + speed * hopAirTime(), next))
+        return false;  // the next cube has not settled into sight yet
+
+    // A good tap brings the hop down on the next cube before the ball rolls off its own.
+    need.now = now;
+    need.early =
+        std::max(readyAt, now + (next.begin + LAND_MARGIN - speed * hopAirTime() - p.z) / speed);
+    need.late = now + (carriedUntil - p.z) / speed;
+    need.seenAt = gazeSettlesAt_;
+    return true;
+}
+
+void HumanPlayer::commit(int side, TapNeed need) {
+    Hand& hand = hands_[static_cast<size_t>(side)];
+    const Hand& other = hands_[static_cast<size_t>(1 - side)];
+    need.otherHandAt = other.tapAt >= 0.0 ? other.aimedAt : other.firedAt;
+    const TapTiming t = timeTap(profile_, need, random_);
+    hand.aimedAt = t.aimedAt;
+    hand.tapAt = t.tapAt;
+    hand.dueAt = t.tapAt;  // then its next hop wants the eyes
+}
+
+void HumanPlayer::look(engine::Engine& e, double now) {
+    const int here = gazeSide_, there = 1 - gazeSide_;
+    Hand& mine = hands_[static_cast<size_t>(here)];
+    const Hand& theirs = hands_[static_cast<size_t>(there)];
+    const double leaveBy = theirs.dueAt - profile_.switchTime;
+
+    if (mine.tapAt < 0.0) {
+        if (mine.firedAt >= 0.0 && now - mine.firedAt < HOP_SHOWS_AFTER) return;
+        SceneObject* ball = e.scene().find(here == 0 ? "BallLeft" : "BallRight");
+        TapNeed need;
+        if (!ball || !nextHop(e, *ball, here, now, need)) {
+            mine.dueAt = now;  // nothing to settle yet: keep watching unless needed over there
+            if (now < leaveBy) return;
+        } else {
+            // Watching, a tap is settled a reaction time ahead: after that it cannot change.
+            const double settleAt = need.early - profile_.reactionMean;
+            if (now >= settleAt) {
+                commit(here, need);
+            } else if (now < leaveBy) {
+                mine.dueAt = settleAt;
+                return;
+            } else if (need.early - now <= MAX_BLIND_LEAD) {
+                commit(here, need);  // needed over there first: time it without watching
+            } else {
+                mine.dueAt = settleAt - profile_.switchTime;  // come back for it
+            }
+        }
+    }
+    if (theirs.dueAt < mine.dueAt) {
+        gazeSide_ = there;
+        gazeSettlesAt_ = now + profile_.switchTime;
+    }
+}
+
+void HumanPlayer::beforeFrame(engine::Engine& e) {
+    fingers_.liftPending(e);
+    if (!ApplicationModel::isPlayingState()) {
+        hands_ = {};
+        fingers_.startNextRun(e);
+        return;
+    }
+    const double now = e.clock().unscaledTime();
+    for (int side = 0; side < 2; ++side) {
+        Hand& hand = hands_[static_cast<size_t>(side)];
+        if (hand.tapAt >= 0.0 && now >= hand.tapAt) {
+            fingers_.tap(e, side);
+            hand.tapAt = -1.0;
+            hand.firedAt = now;
+        }
+    }
+    if (gazeSettled(now)) look(e, now);  // else the eyes are on their way
+}
+
+}  // namespace game

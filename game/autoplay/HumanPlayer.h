@@ -1,0 +1,101 @@
+#pragma once
+/// A built-in player that plays like a person, to tell how hard the game is for one. It has one
+/// pair of eyes: it watches one ball at a time and needs time to look across to the other. What
+/// it sees coming on the track ahead it taps at the moment it aims for, with the spread of
+/// people's taps to a beat; what it sees too late it answers after a visual reaction time. A
+/// tap settled for one ball goes in while the eyes are on the other. It plays only through
+/// injected touches, like AutoPlayer.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "game/autoplay/Fingers.h"
+#include "platform/app/GameHooks.h"
+#include "platform/time/Random.h"
+
+namespace engine {
+class SceneObject;
+}
+
+namespace game {
+
+/// How one kind of player sees and taps. Times in seconds.
+struct HumanProfile {
+    const char* name;
+    double reactionMean;   ///< from seeing a need to the finger's touch
+    double reactionSd;     ///< reaction times vary from one response to the next
+    double tapSpread;      ///< SD of an anticipated tap around the moment aimed for
+    double crowdedSpread;  ///< the same when the other hand taps close by in time
+    double switchTime;     ///< to move the eyes to the other ball and take it in
+};
+
+namespace human_profiles {
+
+/// New to the game: a slow, deliberate response, loose timing and a slow glance across.
+inline constexpr HumanProfile NOVICE{"novice", 0.300, 0.050, 0.060, 0.085, 0.250};
+/// A typical player: simple visual reactions of 200–250 ms, taps to a beat spread by about
+/// 40 ms, half as much again when both hands act close together; a glance across the screen
+/// (the eyes' start-up latency and the move) of about 180 ms.
+inline constexpr HumanProfile HUMAN{"human", 0.230, 0.035, 0.040, 0.060, 0.180};
+/// Practised: quick reactions and a tight, well-trained rhythm.
+inline constexpr HumanProfile SKILLED{"skilled", 0.195, 0.025, 0.025, 0.035, 0.130};
+
+}  // namespace human_profiles
+
+/// The profile named `name` ("novice", "human", "skilled"), or null.
+const HumanProfile* findHumanProfile(std::string_view name);
+
+/// One tap to time, in unscaled seconds.
+struct TapNeed {
+    double now = 0.0;
+    double early = 0.0;         ///< first moment a tap lands the hop on the next cube
+    double late = 0.0;          ///< the ball rolls off what carries it
+    double seenAt = 0.0;        ///< when the eyes took the situation in
+    double otherHandAt = -1.0;  ///< the other hand's nearest tap, < 0 when none
+};
+
+struct TapTiming {
+    double aimedAt = 0.0;  ///< the moment the player means to tap
+    double tapAt = 0.0;    ///< when the finger actually comes down (never before `now`)
+    bool reacted = false;  ///< seen too late to anticipate: a reaction time after `seenAt`
+    bool crowded = false;  ///< the other hand taps close by
+};
+
+/// When a player of `profile` taps for `need`; draws its noise from `random`.
+TapTiming timeTap(const HumanProfile& profile, const TapNeed& need, engine::Random& random);
+
+class HumanPlayer final : public engine::InputAgent {
+public:
+    HumanPlayer(const HumanProfile& profile, uint32_t seed);
+
+    void beforeFrame(engine::Engine& engine) override;
+
+    /// Which ball the eyes are on (0 left, 1 right), and whether they have arrived there.
+    int gazeSide() const { return gazeSide_; }
+    bool gazeSettled(double now) const { return now >= gazeSettlesAt_; }
+
+private:
+    struct Hand {
+        double tapAt = -1.0;    ///< unscaled time of the settled tap; < 0 when none
+        double aimedAt = -1.0;  ///< the moment that tap aims for
+        double firedAt = -1.0;  ///< when the last tap went in
+        double dueAt = 0.0;     ///< when this ball wants the eyes next
+    };
+    /// The window of a good tap for the ball's next hop, when there is one to see.
+    bool nextHop(engine::Engine& engine, engine::SceneObject& ball, int side, double now,
+                 TapNeed& need) const;
+    /// Settles the moment of a tap for `side`'s next hop.
+    void commit(int side, TapNeed need);
+    /// The eyes rest on a ball: settle what is due there, then look where they are needed next.
+    void look(engine::Engine& engine, double now);
+
+    const HumanProfile& profile_;
+    engine::Random random_;
+    autoplay::Fingers fingers_;
+    std::array<Hand, 2> hands_{};
+    int gazeSide_ = 0;
+    double gazeSettlesAt_ = 0.0;
+};
+
+}  // namespace game

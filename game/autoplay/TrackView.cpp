@@ -1,0 +1,92 @@
+#include "game/autoplay/TrackView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/balls/Ball3D.h"
+#include "game/persistence/Constants.h"
+#include "game/scene/Tuning.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
+#include "platform/physics/Physics.h"
+
+namespace game::autoplay {
+
+namespace {
+
+constexpr float HALF_WIDTH = tuning::TRACK_WIDTH * 0.5f;
+/// A cube above this height is still sinking onto the track (or parked off it).
+constexpr float SETTLED_HEIGHT = 0.5f;
+/// Closer than this to a sub-lane's x the ball sits on it (a hop snaps exactly onto it).
+constexpr float ON_LANE = 0.01f;
+
+bool onLane(float x, float lane) {
+    return std::fabs(x - lane) < HALF_WIDTH;
+}
+
+}  // namespace
+
+float reach() {
+    return tuning::BALL_RADIUS;
+}
+
+float hopAirTime() {
+    return 2.0f * Ball3D::HOP_UP_SPEED / tuning::GRAVITY;
+}
+
+float hopSideTime() {
+    return (LANES[0][1] - LANES[0][0]) / Ball3D::HOP_SIDE_SPEED;
+}
+
+float laneUnder(int side, engine::Vec3 ball) {
+    for (float lane : LANES[side])
+        if (std::fabs(ball.x - lane) < ON_LANE) return lane;
+    return NAN;
+}
+
+float otherLane(int side, float lane) {
+    return lane == LANES[side][0] ? LANES[side][1] : LANES[side][0];
+}
+
+bool nextCube(const engine::Scene& scene, float lane, float z, Span& out) {
+    bool found = false;
+    for (const auto& obj : scene.objects()) {
+        if (obj->tag() != Constants::TAG_CUBE_ITEM || !obj->activeInHierarchy()) continue;
+        const engine::Vec3 p = obj->position();
+        if (!onLane(p.x, lane) || p.y > SETTLED_HEIGHT) continue;
+        const float half = obj->localScale().z * 0.5f;
+        const Span s{p.z - half, p.z + half};
+        if (s.end - reach() < z) continue;
+        if (!found || s.begin < out.begin) {
+            out = s;
+            found = true;
+        }
+    }
+    return found;
+}
+
+float supportEnd(const engine::Scene& scene, float lane, float z) {
+    // Pieces that meet carry the ball on: the runway hands it to the first cube.
+    float end = -1e9f;
+    for (float at = z;;) {
+        float reached = end;
+        for (const auto& obj : scene.objects()) {
+            const bool track = obj->tag() == Constants::TAG_CUBE_ITEM || obj->tag() == "Runway";
+            if (!track || !obj->activeInHierarchy()) continue;
+            const engine::Vec3 p = obj->position();
+            if (!onLane(p.x, lane) || p.y > SETTLED_HEIGHT) continue;
+            const float half = obj->localScale().z * 0.5f;
+            if (p.z - half <= at + reach() && p.z + half + reach() >= at)
+                reached = std::max(reached, p.z + half);
+        }
+        if (reached <= end) return end;
+        end = at = reached;
+    }
+}
+
+float runSpeed(const engine::SceneObject& ball) {
+    const auto* body = ball.get<engine::Rigidbody>();
+    return body ? body->velocity().z : 0.0f;
+}
+
+}  // namespace game::autoplay

@@ -1,0 +1,47 @@
+#pragma once
+/// What a player can see of the track: the sub-lanes, the cube ahead on a lane and the end of
+/// whatever carries a ball. Read from the scene's placed objects, as they are drawn; the built-in
+/// players decide from this alone and act only through touches.
+
+#include "platform/core/Types.h"
+
+namespace engine {
+class Scene;
+class SceneObject;
+}  // namespace engine
+
+namespace game::autoplay {
+
+/// Sub-lane x positions of the left (0) and right (1) track.
+inline constexpr float LANES[2][2] = {{-3.75f, -1.5f}, {1.5f, 3.75f}};
+
+/// A stretch of track along z.
+struct Span {
+    float begin = 0.0f, end = 0.0f;
+};
+
+/// How far past a cube's end the ball still rolls on it: its radius.
+float reach();
+
+/// Seconds from take-off until a hop is back at its take-off height: the kick up brought
+/// back by gravity.
+float hopAirTime();
+/// Seconds a hop takes to reach the other sub-lane, where it ends.
+float hopSideTime();
+
+/// The sub-lane of `side` the ball sits exactly on, or NAN while it is between them.
+float laneUnder(int side, engine::Vec3 ball);
+/// The other sub-lane of the same track.
+float otherLane(int side, float lane);
+
+/// The settled cube on `lane` nearest ahead whose far end (less the ball's reach) lies beyond
+/// `z`; cubes still sinking into place are not yet there to land on.
+bool nextCube(const engine::Scene& scene, float lane, float z, Span& out);
+/// End of whatever carries a ball on `lane` from depth `z` on (a cube or the start runway, and
+/// what meets its end); a very large negative number when nothing does.
+float supportEnd(const engine::Scene& scene, float lane, float z);
+
+/// The ball's run speed along the track, units per second.
+float runSpeed(const engine::SceneObject& ball);
+
+}  // namespace game::autoplay
