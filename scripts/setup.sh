@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth mesa-utils libgl1-mesa-dri
   clang-format sqlite3
+  libvorbis-dev
 )
 if [ "${1:-}" = "--docs" ]; then packages+=(gnuplot-nox); fi
 

@@ -39,6 +39,11 @@ void AssetWriter::wav(const std::string& path, const std::vector<float>& samples
     done(writeWav(file.string(), samples, sampleRate), file, "WAV");
 }
 
+void AssetWriter::ogg(const std::string& path, const Stereo& samples, int sampleRate) {
+    auto file = prepare(path, ".ogg");
+    done(writeOgg(file.string(), samples, sampleRate, 0.4f), file, "Ogg Vorbis");
+}
+
 void AssetWriter::material(const std::string& path, const std::string& text) {
     auto file = prepare(path, ".mat");
     std::ofstream out(file, std::ios::binary | std::ios::trunc);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "OggWriter.h"
 #include "Raster.h"
 
 namespace assetgen {
@@ -21,6 +22,8 @@ public:
     void png(const std::string& path, const Raster& image);
     /// 16-bit PCM mono; samples in -1..1 are clipped.
     void wav(const std::string& path, const std::vector<float>& samples, int sampleRate);
+    /// Ogg Vorbis, stereo, at a quality that keeps music small and clean.
+    void ogg(const std::string& path, const Stereo& samples, int sampleRate);
     void material(const std::string& path, const std::string& text);
 
     int written() const { return written_; }

@@ -206,6 +206,19 @@ void writeIcons(TaskList& jobs, AssetWriter& out) {
                kWhite);
         out.png("UI/icon_cart", r);
     });
+    jobs.add([&out] {
+        // Share: three linked nodes, the sign phones use for handing something on.
+        Raster r = blank();
+        r.fill(px([](V2 p) {
+                   const V2 a{0.70f, 0.25f}, b{0.30f, 0.50f}, c{0.70f, 0.75f};
+                   float nodes = sdfUnion(sdfCircle(p, a, 0.11f),
+                                          sdfUnion(sdfCircle(p, b, 0.11f), sdfCircle(p, c, 0.11f)));
+                   float links = sdfUnion(sdfSegment(p, a, b, 0.035f), sdfSegment(p, b, c, 0.035f));
+                   return sdfUnion(nodes, links);
+               }),
+               kWhite);
+        out.png("UI/icon_share", r);
+    });
 }
 
 }  // namespace assetgen

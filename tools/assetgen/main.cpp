@@ -7,6 +7,7 @@
 #include "AssetWriter.h"
 #include "Font.h"
 #include "Materials.h"
+#include "Music.h"
 #include "Palette.h"
 #include "Sounds.h"
 #include "Sprites.h"
@@ -35,8 +36,10 @@ int main(int argc, char** argv) {
     assetgen::TaskList jobs;
     jobs.add([&] { assetgen::writeMaterials(out); });
     jobs.add([&] { assetgen::writeSounds(out); });
+    jobs.add([&] { assetgen::writeMusic(out); });
     assetgen::writeUiSprites(jobs, out, font);
     assetgen::writeIcons(jobs, out);
+    assetgen::writeAppIcon(jobs, out);
     assetgen::writeKitSprites(jobs, out);
     jobs.run();
 
