@@ -8,6 +8,7 @@
 #include "game/scene/GameHooksFactory.h"
 #include "platform/app/HeadlessDriver.h"
 #include "platform/app/Options.h"
+#include "platform/assets/AssetPath.h"
 #ifdef DUOHOP_WITH_WINDOW
 #include "platform/app/WindowedDriver.h"
 #endif
@@ -15,11 +16,18 @@
 #ifndef DUOHOP_DEFAULT_ASSETS
 #define DUOHOP_DEFAULT_ASSETS ""
 #endif
+#ifndef DUOHOP_INSTALLED_ASSETS
+#define DUOHOP_INSTALLED_ASSETS "../share/duohop/assets"
+#endif
+#ifndef DUOHOP_VERSION
+#define DUOHOP_VERSION "unknown"
+#endif
 
 int main(int argc, char** argv) {
     const std::string program = "duohop";
     engine::Options defaults;
-    defaults.assetsDir = DUOHOP_DEFAULT_ASSETS;
+    defaults.assetsDir = engine::defaultAssetsDir(engine::executableDir(), DUOHOP_INSTALLED_ASSETS,
+                                                  DUOHOP_DEFAULT_ASSETS);
 
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const engine::OptionsResult parsed = engine::parseOptions(args, defaults);
@@ -31,6 +39,10 @@ int main(int argc, char** argv) {
     const engine::Options& options = parsed.options;
     if (options.help) {
         std::cout << engine::usage(program, defaults);
+        return engine::kExitOk;
+    }
+    if (options.version) {
+        std::cout << program << " " << DUOHOP_VERSION << '\n';
         return engine::kExitOk;
     }
 

@@ -83,6 +83,11 @@ const std::vector<OptionDef>& optionDefs() {
              o.help = true;
              return std::string();
          }},
+        {"--version", Arg::None, "", "print the version and exit",
+         [](Options& o, Given&, const std::string&) {
+             o.version = true;
+             return std::string();
+         }},
         {"--headless", Arg::None, "", "run without a window on a virtual clock",
          [](Options& o, Given&, const std::string&) {
              o.headless = true;
@@ -102,7 +107,7 @@ const std::vector<OptionDef>& optionDefs() {
              o.dt = dt;
              return std::string();
          }},
-        {"--seconds", Arg::Required, "T", "run length in seconds of unscaled time (default 10)",
+        {"--seconds", Arg::Required, "T", "run length in seconds of unscaled time",
          [](Options& o, Given& g, const std::string& v) {
              double s = 0.0;
              if (!parseReal(v, s) || s < 0.0 || s > kMaxSeconds)
@@ -287,7 +292,7 @@ OptionsResult parseOptions(const std::vector<std::string>& args, const Options& 
         }
         if (std::string why = def->apply(o, given, value); !why.empty()) return fail(why);
     }
-    if (o.help) {
+    if (o.help || o.version) {
         result.ok = true;
         return result;
     }
@@ -312,10 +317,19 @@ std::string usage(const std::string& program, const Options& defaults) {
             left += "  ";
         out << left << s.help << '\n';
     }
-    out << "\ndefaults: --seed " << defaults.seed << ", --dt 1/60, --seconds 10, "
-        << "--assets " << (defaults.assetsDir.empty() ? "(none)" : defaults.assetsDir) << "\n"
-        << "Headless runs keep preferences in memory unless --prefs is given; the window uses\n"
-        << "the per-user preference file.\n"
+    const std::string assets = defaults.assetsDir.empty() ? "(none)" : defaults.assetsDir;
+    out << "\ndefaults in the window:\n"
+        << "  a 540 x 960 window that plays live on the wall clock until you close it;\n"
+        << "  --seconds/--frames close it after that long; a --script or --screenshot run\n"
+        << "  uses fixed frames of --dt (1/60) and lasts 10 s unless given\n"
+        << "  preferences: the per-user file ("
+        << "$XDG_DATA_HOME/duohop/prefs.db, else\n"
+        << "  ~/.local/share/duohop/prefs.db); in memory with --autoplay, --script, --screenshot\n"
+        << "defaults headless (--headless, --runs, --run-seconds):\n"
+        << "  a 1080 x 1920 screen, --dt 1/60, --seconds 10; --autoplay: --runs 1,\n"
+        << "  --run-seconds 600; preferences in memory unless --prefs is given\n"
+        << "both: --seed " << defaults.seed << ", --autoplay mode perfect, --assets " << assets
+        << "\n"
         << "exit status: 0 done, 1 the run failed, 2 bad arguments or script, 3 missing assets\n"
         << "or an unusable preference file.\n";
     return out.str();

@@ -24,6 +24,7 @@ constexpr int kExitSetup = 3;      ///< missing assets or an unusable preference
 
 struct Options {
     bool help = false;
+    bool version = false;
     /// Run without a window (also implied by --autoplay).
     bool headless = false;
 

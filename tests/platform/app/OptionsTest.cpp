@@ -115,6 +115,7 @@ TEST(Options, GoodCommandLines) {
              EXPECT_EQ(o.screenshotPath, "shot.png");
          }},
         {"-h", [](const Options& o) { EXPECT_TRUE(o.help); }},
+        {"--version --seconds 1 --frames 2", [](const Options& o) { EXPECT_TRUE(o.version); }},
         {"--headless --help --seconds 1 --frames 2", [](const Options& o) { EXPECT_TRUE(o.help); }},
     };
     for (const Case& c : cases) {
@@ -187,9 +188,16 @@ TEST(Options, UsageListsEveryOptionAndTheDefaults) {
     for (const char* name :
          {"--headless", "--seed", "--dt", "--seconds", "--frames", "--prefs", "--assets",
           "--script", "--dump", "--autoplay", "--runs", "--run-seconds", "--width", "--height",
-          "--fullscreen", "--font", "--screenshot", "--help"})
+          "--fullscreen", "--font", "--screenshot", "--help", "--version"})
         EXPECT_NE(text.find(name), std::string::npos) << name;
     EXPECT_NE(text.find("/gen/assets"), std::string::npos);
+    // The ten-second default belongs to headless and recorded runs, not to live play.
+    const size_t window = text.find("defaults in the window");
+    const size_t headless = text.find("defaults headless");
+    ASSERT_NE(window, std::string::npos);
+    ASSERT_NE(headless, std::string::npos);
+    EXPECT_NE(text.substr(window, headless - window).find("until you close it"), std::string::npos);
+    EXPECT_NE(text.find("--seconds 10", headless), std::string::npos);
 }
 
 class OpenPreferences : public ::testing::Test {
