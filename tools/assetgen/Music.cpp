@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AssetWriter.h"
+#include "Noise.h"
 #include "Sounds.h"
 
 namespace assetgen {
@@ -25,18 +26,6 @@ constexpr double kSr = kSampleRate;
 double midiHz(int note) {
     return 440.0 * std::pow(2.0, (note - 69) / 12.0);
 }
-
-/// Deterministic white noise.
-class Noise {
-public:
-    float next() {
-        state_ = state_ * 1664525u + 1013904223u;
-        return static_cast<float>(state_ >> 8) / 8388608.0f - 1.0f;
-    }
-
-private:
-    uint32_t state_ = 0x1234567u;
-};
 
 /// PolyBLEP correction: band-limits the jump of a saw or square at phase 0, so high notes do
 /// not alias into harsh inharmonic whistles.
@@ -331,7 +320,7 @@ double musicLoopSeconds() {
 Stereo renderMusic() {
     const size_t loop = at(musicLoopSeconds());
     Bus drums(loop + at(kTail)), tonal(loop + at(kTail));
-    Noise noise;
+    Noise noise(0x1234567u);
 
     for (int bar = 0; bar < kBars; ++bar) {
         const double t0 = barStart(bar);

@@ -4,23 +4,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Noise.h"
+
 namespace assetgen {
 
 namespace {
 
 constexpr float kTwoPi = 6.28318530718f;
-
-/// Deterministic noise so every build writes the same bytes.
-class Noise {
-public:
-    float next() {
-        state_ = state_ * 1664525u + 1013904223u;
-        return static_cast<float>(state_ >> 8) / 8388608.0f - 1.0f;
-    }
-
-private:
-    uint32_t state_ = 0x2545F491u;
-};
 
 /// Mix buffer with note helpers; times in seconds.
 class Mix {
