@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "platform/render/gl/StbImage.h"
 
@@ -156,6 +157,56 @@ TEST_F(WindowSmokeTest, BadInputIsReportedBeforeAWindowOpens) {
     auto missing = runDuohop("--assets '" + dir.file("no-such-folder") + "' --seconds 0.1");
     EXPECT_EQ(missing.status, 3) << missing.out;
     EXPECT_NE(missing.out.find("does not exist"), std::string::npos) << missing.out;
+}
+
+}  // namespace
+
+namespace {
+
+/// Sets an environment variable for the scope, then puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        had_ = std::getenv(name) != nullptr;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+/// Lines of `text` that contain `needle` (every non-empty line when it is empty).
+int linesWith(const std::string& text, const std::string& needle) {
+    int n = 0;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        n += !line.empty() && line.find(needle) != std::string::npos;
+    return n;
+}
+
+TEST(WindowWithoutSound, SaysSoInExactlyOneLine) {
+    // ALSA with a configuration that names no device stands for a machine without a sound
+    // card, whatever this machine has; left alone, ALSA's library prints its own errors.
+    TempDir dir;
+    const std::string conf = dir.file("alsa.conf");
+    std::ofstream(conf) << "";
+    const ScopedEnv driver("SDL_AUDIODRIVER", "alsa");
+    const ScopedEnv alsa("ALSA_CONFIG_PATH", conf);
+    const auto r = runDuohop("--assets '" + std::string(DUOHOP_TEST_ASSETS) +
+                             "' --seconds 0.3 --screenshot '" + dir.file("shot.png") + "'");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(linesWith(r.out, "ALSA lib"), 0) << r.out;
+    EXPECT_EQ(linesWith(r.out, "without sound"), 1) << r.out;
+    EXPECT_EQ(linesWith(r.out, ""), 1) << r.out;  // and nothing else
 }
 
 }  // namespace

@@ -6,9 +6,13 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include "platform/audio/mixer/AlsaErrorsSilenced.h"
+
 namespace engine {
 
 std::unique_ptr<MixerAudioBackend> MixerAudioBackend::open(std::string& error) {
+    // The one line about missing sound is ours (the caller's); the audio library keeps quiet.
+    const AlsaErrorsSilenced quietAlsa;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = std::string("no audio: ") + SDL_GetError();
         return nullptr;

@@ -1,0 +1,26 @@
+#include "platform/audio/mixer/AlsaErrorsSilenced.h"
+
+#include <dlfcn.h>
+
+namespace engine {
+
+namespace {
+
+void quiet(const char*, int, const char*, int, const char*, ...) {}
+
+}  // namespace
+
+AlsaErrorsSilenced::AlsaErrorsSilenced() {
+    // The same soname SDL loads, so this is the one instance whose handler counts.
+    library_ = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!library_) return;
+    setHandler_ = reinterpret_cast<SetHandler>(dlsym(library_, "snd_lib_error_set_handler"));
+    if (setHandler_) setHandler_(&quiet);
+}
+
+AlsaErrorsSilenced::~AlsaErrorsSilenced() {
+    if (setHandler_) setHandler_(nullptr);  // null restores ALSA's default handler
+    if (library_) dlclose(library_);
+}
+
+}  // namespace engine
