@@ -9,10 +9,10 @@
 #include <string>
 
 #include "game/autoplay/AutoPlayer.h"
-#include "game/flow/ApplicationModel.h"
+#include "game/model/ApplicationModel.h"
 #include "game/scene/GameScene.h"
 #include "game/track/MapCube.h"
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace {
 std::atomic<long long> g_allocations{0};  // every operator new in this process

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "game/autoplay/TrackView.h"
-#include "game/flow/ApplicationModel.h"
-#include "platform/core/Engine.h"
+#include "game/model/ApplicationModel.h"
+#include "platform/engine/Engine.h"
 
 namespace game {
 

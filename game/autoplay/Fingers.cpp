@@ -1,6 +1,6 @@
 #include "game/autoplay/Fingers.h"
 
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/ui/UI.h"
 
 namespace game::autoplay {

@@ -5,8 +5,8 @@
 
 #include "game/autoplay/TrackView.h"
 #include "game/balls/Ball3D.h"
-#include "game/flow/ApplicationModel.h"
-#include "platform/core/Engine.h"
+#include "game/model/ApplicationModel.h"
+#include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
 
 namespace game {

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "game/balls/Ball3D.h"
+#include "game/model/Tuning.h"
 #include "game/persistence/Constants.h"
-#include "game/scene/Tuning.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/physics/Physics.h"

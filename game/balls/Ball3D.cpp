@@ -1,12 +1,13 @@
 #include "game/balls/Ball3D.h"
 
-#include "game/flow/ApplicationModel.h"
+#include "game/model/ApplicationModel.h"
 #include "game/persistence/SharedPreferences.h"
 #include "game/shop/BallKit.h"
-#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Renderers.h"
+#include "platform/time/FrameClock.h"
 
 namespace game {
 
@@ -16,7 +17,7 @@ void Ball3D::awake() {
 
 void Ball3D::update() {
     if (!ApplicationModel::isPlayingState()) return;
-    const float dt = engine::Engine::current().clock().deltaTime();
+    const float dt = object().scene().clock().deltaTime();
     if (isRunning) object().rotateWorld(Vec3(SPIN_DEGREES_PER_SECOND * dt, 0.0f, 0.0f));
     if (!isJumping) return;
 

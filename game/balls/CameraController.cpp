@@ -1,7 +1,6 @@
 #include "game/balls/CameraController.h"
 
-#include "game/flow/ApplicationModel.h"
-#include "platform/core/Engine.h"
+#include "game/model/ApplicationModel.h"
 #include "platform/core/SceneObject.h"
 #include "platform/render/Camera.h"
 
@@ -13,10 +12,12 @@ void CameraController::awake() {
 }
 
 void CameraController::start() {
-    const engine::Vec2 screen = engine::Engine::current().screenSize();
+    if (!cam) return;
+    // The main camera is handed the screen's size by the engine.
+    const engine::Vec2 screen = cam->screenSize();
     const int quotient = static_cast<int>(screen.x) / static_cast<int>(screen.y);
     // Taller than wide: open the view so both tracks fit side by side.
-    if (quotient == 0 && cam) cam->fieldOfView = TALL_SCREEN_FIELD_OF_VIEW;
+    if (quotient == 0) cam->fieldOfView = TALL_SCREEN_FIELD_OF_VIEW;
 }
 
 void CameraController::update() {

@@ -1,15 +1,15 @@
 #include "game/flow/GameController.h"
 
 #include "game/balls/CameraController.h"
-#include "game/flow/ApplicationModel.h"
 #include "game/flow/GamePlayScript.h"
+#include "game/model/ApplicationModel.h"
 #include "game/services/SoundEffectsHelper.h"
 #include "game/ui/FadeInOutAnim.h"
 #include "game/ui/GameOverScript.h"
 #include "game/ui/GamePauseScript.h"
 #include "game/ui/HomeScript.h"
-#include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
+#include "platform/engine/Engine.h"
 #include "platform/render/Camera.h"
 
 namespace game {

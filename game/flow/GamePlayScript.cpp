@@ -4,8 +4,8 @@
 #include <string>
 
 #include "game/balls/Ball3D.h"
-#include "game/flow/ApplicationModel.h"
 #include "game/flow/GameController.h"
+#include "game/model/ApplicationModel.h"
 #include "game/persistence/Constants.h"
 #include "game/persistence/SharedPreferences.h"
 #include "game/services/SoundEffectsHelper.h"

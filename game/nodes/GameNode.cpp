@@ -1,7 +1,7 @@
 #include "game/nodes/GameNode.h"
 
-#include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
+#include "platform/engine/Engine.h"
 #include "platform/render/Camera.h"
 
 namespace game {

@@ -2,7 +2,7 @@
 
 #include "game/persistence/Constants.h"
 #include "game/services/AchievementsAndLeaderBoadController.h"
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace game {
 

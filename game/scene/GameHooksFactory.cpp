@@ -4,8 +4,8 @@
 
 #include "game/autoplay/AutoPlayer.h"
 #include "game/autoplay/HumanPlayer.h"
-#include "game/flow/ApplicationModel.h"
 #include "game/flow/GameController.h"
+#include "game/model/ApplicationModel.h"
 #include "game/scene/GameScene.h"
 #include "game/scene/GameStateDump.h"
 #include "platform/core/SceneObject.h"
@@ -20,8 +20,8 @@ engine::GameHooks makeGameHooks() {
         *refs = SceneRefs{};
         return buildGameScene(e, error, refs.get());
     };
-    hooks.dumpGame = [refs](engine::JsonWriter& out) {
-        if (refs->controller) dumpGameState(*refs, out);
+    hooks.dumpGame = [refs](engine::Engine& e, nlohmann::ordered_json& out) {
+        if (refs->controller) dumpGameState(*refs, e, out);
     };
     hooks.makeAutoPlayer = [](const std::string& mode,
                               uint32_t seed) -> std::unique_ptr<engine::InputAgent> {

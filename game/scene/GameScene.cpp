@@ -4,12 +4,12 @@
 
 #include "game/balls/Ball3D.h"
 #include "game/balls/CameraController.h"
-#include "game/flow/ApplicationModel.h"
 #include "game/flow/GameController.h"
 #include "game/flow/GamePlayScript.h"
+#include "game/model/ApplicationModel.h"
+#include "game/model/Tuning.h"
 #include "game/persistence/Constants.h"
 #include "game/scene/GameScreens.h"
-#include "game/scene/Tuning.h"
 #include "game/services/AchievementsAndLeaderBoadController.h"
 #include "game/services/SoundEffectsHelper.h"
 #include "game/track/MapBonus.h"
@@ -18,7 +18,7 @@
 #include "game/track/MapCubeFactory.h"
 #include "game/track/MapManager.h"
 #include "game/ui/FadeInOutAnim.h"
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Renderers.h"
 

@@ -8,7 +8,7 @@
 #include "game/ui/GamePauseScript.h"
 #include "game/ui/HomeScript.h"
 #include "game/ui/How2PlayScript.h"
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/ui/UI.h"
 
 namespace game::scene {
@@ -156,8 +156,8 @@ void buildHow2Play(Builder& b, SceneRefs& refs) {
            "Tap the LEFT half: the left ball hops.", 44);
     b.text(layer, "How2PlayLine2", Builder::line(0.39f, 64),
            "Tap the RIGHT half: the right ball hops.", 44);
-    b.text(layer, "How2PlayLine3", Builder::line(0.35f, 64), "Land on every bar. Two fingers: both!",
-           44, MAGENTA);
+    b.text(layer, "How2PlayLine3", Builder::line(0.35f, 64),
+           "Land on every bar. Two fingers: both!", 44, MAGENTA);
     Button& home =
         b.button(layer, "How2PlayHomeButton", {0.5f, 0.2f}, {-150, 0}, 200, "UI/icon_home");
     home.addListener([&script] { script.HomeBtnClick(); });

@@ -1,8 +1,8 @@
 #include "game/scene/GameStateDump.h"
 
 #include "game/balls/Ball3D.h"
-#include "game/flow/ApplicationModel.h"
 #include "game/flow/GameController.h"
+#include "game/model/ApplicationModel.h"
 #include "game/track/MapBonus.h"
 #include "game/track/MapBonusFactory.h"
 #include "game/track/MapCube.h"
@@ -10,7 +10,7 @@
 #include "game/track/MapManager.h"
 #include "game/ui/FadeInOutAnim.h"
 #include "platform/app/Json.h"
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Renderers.h"
 
@@ -32,81 +32,69 @@ const char* stateName(GameStates s) {
     return "Start";
 }
 
-void dumpBall(engine::JsonWriter& out, engine::SceneObject& obj) {
+// Members are assigned one by one rather than from initializer lists, which build (and free) a
+// two-element array per member first.
+void dumpBall(engine::Json& out, engine::SceneObject& obj) {
     const Ball3D& ball = *obj.get<Ball3D>();
-    out.beginObject();
-    out.field("name", obj.name());
-    out.field("position", obj.position());
-    out.field("velocity", ball.rb ? ball.rb->velocity() : Vec3(0.0f));
-    out.field("isJumping", ball.isJumping);
-    out.field("atleftPosition", ball.atleftPosition);
-    out.field("isRunning", ball.isRunning);
-    out.field("runSpeed", ball.getSpeed());
-    out.field("gravity", ball.rb ? ball.rb->useGravity() : false);
-    out.endObject();
+    out = engine::jsonObject(8);
+    out["name"] = obj.name();
+    out["position"] = engine::toJson(obj.position());
+    out["velocity"] = engine::toJson(ball.rb ? ball.rb->velocity() : Vec3(0.0f));
+    out["isJumping"] = ball.isJumping;
+    out["atleftPosition"] = ball.atleftPosition;
+    out["isRunning"] = ball.isRunning;
+    out["runSpeed"] = ball.getSpeed();
+    out["gravity"] = ball.rb ? ball.rb->useGravity() : false;
 }
 
 }  // namespace
 
-void dumpGameState(const SceneRefs& refs, engine::JsonWriter& out) {
-    out.field("gameState", stateName(ApplicationModel::state()));
-    out.field("gameStatus", GameController::gameStatus);
-    out.field("score", ApplicationModel::score);
-    out.field("bonusScore", ApplicationModel::bonusScore);
-    out.field("level", ApplicationModel::level);
+void dumpGameState(const SceneRefs& refs, engine::Engine& engine, engine::Json& out) {
+    out["gameState"] = stateName(ApplicationModel::state());
+    out["gameStatus"] = GameController::gameStatus;
+    out["score"] = ApplicationModel::score;
+    out["bonusScore"] = ApplicationModel::bonusScore;
+    out["level"] = ApplicationModel::level;
+    engine::Json& balls = out["balls"] = engine::jsonArray(2);
+    dumpBall(balls.emplace_back(), *refs.ballLeft);
+    dumpBall(balls.emplace_back(), *refs.ballRight);
 
-    out.key("balls").beginArray();
-    dumpBall(out, *refs.ballLeft);
-    dumpBall(out, *refs.ballRight);
-    out.endArray();
-
-    const auto& factory = *refs.mapManager->getInChildren<MapCubeFactory>();
-    out.key("cubes").beginArray();
-    for (const MapCube* cube : factory.mapCubes) {
+    const auto& mapCubes = refs.mapManager->getInChildren<MapCubeFactory>()->mapCubes;
+    engine::Json& cubes = out["cubes"] = engine::jsonArray(mapCubes.size());
+    for (const MapCube* cube : mapCubes) {
         if (!cube->isOnMap || cube->mapPos == 0) continue;
         const auto& obj = cube->object();
         const auto* renderer = obj.get<engine::MeshRenderer>();
-        out.beginObject();
-        out.field("name", obj.name());
-        out.field("position", obj.position());
-        out.field("scale", obj.localScale());
-        out.field("side", cube->mapPos == MapCube::MAP_LEFT ? "left" : "right");
-        out.field("addScore", cube->addScore);
-        out.key("color");
-        if (renderer && renderer->drawMaterial())
-            out.value(renderer->drawMaterial()->color);
-        else
-            out.null();
-        out.endObject();
+        const engine::Material* material = renderer ? renderer->drawMaterial() : nullptr;
+        engine::Json& c = cubes.emplace_back(engine::jsonObject(6));
+        c["name"] = obj.name();
+        c["position"] = engine::toJson(obj.position());
+        c["scale"] = engine::toJson(obj.localScale());
+        c["side"] = cube->mapPos == MapCube::MAP_LEFT ? "left" : "right";
+        c["addScore"] = cube->addScore;
+        c["color"] = material ? engine::toJson(material->color) : engine::Json();
     }
-    out.endArray();
 
-    const auto& bonuses = *refs.mapManager->getInChildren<MapBonusFactory>();
-    out.key("bonuses").beginArray();
-    for (const MapBonus* bonus : bonuses.mapBonuses) {
+    const auto& mapBonuses = refs.mapManager->getInChildren<MapBonusFactory>()->mapBonuses;
+    engine::Json& bonuses = out["bonuses"] = engine::jsonArray(mapBonuses.size());
+    for (const MapBonus* bonus : mapBonuses) {
         if (!bonus->isOnMap) continue;
-        out.beginObject();
-        out.field("name", bonus->object().name());
-        out.field("position", bonus->object().position());
-        out.field("addBonusScore", bonus->addBonusScore);
-        out.endObject();
+        engine::Json& b = bonuses.emplace_back(engine::jsonObject(3));
+        b["name"] = bonus->object().name();
+        b["position"] = engine::toJson(bonus->object().position());
+        b["addBonusScore"] = bonus->addBonusScore;
     }
-    out.endArray();
 
-    out.field("fadeAlpha", refs.controller->get<FadeInOutAnim>()->alpha());
-    out.field("timers", engine::Engine::current().timers().liveCount());
+    out["fadeAlpha"] = refs.controller->get<FadeInOutAnim>()->alpha();
+    out["timers"] = engine.timers().liveCount();
 
-    out.key("leaderboard").beginArray();
-    if (auto* local =
-            dynamic_cast<engine::LocalGamesServices*>(&engine::Engine::current().games())) {
+    engine::Json& board = out["leaderboard"] = engine::Json::array();
+    if (auto* local = dynamic_cast<engine::LocalGamesServices*>(&engine.games()))
         for (const auto& r : local->reports()) {
-            out.beginObject();
-            out.field("leaderboard", r.leaderboardId);
-            out.field("score", static_cast<long long>(r.score));
-            out.endObject();
+            engine::Json& entry = board.emplace_back();
+            entry["leaderboard"] = r.leaderboardId;
+            entry["score"] = r.score;
         }
-    }
-    out.endArray();
 }
 
 }  // namespace game

@@ -1,6 +1,6 @@
 #include "game/services/AchievementsAndLeaderBoadController.h"
 
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace game {
 

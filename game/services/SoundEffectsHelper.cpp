@@ -1,8 +1,8 @@
 #include "game/services/SoundEffectsHelper.h"
 
 #include "game/persistence/SharedPreferences.h"
-#include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
+#include "platform/engine/Engine.h"
 
 namespace game {
 

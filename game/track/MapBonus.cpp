@@ -1,8 +1,9 @@
 #include "game/track/MapBonus.h"
 
 #include "game/track/MapCube.h"
-#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
+#include "platform/time/FrameClock.h"
 
 namespace game {
 
@@ -24,7 +25,7 @@ void MapBonus::update() {
         destroy();
         return;
     }
-    const float dt = engine::Engine::current().clock().deltaTime();
+    const float dt = object().scene().clock().deltaTime();
     object().rotateWorld(engine::Vec3(SPIN_DEGREES_PER_SECOND * dt));
     object().setPosition(mapCube->object().position() + RIDE_OFFSET);
 }

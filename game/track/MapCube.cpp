@@ -1,9 +1,10 @@
 #include "game/track/MapCube.h"
 
 #include "game/balls/Ball3D.h"
-#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/render/Renderers.h"
+#include "platform/time/FrameClock.h"
 
 namespace game {
 
@@ -15,7 +16,7 @@ void MapCube::update() {
     if (!isOnMap) return;
     engine::Vec3 pos = object().position();
     if (pos.y > 0.0f) {
-        const float dt = engine::Engine::current().clock().deltaTime();
+        const float dt = object().scene().clock().deltaTime();
         const float speedLeft = ballLeft->getSpeed();
         const float speedRight = ballRight->getSpeed();
         // Drops by dt × (sum of the run speeds); may overshoot below 0 for one frame.

@@ -1,6 +1,6 @@
 #include "game/track/MapLogicManager.h"
 
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace game {
 

@@ -1,11 +1,11 @@
 #include "game/track/MapManager.h"
 
-#include "game/flow/ApplicationModel.h"
+#include "game/model/ApplicationModel.h"
 #include "game/track/MapBonus.h"
 #include "game/track/MapBonusFactory.h"
 #include "game/track/MapCube.h"
 #include "game/track/MapCubeFactory.h"
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace game {
 

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
 #include "platform/render/Renderers.h"
+#include "platform/time/FrameClock.h"
 
 namespace game {
 
@@ -19,14 +20,14 @@ void FadeInOutAnim::start() {
     runAnim = false;
     minimumAlpha = 0.0f;
     maximumAlpha = 1.0f;
-    duration = 20.0f * engine::Engine::current().clock().deltaTime();
+    duration = 20.0f * object().scene().clock().deltaTime();
     write(1.0f);
     fadeIn = false;
 }
 
 void FadeInOutAnim::update() {
     if (!runAnim) return;
-    const float t = speed * engine::Engine::current().clock().deltaTime();
+    const float t = speed * object().scene().clock().deltaTime();
     const float step = minimumAlpha + (maximumAlpha - minimumAlpha) * std::clamp(t, 0.0f, 1.0f);
     const float a = sprite->color.a;
     if (fadeIn) {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "game/flow/ApplicationModel.h"
 #include "game/flow/GameController.h"
+#include "game/model/ApplicationModel.h"
 #include "game/persistence/SharedPreferences.h"
 #include "game/services/SoundEffectsHelper.h"
 #include "platform/core/SceneObject.h"

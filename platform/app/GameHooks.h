@@ -7,10 +7,11 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace engine {
 
 class Engine;
-class JsonWriter;
 
 /// Something that injects input before each frame: the scripted player, the built-in player.
 class InputAgent {
@@ -29,12 +30,14 @@ struct RunStatus {
     int bonus = 0;
 };
 
+/// Writes the game's members into the dump's top-level object; may be empty.
+using GameDumpFn = std::function<void(Engine& engine, nlohmann::ordered_json& out)>;
+
 struct GameHooks {
     /// Builds the authored scene into `engine` (not yet launched). Returns false and names the
     /// missing asset paths in `error` when the scene cannot be built.
     std::function<bool(Engine& engine, std::string& error)> buildScene;
-    /// Writes the game's own state as members of the dump's top-level object.
-    std::function<void(JsonWriter& out)> dumpGame;
+    GameDumpFn dumpGame;
     /// The built-in player: `mode` is "perfect", "novice", "human" or "skilled"; `seed` drives
     /// its timing noise. Null for an unknown mode.
     std::function<std::unique_ptr<InputAgent>(const std::string& mode, uint32_t seed)>

@@ -9,8 +9,8 @@
 #include "platform/app/Json.h"
 #include "platform/app/RunSummary.h"
 #include "platform/app/Script.h"
-#include "platform/app/StateDump.h"
-#include "platform/core/Engine.h"
+#include "platform/app/Startup.h"
+#include "platform/engine/Engine.h"
 
 namespace engine {
 
@@ -30,50 +30,20 @@ HeadlessDriver::HeadlessDriver(const Options& options, const GameHooks& hooks, s
     : options_(options), hooks_(hooks), out_(out), err_(err) {}
 
 int HeadlessDriver::run() {
-    if (!hooks_.buildScene) {
-        err_ << "duohop: this build has no scene to run\n";
-        return kExitRunFailed;
-    }
     return options_.autoplay ? runAutoplay() : runScripted();
 }
 
-bool HeadlessDriver::dump(Engine& engine, const std::string& path, std::string& error) const {
-    return writeStateDump(path, engine, hooks_.dumpGame, error);
-}
-
-std::unique_ptr<Engine> HeadlessDriver::start(uint32_t seed, int& status) {
-    const std::string& assets = options_.assetsDir;
-    std::error_code ec;
-    if (!assets.empty() && !std::filesystem::is_directory(assets, ec)) {
-        err_ << "duohop: the asset folder " << assets << " does not exist (pass --assets DIR)\n";
-        status = kExitSetup;
+std::unique_ptr<Startup> HeadlessDriver::start(uint32_t seed, int& status) {
+    auto startup = std::make_unique<Startup>(options_, hooks_, err_);
+    DriverParts parts;
+    parts.screenSize = options_.screenSize(kDefaultScreen);
+    if (!startup->openPreferences(PrefsDefault::Memory) ||
+        !startup->launch(seed, std::move(parts))) {
+        status = startup->status();
         return nullptr;
     }
-    PrefsResult prefs = openPreferences(options_, PrefsDefault::Memory, err_);
-    if (!prefs.store) {
-        err_ << "duohop: " << prefs.error << '\n';
-        status = kExitSetup;
-        return nullptr;
-    }
-
-    EngineConfig config;
-    config.seed = seed;
-    config.screenSize = options_.screenSize(kDefaultScreen);
-    config.assetRoot = assets;
-    config.prefs = std::move(prefs.store);
-    auto engine = std::make_unique<Engine>(std::move(config));
-
-    std::string why;
-    if (!hooks_.buildScene(*engine, why)) {
-        // The hook names the missing asset paths (and the folder) in `why`.
-        err_ << "duohop: cannot build the scene: "
-             << (why.empty() ? "no reason given (assets in " + assets + ")" : why) << '\n';
-        status = kExitSetup;
-        return nullptr;
-    }
-    engine->launch();
     status = kExitOk;
-    return engine;
+    return startup;
 }
 
 int HeadlessDriver::runScripted() {
@@ -103,12 +73,13 @@ int HeadlessDriver::runScripted() {
     }
 
     int status = kExitOk;
-    std::unique_ptr<Engine> engine = start(options_.seed, status);
-    if (!engine) return status;
+    std::unique_ptr<Startup> startup = start(options_.seed, status);
+    if (!startup) return status;
+    Engine* engine = &startup->engine();
 
     ScriptPlayer player(std::move(script), dt,
-                        [this](Engine& e, const std::string& path, std::string& error) {
-                            return dump(e, path, error);
+                        [&startup](Engine&, const std::string& path, std::string& error) {
+                            return startup->dump(path, error);
                         });
     for (uint64_t f = 0; f < frames; ++f) {
         player.beforeFrame(*engine);
@@ -123,15 +94,7 @@ int HeadlessDriver::runScripted() {
             return kExitRunFailed;
         }
     }
-
-    if (!options_.dumpPath.empty()) {
-        std::string why;
-        if (!dump(*engine, options_.dumpPath, why)) {
-            err_ << "duohop: --dump: " << why << '\n';
-            return kExitRunFailed;
-        }
-    }
-    return kExitOk;
+    return startup->finish();
 }
 
 int HeadlessDriver::runAutoplay() {
@@ -152,8 +115,9 @@ int HeadlessDriver::runAutoplay() {
     for (int i = 0; i < options_.runs; ++i) {
         const uint32_t seed = options_.seed + static_cast<uint32_t>(i);
         int status = kExitOk;
-        std::unique_ptr<Engine> engine = start(seed, status);
-        if (!engine) return status;
+        std::unique_ptr<Startup> startup = start(seed, status);
+        if (!startup) return status;
+        Engine* engine = &startup->engine();
         // Declared after the engine, so it goes first: it may point into the scene.
         std::unique_ptr<InputAgent> player = hooks_.makeAutoPlayer(options_.autoplayMode, seed);
         if (!player) {
@@ -205,42 +169,26 @@ int HeadlessDriver::runAutoplay() {
         const double played = started ? roundMillis(clock.time() - startTime) : 0.0;
         outcomes.push_back({st.score, played});
 
-        JsonWriter line(false);
-        line.beginObject()
-            .field("run", i + 1)
-            .field("seed", static_cast<unsigned long long>(seed))
-            .field("score", st.score)
-            .field("level", st.level)
-            .field("bonus", st.bonus)
-            .field("seconds", played)
-            .field("ended", ended)
-            .endObject();
-        out_ << line.str() << '\n' << std::flush;
+        const Json line = {{"run", i + 1},      {"seed", seed},      {"score", st.score},
+                           {"level", st.level}, {"bonus", st.bonus}, {"seconds", played},
+                           {"ended", ended}};
+        out_ << jsonText(line, false) << '\n' << std::flush;
 
-        if (i + 1 == options_.runs && !options_.dumpPath.empty()) {
-            std::string why;
-            if (!dump(*engine, options_.dumpPath, why)) {
-                err_ << "duohop: --dump: " << why << '\n';
-                exitStatus = kExitRunFailed;
-            }
-        }
+        if (i + 1 == options_.runs && startup->finish() != kExitOk) exitStatus = kExitRunFailed;
     }
 
     const RunSummary sum = summarizeRuns(outcomes);
-    JsonWriter summary(false);
-    summary.beginObject()
-        .field("runs", options_.runs)
-        .field("survived", survived)
-        .field("falls", falls)
-        .field("stuck", stuck)
-        .field("minScore", sum.minScore)
-        .field("q1Score", sum.q1Score)
-        .field("medianScore", sum.medianScore)
-        .field("q3Score", sum.q3Score)
-        .field("maxScore", sum.maxScore)
-        .field("lastedMinute", sum.lastedMinute)
-        .endObject();
-    out_ << summary.str() << '\n' << std::flush;
+    const Json summary = {{"runs", options_.runs},
+                          {"survived", survived},
+                          {"falls", falls},
+                          {"stuck", stuck},
+                          {"minScore", sum.minScore},
+                          {"q1Score", sum.q1Score},
+                          {"medianScore", sum.medianScore},
+                          {"q3Score", sum.q3Score},
+                          {"maxScore", sum.maxScore},
+                          {"lastedMinute", sum.lastedMinute}};
+    out_ << jsonText(summary, false) << '\n' << std::flush;
     return exitStatus;
 }
 

@@ -14,7 +14,7 @@
 
 namespace engine {
 
-class Engine;
+class Startup;
 
 class HeadlessDriver {
 public:
@@ -33,10 +33,8 @@ public:
 private:
     int runScripted();
     int runAutoplay();
-    /// Opens the preferences, makes the engine, builds and launches the scene. On failure
-    /// returns null with `status` set and the message written.
-    std::unique_ptr<Engine> start(uint32_t seed, int& status);
-    bool dump(Engine& engine, const std::string& path, std::string& error) const;
+    /// The start-up of one run with `seed`; null with `status` set and the message written.
+    std::unique_ptr<Startup> start(uint32_t seed, int& status);
 
     const Options& options_;
     const GameHooks& hooks_;

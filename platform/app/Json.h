@@ -1,58 +1,32 @@
 #pragma once
-/// A small streaming JSON writer for state dumps and run reports. Floats are written with
-/// enough digits to round-trip, so two dumps of the same state compare equal as text.
+/// JSON of the state dumps and run reports, on nlohmann's library. Documents keep their keys in
+/// insertion order, so a dump always reads in the same order.
 
+#include <cstddef>
 #include <string>
-#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/core/Types.h"
 
 namespace engine {
 
-class JsonWriter {
-public:
-    /// `pretty` indents nested values by two spaces; otherwise one line.
-    explicit JsonWriter(bool pretty = true) : pretty_(pretty) {}
+using Json = nlohmann::ordered_json;
 
-    JsonWriter& beginObject();
-    JsonWriter& endObject();
-    JsonWriter& beginArray();
-    JsonWriter& endArray();
-    /// Names the next value inside an object.
-    JsonWriter& key(const std::string& k);
+/// An empty object or array with room for `n` members or items: a dump fills thousands of
+/// small containers, and growing each one step by step costs more than writing it.
+Json jsonObject(size_t n);
+Json jsonArray(size_t n);
 
-    JsonWriter& value(const std::string& s);
-    JsonWriter& value(const char* s) { return value(std::string(s)); }
-    JsonWriter& value(bool b);
-    JsonWriter& value(int i);
-    JsonWriter& value(long long i);
-    JsonWriter& value(unsigned long long i);
-    JsonWriter& value(float f);
-    JsonWriter& value(double d);
-    JsonWriter& value(Vec3 v);    ///< [x, y, z]
-    JsonWriter& value(ColorF c);  ///< [r, g, b, a]
-    JsonWriter& null();
+/// [x, y, z]
+Json toJson(Vec3 v);
+/// [r, g, b, a]
+Json toJson(ColorF c);
 
-    template <class T>
-    JsonWriter& field(const std::string& k, const T& v) {
-        key(k);
-        return value(v);
-    }
-
-    const std::string& str() const { return out_; }
-    static std::string escape(const std::string& s);
-
-private:
-    void separate();
-    void newline();
-    struct Level {
-        bool isObject;
-        bool empty;
-    };
-    std::string out_;
-    std::vector<Level> stack_;
-    bool pretty_;
-    bool afterKey_ = false;
-};
+/// The text of `doc`: indented by two spaces when `pretty`, else on one line. Numbers are
+/// written so they read back exactly (a float reads back as the same float, a double as the
+/// same double); NaN and infinities become null; bytes that are not UTF-8 become U+FFFD, so a
+/// stray byte in a text never fails a dump.
+std::string jsonText(const Json& doc, bool pretty);
 
 }  // namespace engine

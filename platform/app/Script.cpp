@@ -12,9 +12,9 @@
 #include <sstream>
 #include <utility>
 
-#include "platform/core/Engine.h"
 #include "platform/core/FromChars.h"
 #include "platform/core/SceneObject.h"
+#include "platform/engine/Engine.h"
 #include "platform/ui/UI.h"
 
 namespace engine {

@@ -2,9 +2,8 @@
 
 #include <set>
 
-#include "platform/app/Json.h"
-#include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
+#include "platform/engine/Engine.h"
 #include "platform/io/AtomicFile.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/UI.h"
@@ -33,74 +32,64 @@ std::string uniqueKey(const SceneObject& obj, std::set<std::string>& used) {
 
 }  // namespace
 
-void writeClockState(Engine& engine, JsonWriter& out) {
+void writeClockState(Engine& engine, Json& out) {
     const FrameClock& clock = engine.clock();
-    out.field("time", clock.time());
-    out.field("unscaledTime", clock.unscaledTime());
-    out.field("frame", static_cast<unsigned long long>(clock.frameCount()));
-    out.field("timeScale", clock.timeScale());
+    out["time"] = clock.time();
+    out["unscaledTime"] = clock.unscaledTime();
+    out["frame"] = clock.frameCount();
+    out["timeScale"] = clock.timeScale();
 }
 
-void writeEngineState(Engine& engine, JsonWriter& out) {
-    out.key("camera");
-    if (const Camera* camera = engine.mainCamera()) {
-        out.beginObject();
-        out.field("position", camera->object().position());
-        out.field("fieldOfView", camera->fieldOfView);
-        out.field("orthographic", camera->orthographic);
-        out.endObject();
-    } else {
-        out.null();
+void writeEngineState(Engine& engine, Json& out) {
+    // Members are assigned one by one: an initializer list would build (and free) a
+    // two-element array per member first.
+    Json& camera = out["camera"];
+    if (const Camera* main = engine.mainCamera()) {
+        camera["position"] = toJson(main->object().position());
+        camera["fieldOfView"] = main->fieldOfView;
+        camera["orthographic"] = main->orthographic;
     }
 
     const auto& objects = engine.scene().objects();
-    out.key("layers").beginObject();
+    Json& layers = out["layers"] = Json::object();
     std::set<std::string> used;
     for (const auto& obj : objects)
-        if (obj->get<Canvas>()) out.field(uniqueKey(*obj, used), obj->activeInHierarchy());
-    out.endObject();
+        if (obj->get<Canvas>()) layers[uniqueKey(*obj, used)] = obj->activeInHierarchy();
 
-    out.key("texts").beginObject();
+    Json& texts = out["texts"] = Json::object();
     used.clear();
     for (const auto& obj : objects) {
         if (!obj->activeInHierarchy()) continue;
-        if (const Text* text = obj->get<Text>()) out.field(uniqueKey(*obj, used), text->text());
+        if (const Text* text = obj->get<Text>()) texts[uniqueKey(*obj, used)] = text->text();
     }
-    out.endObject();
 
-    out.key("sounds").beginArray();
+    Json& sounds = out["sounds"] = jsonArray(engine.audio().plays().size());
     for (const Audio::Play& play : engine.audio().plays()) {
-        out.beginObject();
-        out.field("clip", play.clip);
-        out.field("time", play.time);
-        out.field("position", play.position);
-        out.field("volume", play.volume);
-        out.endObject();
+        Json& sound = sounds.emplace_back(jsonObject(4));
+        sound["clip"] = play.clip;
+        sound["time"] = play.time;
+        sound["position"] = toJson(play.position);
+        sound["volume"] = play.volume;
     }
-    out.endArray();
 
-    out.key("prefs").beginObject();
-    for (const auto& [key, value] : engine.prefs().all()) out.field(key, value);
-    out.endObject();
+    Json& prefs = out["prefs"] = Json::object();
+    for (const auto& [key, value] : engine.prefs().all()) prefs[key] = value;
 
     if (const auto* device = dynamic_cast<const RecordingDevice*>(&engine.device())) {
-        out.key("device").beginObject();
-        out.key("openedUrls").beginArray();
-        for (const std::string& url : device->opened()) out.value(url);
-        out.endArray();
-        out.field("movedToBack", device->backgrounded());
-        out.endObject();
+        Json& d = out["device"];
+        d["openedUrls"] = device->opened();
+        d["movedToBack"] = device->backgrounded();
     }
 }
 
 std::string stateDump(Engine& engine, const GameDumpFn& dumpGame) {
-    JsonWriter out(true);
-    out.beginObject();
+    Json out = jsonObject(24);
     writeClockState(engine, out);
-    if (dumpGame) dumpGame(out);
+    if (dumpGame) dumpGame(engine, out);
     writeEngineState(engine, out);
-    out.endObject();
-    return out.str() + "\n";
+    std::string text = jsonText(out, true);
+    text += '\n';
+    return text;
 }
 
 bool writeStateDump(const std::string& path, Engine& engine, const GameDumpFn& dumpGame,

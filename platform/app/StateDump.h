@@ -2,23 +2,21 @@
 /// The JSON state dump of a running engine: the clock first, then the game's own members
 /// (written by the game through a callback), then what the engine holds: the main camera,
 /// the UI layers and texts, the sounds played and the preferences. It only reads.
-/// The schema is documented in docs/headless.md.
+/// The schema is documented in the README (State dump).
 
-#include <functional>
 #include <string>
+
+#include "platform/app/GameHooks.h"
+#include "platform/app/Json.h"
 
 namespace engine {
 
 class Engine;
-class JsonWriter;
 
-/// Writes the game's members into the open top-level object; may be empty.
-using GameDumpFn = std::function<void(JsonWriter& out)>;
-
-/// `time`, `unscaledTime`, `frame`, `timeScale` as members of the open object.
-void writeClockState(Engine& engine, JsonWriter& out);
-/// `camera`, `layers`, `texts`, `sounds`, `prefs`, `device` as members of the open object.
-void writeEngineState(Engine& engine, JsonWriter& out);
+/// `time`, `unscaledTime`, `frame`, `timeScale` as members of `out`.
+void writeClockState(Engine& engine, Json& out);
+/// `camera`, `layers`, `texts`, `sounds`, `prefs`, `device` as members of `out`.
+void writeEngineState(Engine& engine, Json& out);
 
 /// The whole dump as pretty JSON text, ending with a newline.
 std::string stateDump(Engine& engine, const GameDumpFn& dumpGame);

@@ -3,6 +3,7 @@
 /// (SDL2_mixer in the window, nothing headless) makes it sound. Every play is also recorded
 /// with its game time and position, so headless runs and tests can see what would be heard.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,20 +41,23 @@ public:
         float volume;
     };
 
-    explicit Audio(std::unique_ptr<AudioBackend> backend = std::make_unique<NullAudioBackend>());
+    /// Game seconds now, for the play log; the engine hands its scaled clock.
+    using TimeSource = std::function<double()>;
+
+    explicit Audio(std::unique_ptr<AudioBackend> backend = std::make_unique<NullAudioBackend>(),
+                   TimeSource now = {});
     /// Plays `clip` once at `position`; overlapping plays are allowed.
     void playClipAtPoint(const AudioClip& clip, Vec3 position, float volume = 1.0f);
-    /// Every play so far, oldest first (capped at kMaxLog; `totalPlays` keeps counting).
+    /// Every play so far, oldest first; plays beyond the first kMaxLog are not logged.
     const std::vector<Play>& plays() const { return plays_; }
-    size_t totalPlays() const { return total_; }
     void setBackend(std::unique_ptr<AudioBackend> backend) { backend_ = std::move(backend); }
 
     static constexpr size_t kMaxLog = 4096;
 
 private:
     std::unique_ptr<AudioBackend> backend_;
+    TimeSource now_;
     std::vector<Play> plays_;
-    size_t total_ = 0;
 };
 
 }  // namespace engine

@@ -1,6 +1,6 @@
 #pragma once
 /// Components attach to a SceneObject and are owned by it. Behaviours are components with
-/// lifecycle hooks that the engine calls in its fixed frame order (see Engine.h).
+/// lifecycle hooks that the engine calls in its fixed frame order (see platform/engine/Engine.h).
 
 #include <functional>
 
@@ -38,8 +38,6 @@ public:
     virtual void onCollisionEnter(SceneObject& /*other*/) {}
     /// A trigger overlap with `other` began.
     virtual void onTriggerEnter(SceneObject& /*other*/) {}
-    /// The player tapped this object's collider.
-    virtual void onTap() {}
 
     /// Calls `fn` after `first` seconds of scaled time, then every `period` seconds.
     void invokeRepeating(std::function<void()> fn, float first, float period);

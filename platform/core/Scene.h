@@ -1,7 +1,8 @@
 #pragma once
 /// The scene owns every SceneObject for its whole life, in creation ("scene") order, and runs
 /// the behaviour lifecycle: awake at launch or first activation, start before the first update,
-/// update every frame for objects active in the hierarchy.
+/// update every frame for objects active in the hierarchy. It is handed the frame clock and the
+/// timers its behaviours schedule on; both must outlive it.
 
 #include <memory>
 #include <string_view>
@@ -11,9 +12,12 @@
 
 namespace engine {
 
+class FrameClock;
+class Timers;
+
 class Scene {
 public:
-    Scene() = default;
+    Scene(const FrameClock& clock, Timers& timers) : clock_(&clock), timers_(&timers) {}
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
@@ -36,6 +40,10 @@ public:
     /// First object with this tag, or nullptr.
     SceneObject* findWithTag(std::string_view tag) const;
 
+    /// The clock whose scaled time the behaviours' timers count.
+    const FrameClock& clock() const { return *clock_; }
+    Timers& timers() const { return *timers_; }
+
 private:
     friend class SceneObject;
     void awakeTree(SceneObject& root);
@@ -43,6 +51,8 @@ private:
     template <class Fn>
     void forActiveBehaviours(Fn&& fn);
 
+    const FrameClock* clock_;
+    Timers* timers_;
     std::vector<std::unique_ptr<SceneObject>> objects_;
     bool launched_ = false;
 };

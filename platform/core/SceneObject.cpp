@@ -5,8 +5,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
+#include "platform/time/FrameClock.h"
+#include "platform/time/Timers.h"
 
 namespace engine {
 
@@ -112,14 +113,14 @@ void SceneObject::attach(std::unique_ptr<Component> component) {
         Scene::wake(*b);
 }
 
-// Behaviour timers live here so Component.h stays free of engine includes.
+// Behaviour timers live here so Component.h stays free of the scene's includes.
 void Behaviour::invokeRepeating(std::function<void()> fn, float first, float period) {
-    Engine& e = Engine::current();
-    e.timers().add(this, std::move(fn), e.clock().time(), first, period);
+    const Scene& scene = object().scene();
+    scene.timers().add(this, std::move(fn), scene.clock().time(), first, period);
 }
 
 void Behaviour::cancelInvoke() {
-    Engine::current().timers().cancel(this);
+    object().scene().timers().cancel(this);
 }
 
 }  // namespace engine

@@ -4,16 +4,9 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
 
 namespace engine {
-
-Vec2 Camera::screenSize() const {
-    if (screenOverride_.x > 0 && screenOverride_.y > 0) return screenOverride_;
-    if (Engine::hasCurrent()) return Engine::current().screenSize();
-    return {1080.0f, 1920.0f};
-}
 
 float Camera::aspect() const {
     const Vec2 s = screenSize();

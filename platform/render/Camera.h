@@ -21,8 +21,10 @@ public:
     Rect viewport{0.0f, 0.0f, 1.0f, 1.0f};  ///< fractions of the screen
     ColorF background{0.02f, 0.01f, 0.06f, 1.0f};
 
-    /// Pixel size of the screen the camera draws to; defaults to the engine's screen.
-    Vec2 screenSize() const;
+    /// Pixel size of the screen the camera draws to. The engine hands its screen size to its
+    /// main camera; any other camera keeps what it was given (1080 × 1920 until then).
+    Vec2 screenSize() const { return screenSize_; }
+    void setScreenSize(Vec2 size) { screenSize_ = size; }
     float aspect() const;
 
     Vec3 worldToViewportPoint(Vec3 world) const;
@@ -40,12 +42,9 @@ public:
     glm::mat4 viewMatrix() const;
     glm::mat4 projectionMatrix() const;
 
-    /// Overrides the screen size (tests, off-screen renders); zero size means "engine screen".
-    void setScreenOverride(Vec2 size) { screenOverride_ = size; }
-
 private:
     void basis(Vec3& right, Vec3& up, Vec3& forward) const;
-    Vec2 screenOverride_{0.0f};
+    Vec2 screenSize_{1080.0f, 1920.0f};
 };
 
 }  // namespace engine

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "game/scene/GameScene.h"
-#include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
+#include "platform/engine/Engine.h"
 #include "platform/ui/UI.h"
 
 namespace scenario {

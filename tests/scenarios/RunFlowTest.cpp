@@ -2,8 +2,8 @@
 
 #include "game/autoplay/AutoPlayer.h"
 #include "game/balls/Ball3D.h"
-#include "game/flow/ApplicationModel.h"
 #include "game/flow/GameController.h"
+#include "game/model/ApplicationModel.h"
 #include "game/persistence/SharedPreferences.h"
 #include "game/track/MapCube.h"
 #include "game/ui/FadeInOutAnim.h"

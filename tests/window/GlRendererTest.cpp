@@ -6,7 +6,7 @@
 
 #include <SDL.h>
 
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Renderers.h"
 #include "platform/render/gl/GlRenderer.h"
@@ -75,7 +75,8 @@ protected:
     }
 
     void draw() {
-        renderer_->render(*engine_, kW, kH);
+        renderer_->render(
+            {engine_->scene(), engine_->ui(), engine_->assets(), engine_->mainCamera()}, kW, kH);
         pixels_ = renderer_->readPixels(kW, kH);
     }
     /// (x, y) from the top-left, as in the screenshot.

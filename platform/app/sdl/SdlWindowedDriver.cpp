@@ -2,20 +2,19 @@
 
 #include <algorithm>
 #include <ctime>
-#include <filesystem>
 #include <iostream>
 
 #include <SDL.h>
 
 #include "platform/app/Script.h"
-#include "platform/app/StateDump.h"
+#include "platform/app/Startup.h"
 #include "platform/app/WindowedDriver.h"
 #include "platform/app/sdl/ScreenshotWriter.h"
-#include "platform/app/sdl/SdlDevice.h"
 #include "platform/app/sdl/SdlInputMapper.h"
 #include "platform/audio/mixer/MixerAudioBackend.h"
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/render/gl/GlRenderer.h"
+#include "platform/services/sdl/SdlDevice.h"
 
 namespace engine {
 
@@ -34,7 +33,8 @@ struct SdlWindowedDriver::State {
     SDL_GLContext context = nullptr;
     bool desktopGl = false;
     std::unique_ptr<GlRenderer> renderer;
-    std::unique_ptr<Engine> engine;
+    std::unique_ptr<Startup> startup;
+    Engine* engine = nullptr;  // the start-up's, once launched
     std::unique_ptr<ScriptPlayer> script;
     SdlInputMapper input;
     int width = 0, height = 0;  // drawable pixels
@@ -42,7 +42,7 @@ struct SdlWindowedDriver::State {
 
     ~State() {
         script.reset();
-        engine.reset();  // the scene goes before the renderer's textures and the context
+        startup.reset();  // the scene goes before the renderer's textures and the context
         renderer.reset();
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
@@ -67,10 +67,6 @@ SdlWindowedDriver::SdlWindowedDriver(const Options& options, const GameHooks& ho
 SdlWindowedDriver::~SdlWindowedDriver() = default;
 
 int SdlWindowedDriver::run() {
-    if (!hooks_.buildScene) {
-        std::cerr << "duohop: this build has no scene to run\n";
-        return kExitRunFailed;
-    }
     const bool fixed = fixedFrames();
 
     // Everything that can be checked without a window first: a bad script or folder should
@@ -84,23 +80,14 @@ int SdlWindowedDriver::run() {
         }
         script = std::move(parsed.script);
     }
-    std::error_code ec;
-    if (!options_.assetsDir.empty() && !std::filesystem::is_directory(options_.assetsDir, ec)) {
-        std::cerr << "duohop: the asset folder " << options_.assetsDir
-                  << " does not exist (pass --assets DIR)\n";
-        return kExitSetup;
-    }
+    State s;
     // Fixed-frame runs start from a fresh store, as headless runs do, so they replay alike; the
     // built-in player never plays on the player's own saved progress.
     const bool ownProgress = !fixed && !options_.autoplay;
-    PrefsResult prefs = openPreferences(
-        options_, ownProgress ? PrefsDefault::UserFile : PrefsDefault::Memory, std::cerr);
-    if (!prefs.store) {
-        std::cerr << "duohop: " << prefs.error << '\n';
-        return kExitSetup;
-    }
+    s.startup = std::make_unique<Startup>(options_, hooks_, std::cerr);
+    if (!s.startup->openPreferences(ownProgress ? PrefsDefault::UserFile : PrefsDefault::Memory))
+        return s.startup->status();
 
-    State s;
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
@@ -161,34 +148,24 @@ int SdlWindowedDriver::run() {
     if (!s.renderer->warning().empty())
         std::cerr << "duohop: warning: " << s.renderer->warning() << '\n';
 
-    EngineConfig config;
-    config.seed = options_.seed;
-    config.assetRoot = options_.assetsDir;
-    config.prefs = std::move(prefs.store);
-    config.device = std::make_unique<SdlDevice>(s.window);
+    DriverParts parts;
+    parts.device = std::make_unique<SdlDevice>(s.window);
     std::string audioError;
     if (auto audio = MixerAudioBackend::open(audioError))
-        config.audio = std::move(audio);
+        parts.audio = std::move(audio);
     else
         std::cerr << "duohop: warning: " << audioError << "; playing without sound\n";
     s.updateSizes();
-    config.screenSize = Vec2(static_cast<float>(s.width), static_cast<float>(s.height));
-    s.engine = std::make_unique<Engine>(std::move(config));
-
-    std::string why;
-    if (!hooks_.buildScene(*s.engine, why)) {
-        std::cerr << "duohop: cannot build the scene from the assets in "
-                  << (options_.assetsDir.empty() ? std::string("(none)") : options_.assetsDir)
-                  << ": " << (why.empty() ? std::string("no reason given") : why) << '\n';
-        return kExitSetup;
-    }
-    s.engine->launch();
+    parts.screenSize = Vec2(static_cast<float>(s.width), static_cast<float>(s.height));
+    if (!s.startup->launch(options_.seed, std::move(parts))) return s.startup->status();
+    s.engine = &s.startup->engine();
 
     if (!options_.scriptPath.empty()) {
+        Startup& startup = *s.startup;
         s.script = std::make_unique<ScriptPlayer>(
             std::move(script), options_.dt,
-            [this](Engine& e, const std::string& path, std::string& err) {
-                return writeStateDump(path, e, hooks_.dumpGame, err);
+            [&startup](Engine&, const std::string& path, std::string& err) {
+                return startup.dump(path, err);
             });
     }
     return loop(s);
@@ -212,16 +189,7 @@ int SdlWindowedDriver::loop(State& s) {
     bool focused = true, minimized = false;
     WindowFrameTiming timing;
 
-    auto finish = [&]() -> int {
-        if (!options_.dumpPath.empty()) {
-            std::string why;
-            if (!writeStateDump(options_.dumpPath, engine, hooks_.dumpGame, why)) {
-                std::cerr << "duohop: --dump: " << why << '\n';
-                return kExitRunFailed;
-            }
-        }
-        return kExitOk;
-    };
+    auto finish = [&] { return s.startup->finish(); };
     auto lostFocus = [&] {
         if (fixed || !focused) return;
         focused = false;
@@ -298,7 +266,8 @@ int SdlWindowedDriver::loop(State& s) {
             }
         }
 
-        s.renderer->render(engine, s.width, s.height);
+        s.renderer->render({engine.scene(), engine.ui(), engine.assets(), engine.mainCamera()},
+                           s.width, s.height);
         const double c2 = threadCpuSeconds();
         const Uint64 t2 = SDL_GetPerformanceCounter();
 
@@ -334,7 +303,8 @@ int SdlWindowedDriver::loop(State& s) {
 
 int runWindowed(const Options& options, const GameHooks& hooks) {
     WindowExtras extras;
-    if (options.autoplay && hooks.makeAutoPlayer) extras.agent = hooks.makeAutoPlayer(options.autoplayMode, options.seed);
+    if (options.autoplay && hooks.makeAutoPlayer)
+        extras.agent = hooks.makeAutoPlayer(options.autoplayMode, options.seed);
     return SdlWindowedDriver(options, hooks, std::move(extras)).run();
 }
 

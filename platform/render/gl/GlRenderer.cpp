@@ -7,7 +7,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "platform/core/Engine.h"
+#include "platform/assets/AssetStore.h"
+#include "platform/core/Scene.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Renderers.h"
 #include "platform/render/gl/GlMesh.h"
@@ -90,15 +91,15 @@ struct GlRenderer::Impl {
     float lightRange[kMaxLights];
 
     bool init(std::string& error);
-    void drawScene(Engine& e, Camera& cam, int width, int height);
+    void drawScene(const RenderView& frame, Camera& cam, int width, int height);
     void gatherLights(const Scene& scene);
     void drawBackground(const Camera& cam, const glm::mat4& view, const glm::mat4& proj);
-    void drawMesh(Engine& e, const MeshItem& item, bool blendedPass);
+    void drawMesh(const RenderView& frame, const MeshItem& item, bool blendedPass);
     void drawContactShadows();
     void drawWorldSprite(const SpriteItem& item);
     void drawWorldText(const SceneObject& obj, const TextMesh& text);
     void drawOverlays(int width, int height);
-    void drawUi(Engine& e, int width, int height);
+    void drawUi(const RenderView& frame, int width, int height);
     void quadPixels(const glm::mat4& ortho, Rect r, const GlTexture* tex, ColorF color,
                     float radius);
     void updateGridTint();
@@ -219,7 +220,7 @@ void GlRenderer::Impl::drawBackground(const Camera& cam, const glm::mat4& view,
     glDepthMask(GL_TRUE);
 }
 
-void GlRenderer::Impl::drawMesh(Engine& e, const MeshItem& item, bool blendedPass) {
+void GlRenderer::Impl::drawMesh(const RenderView& frame, const MeshItem& item, bool blendedPass) {
     static const Material kDefault{};
     const Material& m = item.material ? *item.material : kDefault;
     GlShader& s = m.shader == ShaderKind::Neon ? neon : m.shader == ShaderKind::Unlit ? unlit : lit;
@@ -244,7 +245,7 @@ void GlRenderer::Impl::drawMesh(Engine& e, const MeshItem& item, bool blendedPas
     }
     if (m.shader == ShaderKind::Neon) s.set("uScale", item.object->lossyScale());
     const GlTexture* tex = nullptr;
-    if (!m.texture.empty()) tex = textures.get(e.assets().sprite(m.texture));
+    if (!m.texture.empty()) tex = textures.get(frame.assets.sprite(m.texture));
     (tex ? tex : &white)->bind(0);
     s.set("uTex", 0);
     s.set("uHasTex", tex ? 1 : 0);
@@ -305,7 +306,6 @@ void GlRenderer::Impl::drawWorldSprite(const SpriteItem& item) {
     (tex ? tex : &white)->bind(0);
     quadShader.set("uTex", 0);
     quad.draw();
-    ++stats.sprites;
 }
 
 void GlRenderer::Impl::drawWorldText(const SceneObject& obj, const TextMesh& text) {
@@ -324,10 +324,9 @@ void GlRenderer::Impl::drawWorldText(const SceneObject& obj, const TextMesh& tex
     t.texture->bind(0);
     quadShader.set("uTex", 0);
     quad.draw();
-    ++stats.sprites;
 }
 
-void GlRenderer::Impl::drawScene(Engine& e, Camera& cam, int width, int height) {
+void GlRenderer::Impl::drawScene(const RenderView& frame, Camera& cam, int width, int height) {
     const SceneObject& camObj = cam.object();
     const glm::mat4 view = cam.viewMatrix();
     const glm::mat4 proj = cam.projectionMatrix();
@@ -346,7 +345,7 @@ void GlRenderer::Impl::drawScene(Engine& e, Camera& cam, int width, int height) 
     blended.clear();
     worldSprites.clear();
     worldTexts.clear();
-    const Scene& scene = e.scene();
+    const Scene& scene = frame.scene;
     for (const auto& owned : scene.objects()) {
         const SceneObject& obj = *owned;
         const MeshRenderer* mr = nullptr;
@@ -384,7 +383,7 @@ void GlRenderer::Impl::drawScene(Engine& e, Camera& cam, int width, int height) 
     // Front to back: fewer shaded fragments on a software rasteriser.
     std::sort(opaque.begin(), opaque.end(),
               [](const MeshItem& a, const MeshItem& b) { return a.depth < b.depth; });
-    for (const MeshItem& m : opaque) drawMesh(e, m, false);
+    for (const MeshItem& m : opaque) drawMesh(frame, m, false);
 
     // Transparent things back to front; they keep the glow mask already in alpha.
     glEnable(GL_BLEND);
@@ -395,7 +394,7 @@ void GlRenderer::Impl::drawScene(Engine& e, Camera& cam, int width, int height) 
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     std::sort(blended.begin(), blended.end(),
               [](const MeshItem& a, const MeshItem& b) { return a.depth > b.depth; });
-    for (const MeshItem& m : blended) drawMesh(e, m, true);
+    for (const MeshItem& m : blended) drawMesh(frame, m, true);
 
     glDisable(GL_CULL_FACE);
     glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);  // premultiplied quads
@@ -447,13 +446,12 @@ void GlRenderer::Impl::drawOverlays(int width, int height) {
         quadShader.set("uRadius", 0.0f);
         (tex ? tex : &white)->bind(0);
         quad.draw();
-        ++stats.sprites;
     }
 }
 
-void GlRenderer::Impl::drawUi(Engine& e, int width, int height) {
-    UISystem& ui = e.ui();
-    ui.layout(e.scene(), Vec2(static_cast<float>(width), static_cast<float>(height)));
+void GlRenderer::Impl::drawUi(const RenderView& frame, int width, int height) {
+    UISystem& ui = frame.ui;
+    ui.layout(frame.scene, Vec2(static_cast<float>(width), static_cast<float>(height)));
     const float scale = ui.scaleFactor();
     const glm::mat4 ortho =
         glm::ortho(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height));
@@ -507,10 +505,10 @@ const RenderStats& GlRenderer::stats() const {
     return impl_->stats;
 }
 
-void GlRenderer::render(Engine& e, int width, int height) {
+void GlRenderer::render(const RenderView& frame, int width, int height) {
     Impl& r = *impl_;
-    r.stats.meshes = r.stats.sprites = r.stats.uiElements = 0;
-    Camera* cam = e.mainCamera();
+    r.stats.meshes = r.stats.uiElements = 0;
+    Camera* cam = frame.camera;
     const bool haveCamera = cam && cam->object().activeInHierarchy();
     const ColorF bg = haveCamera ? cam->background : ColorF{0, 0, 0, 1};
 
@@ -523,7 +521,7 @@ void GlRenderer::render(Engine& e, int width, int height) {
     glDepthMask(GL_TRUE);
     glClearColor(bg.r, bg.g, bg.b, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (haveCamera) r.drawScene(e, *cam, width, height);
+    if (haveCamera) r.drawScene(frame, *cam, width, height);
     if (offscreen) r.post.composite(width, height);
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -534,13 +532,13 @@ void GlRenderer::render(Engine& e, int width, int height) {
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
     r.overlays.clear();
-    for (const auto& owned : e.scene().objects()) {
+    for (const auto& owned : frame.scene.objects()) {
         const SpriteRenderer* sr = owned->get<SpriteRenderer>();
         if (sr && sr->screenOverlay && owned->activeInHierarchy())
             r.overlays.push_back({owned.get(), sr, 0.0f});
     }
     r.drawOverlays(width, height);
-    r.drawUi(e, width, height);
+    r.drawUi(frame, width, height);
     r.texts->endFrame();
     r.stats.textBuilds = r.texts->builds();
     glDisable(GL_BLEND);

@@ -1,5 +1,5 @@
 #pragma once
-/// Draws an engine's scene with OpenGL ES 3.0: the sky and ground grid, lit and neon meshes
+/// Draws a scene with OpenGL ES 3.0: the sky and ground grid, lit and neon meshes
 /// through the main camera with bloom, world sprites and 3D text, the screen overlays, then
 /// the UI layers in screen space. It only reads the scene (it lays the UI out for the frame's
 /// final state, which the engine redoes itself before handling input); it never changes
@@ -12,7 +12,18 @@
 
 namespace engine {
 
-class Engine;
+class AssetStore;
+class Camera;
+class Scene;
+class UISystem;
+
+/// What one frame draws; the driver fills it from its engine.
+struct RenderView {
+    const Scene& scene;
+    UISystem& ui;        ///< laid out here for the frame's final state
+    AssetStore& assets;  ///< sprites of materials and UI images
+    Camera* camera;      ///< the main camera; null (or inactive): no 3D scene
+};
 
 struct RendererOptions {
     std::string fontFile;    ///< TrueType font for UI and 3D text
@@ -22,7 +33,6 @@ struct RendererOptions {
 
 struct RenderStats {
     int meshes = 0;
-    int sprites = 0;
     int uiElements = 0;
     uint64_t textBuilds = 0;  ///< text textures built so far
 };
@@ -40,7 +50,7 @@ public:
     const std::string& warning() const;
 
     /// Draws one frame into the default framebuffer of `width` × `height` pixels.
-    void render(Engine& engine, int width, int height);
+    void render(const RenderView& frame, int width, int height);
     /// The default framebuffer's pixels: RGBA8, top row first.
     std::vector<uint8_t> readPixels(int width, int height) const;
     const RenderStats& stats() const;

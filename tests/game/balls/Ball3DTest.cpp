@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "game/balls/Ball3D.h"
-#include "game/flow/ApplicationModel.h"
-#include "game/scene/Tuning.h"
-#include "platform/core/Engine.h"
+#include "game/model/ApplicationModel.h"
+#include "game/model/Tuning.h"
+#include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
 
 namespace game {

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "game/balls/CameraController.h"
-#include "game/flow/ApplicationModel.h"
+#include "game/model/ApplicationModel.h"
 #include "game/nodes/CollisionFactory.h"
 #include "game/nodes/GameNode.h"
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/render/Camera.h"
 
 namespace game {

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "game/persistence/SharedPreferences.h"
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace game {
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "game/services/SoundEffectsHelper.h"
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace game {
 namespace {

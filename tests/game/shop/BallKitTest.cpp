@@ -11,7 +11,7 @@
 
 #include "game/persistence/SharedPreferences.h"
 #include "game/shop/BallKit.h"
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace game {
 namespace {

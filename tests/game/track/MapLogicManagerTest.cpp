@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "game/track/MapLogicManager.h"
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace game {
 namespace {

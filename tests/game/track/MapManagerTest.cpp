@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/flow/ApplicationModel.h"
+#include "game/model/ApplicationModel.h"
 #include "game/shop/NeonKit.h"
 #include "game/track/TrackTestScene.h"
 

@@ -14,8 +14,8 @@
 #include "game/track/MapCube.h"
 #include "game/track/MapCubeFactory.h"
 #include "game/track/MapManager.h"
-#include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
+#include "platform/engine/Engine.h"
 #include "platform/render/Renderers.h"
 
 namespace game::test {

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "game/ui/FadeInOutAnim.h"
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/render/Renderers.h"
 
 namespace game {

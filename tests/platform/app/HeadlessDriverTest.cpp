@@ -14,11 +14,10 @@
 
 #include "platform/app/HeadlessDriver.h"
 #include "platform/app/Json.h"
-#include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
+#include "platform/engine/Engine.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/UI.h"
-#include "tests/platform/app/JsonReader.h"
 
 namespace fs = std::filesystem;
 using namespace engine;
@@ -155,9 +154,9 @@ private:
 GameHooks stubHooks(StubGame& g, bool playerPressesPlay = true) {
     GameHooks h;
     h.buildScene = [&g](Engine& e, std::string& error) { return buildStubScene(g, e, error); };
-    h.dumpGame = [&g](JsonWriter& out) {
-        out.field("clicks", g.clicks);
-        out.field("playing", g.playing);
+    h.dumpGame = [&g](Engine&, Json& out) {
+        out["clicks"] = g.clicks;
+        out["playing"] = g.playing;
     };
     h.makeAutoPlayer = [&g, playerPressesPlay](const std::string& mode, uint32_t seed) {
         g.playerMode = mode;
@@ -202,12 +201,12 @@ protected:
         err_.str("");
         return runHeadless(options_, hooks, out_, err_);
     }
-    static testjson::Value readJson(const std::string& file) {
+    static Json readJson(const std::string& file) {
         std::ifstream in(file);
         EXPECT_TRUE(in) << "no file " << file;
         std::stringstream text;
         text << in.rdbuf();
-        return testjson::parse(text.str());
+        return Json::parse(text.str());
     }
 
     fs::path dir_;
@@ -226,39 +225,41 @@ TEST_F(HeadlessDriverTest, PressClicksTheButtonAndDumpsShowTheState) {
     EXPECT_EQ(game_.clicks, 1);
     EXPECT_TRUE(err_.str().empty()) << err_.str();
 
-    const testjson::Value mid = readJson(path("mid.json"));
+    const Json mid = readJson(path("mid.json"));
     // The clock first, then the game's members, then the engine's.
-    ASSERT_GE(mid.keyOrder.size(), 6u);
-    EXPECT_EQ(std::vector<std::string>(mid.keyOrder.begin(), mid.keyOrder.begin() + 6),
+    std::vector<std::string> keys;
+    for (const auto& item : mid.items()) keys.push_back(item.key());
+    ASSERT_GE(keys.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 6),
               (std::vector<std::string>{"time", "unscaledTime", "frame", "timeScale", "clicks",
                                         "playing"}));
-    EXPECT_EQ(mid["frame"].number, 60);  // the frame whose clock reads 1 s
-    EXPECT_NEAR(mid["unscaledTime"].number, 1.0, 1e-6);
-    EXPECT_NEAR(mid["time"].number, 1.0, 1e-4);
-    EXPECT_EQ(mid["timeScale"].number, 1.0);
-    EXPECT_EQ(mid["clicks"].number, 1);
+    EXPECT_EQ(mid.at("frame").get<double>(), 60);  // the frame whose clock reads 1 s
+    EXPECT_NEAR(mid.at("unscaledTime").get<double>(), 1.0, 1e-6);
+    EXPECT_NEAR(mid.at("time").get<double>(), 1.0, 1e-4);
+    EXPECT_EQ(mid.at("timeScale").get<double>(), 1.0);
+    EXPECT_EQ(mid.at("clicks").get<double>(), 1);
 
-    EXPECT_EQ(mid["camera"]["position"][1].number, 5.0);
-    EXPECT_EQ(mid["camera"]["position"][2].number, -10.0);
-    EXPECT_EQ(mid["camera"]["fieldOfView"].number, 50.0);
-    EXPECT_FALSE(mid["camera"]["orthographic"].boolean);
+    EXPECT_EQ(mid.at("camera").at("position").at(1).get<double>(), 5.0);
+    EXPECT_EQ(mid.at("camera").at("position").at(2).get<double>(), -10.0);
+    EXPECT_EQ(mid.at("camera").at("fieldOfView").get<double>(), 50.0);
+    EXPECT_FALSE(mid.at("camera").at("orthographic").get<bool>());
 
-    EXPECT_FALSE(mid["layers"]["Menu"].boolean);
-    EXPECT_TRUE(mid["layers"]["Hud"].boolean);
-    EXPECT_EQ(mid["texts"]["Label"].string, "clicked 1");
-    EXPECT_FALSE(mid["texts"].has("Caption")) << "texts of hidden layers are left out";
+    EXPECT_FALSE(mid.at("layers").at("Menu").get<bool>());
+    EXPECT_TRUE(mid.at("layers").at("Hud").get<bool>());
+    EXPECT_EQ(mid.at("texts").at("Label").get<std::string>(), "clicked 1");
+    EXPECT_FALSE(mid.at("texts").contains("Caption")) << "texts of hidden layers are left out";
 
-    ASSERT_EQ(mid["sounds"].array.size(), 1u);
-    EXPECT_EQ(mid["sounds"][0]["clip"].string, "Audio/click");
-    EXPECT_EQ(mid["sounds"][0]["position"][2].number, 3.0);
-    EXPECT_NEAR(mid["sounds"][0]["time"].number, 0.5, 0.05);
+    ASSERT_EQ(mid.at("sounds").size(), 1u);
+    EXPECT_EQ(mid.at("sounds").at(0).at("clip").get<std::string>(), "Audio/click");
+    EXPECT_EQ(mid.at("sounds").at(0).at("position").at(2).get<double>(), 3.0);
+    EXPECT_NEAR(mid.at("sounds").at(0).at("time").get<double>(), 0.5, 0.05);
 
-    EXPECT_EQ(mid["prefs"]["clicks"].number, 1);
-    EXPECT_EQ(mid["prefs"]["launches"].number, 1);  // a fresh memory store
+    EXPECT_EQ(mid.at("prefs").at("clicks").get<double>(), 1);
+    EXPECT_EQ(mid.at("prefs").at("launches").get<double>(), 1);  // a fresh memory store
 
-    const testjson::Value end = readJson(path("end.json"));
-    EXPECT_EQ(end["frame"].number, 120);
-    EXPECT_NEAR(end["unscaledTime"].number, 2.0, 1e-6);
+    const Json end = readJson(path("end.json"));
+    EXPECT_EQ(end.at("frame").get<double>(), 120);
+    EXPECT_NEAR(end.at("unscaledTime").get<double>(), 2.0, 1e-6);
 }
 
 TEST_F(HeadlessDriverTest, PressOfAnAbsentOrHiddenElementStopsTheRun) {
@@ -328,11 +329,11 @@ TEST_F(HeadlessDriverTest, ScriptTimeIsUnscaledSoEventsFireWhilePaused) {
     options_.seconds = 2.0;
     ASSERT_EQ(run(stubHooks(game_)), kExitOk) << err_.str();
     EXPECT_EQ(game_.clicks, 1);
-    const testjson::Value d = readJson(path("paused.json"));
-    EXPECT_EQ(d["timeScale"].number, 0.0);
-    EXPECT_NEAR(d["unscaledTime"].number, 1.5, 1e-6);
-    EXPECT_LT(d["time"].number, 0.05);  // only the frames before the pause counted
-    EXPECT_EQ(d["texts"]["Label"].string, "clicked 1");
+    const Json d = readJson(path("paused.json"));
+    EXPECT_EQ(d.at("timeScale").get<double>(), 0.0);
+    EXPECT_NEAR(d.at("unscaledTime").get<double>(), 1.5, 1e-6);
+    EXPECT_LT(d.at("time").get<double>(), 0.05);  // only the frames before the pause counted
+    EXPECT_EQ(d.at("texts").at("Label").get<std::string>(), "clicked 1");
 }
 
 TEST_F(HeadlessDriverTest, RunLengthInFramesOrSeconds) {
@@ -352,7 +353,7 @@ TEST_F(HeadlessDriverTest, RunLengthInFramesOrSeconds) {
         options_.dt = c.dt;
         options_.dumpPath = path("end.json");
         ASSERT_EQ(run(stubHooks(game_)), kExitOk) << err_.str();
-        EXPECT_EQ(readJson(path("end.json"))["frame"].number, c.frame) << c.dt;
+        EXPECT_EQ(readJson(path("end.json")).at("frame").get<double>(), c.frame) << c.dt;
     }
 }
 
@@ -427,9 +428,9 @@ TEST_F(HeadlessDriverTest, AutoplayRunsEachSeedOnAFreshEngineAndReports) {
     EXPECT_EQ(game_.playerSeeds, (std::vector<uint32_t>{4, 5, 6}));
     EXPECT_EQ(game_.playerMode, "human");
 
-    std::vector<testjson::Value> lines;
+    std::vector<Json> lines;
     std::istringstream in(out_.str());
-    for (std::string line; std::getline(in, line);) lines.push_back(testjson::parse(line));
+    for (std::string line; std::getline(in, line);) lines.push_back(Json::parse(line));
     ASSERT_EQ(lines.size(), 4u) << out_.str();
     const struct {
         double seed;
@@ -439,30 +440,30 @@ TEST_F(HeadlessDriverTest, AutoplayRunsEachSeedOnAFreshEngineAndReports) {
     } want[] = {{4, "fall", 10, 0.45}, {5, "time", 21, 1.0}, {6, "fall", 10, 0.45}};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(lines[i]["run"].number, i + 1);
-        EXPECT_EQ(lines[i]["seed"].number, want[i].seed);
-        EXPECT_EQ(lines[i]["ended"].string, want[i].ended);
-        EXPECT_EQ(lines[i]["score"].number, want[i].score);
-        EXPECT_EQ(lines[i]["level"].number, static_cast<int>(want[i].score) / 5);
-        EXPECT_EQ(lines[i]["bonus"].number, 1);
-        EXPECT_NEAR(lines[i]["seconds"].number, want[i].seconds, 1e-9);
+        EXPECT_EQ(lines[i].at("run").get<double>(), i + 1);
+        EXPECT_EQ(lines[i].at("seed").get<double>(), want[i].seed);
+        EXPECT_EQ(lines[i].at("ended").get<std::string>(), want[i].ended);
+        EXPECT_EQ(lines[i].at("score").get<double>(), want[i].score);
+        EXPECT_EQ(lines[i].at("level").get<double>(), static_cast<int>(want[i].score) / 5);
+        EXPECT_EQ(lines[i].at("bonus").get<double>(), 1);
+        EXPECT_NEAR(lines[i].at("seconds").get<double>(), want[i].seconds, 1e-9);
     }
-    const testjson::Value& sum = lines[3];
-    EXPECT_EQ(sum["runs"].number, 3);
-    EXPECT_EQ(sum["survived"].number, 1);
-    EXPECT_EQ(sum["falls"].number, 2);
-    EXPECT_EQ(sum["stuck"].number, 0);
-    EXPECT_EQ(sum["minScore"].number, 10);
-    EXPECT_EQ(sum["q1Score"].number, 10);
-    EXPECT_EQ(sum["medianScore"].number, 10);
-    EXPECT_EQ(sum["q3Score"].number, 15.5);
-    EXPECT_EQ(sum["maxScore"].number, 21);
-    EXPECT_EQ(sum["lastedMinute"].number, 0);
+    const Json& sum = lines[3];
+    EXPECT_EQ(sum.at("runs").get<double>(), 3);
+    EXPECT_EQ(sum.at("survived").get<double>(), 1);
+    EXPECT_EQ(sum.at("falls").get<double>(), 2);
+    EXPECT_EQ(sum.at("stuck").get<double>(), 0);
+    EXPECT_EQ(sum.at("minScore").get<double>(), 10);
+    EXPECT_EQ(sum.at("q1Score").get<double>(), 10);
+    EXPECT_EQ(sum.at("medianScore").get<double>(), 10);
+    EXPECT_EQ(sum.at("q3Score").get<double>(), 15.5);
+    EXPECT_EQ(sum.at("maxScore").get<double>(), 21);
+    EXPECT_EQ(sum.at("lastedMinute").get<double>(), 0);
 
     // The dump is of the last run, on its own fresh preference store.
-    const testjson::Value last = readJson(path("last.json"));
-    EXPECT_EQ(last["prefs"]["launches"].number, 1);
-    EXPECT_FALSE(last["playing"].boolean);
+    const Json last = readJson(path("last.json"));
+    EXPECT_EQ(last.at("prefs").at("launches").get<double>(), 1);
+    EXPECT_FALSE(last.at("playing").get<bool>());
 }
 
 TEST_F(HeadlessDriverTest, AutoplayRunsShareAnExplicitPreferenceFile) {
@@ -473,7 +474,7 @@ TEST_F(HeadlessDriverTest, AutoplayRunsShareAnExplicitPreferenceFile) {
     options_.prefsPath = path("prefs.db");
     options_.dumpPath = path("last.json");
     ASSERT_EQ(run(stubHooks(game_)), kExitOk) << err_.str();
-    EXPECT_EQ(readJson(path("last.json"))["prefs"]["launches"].number, 3);
+    EXPECT_EQ(readJson(path("last.json")).at("prefs").at("launches").get<double>(), 3);
 }
 
 TEST_F(HeadlessDriverTest, AutoplayThatNeverStartsIsReportedStuck) {
@@ -483,8 +484,8 @@ TEST_F(HeadlessDriverTest, AutoplayThatNeverStartsIsReportedStuck) {
     std::istringstream in(out_.str());
     std::string first;
     std::getline(in, first);
-    const testjson::Value line = testjson::parse(first);
-    EXPECT_EQ(line["ended"].string, "stuck");
-    EXPECT_EQ(line["seconds"].number, 0);
+    const Json line = Json::parse(first);
+    EXPECT_EQ(line.at("ended").get<std::string>(), "stuck");
+    EXPECT_EQ(line.at("seconds").get<double>(), 0);
     EXPECT_NE(err_.str().find("never started playing"), std::string::npos) << err_.str();
 }

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
 
 // Bullet's allocator hook (LinearMath/btAlignedAllocator.h; Bullet headers are private to

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
 
 namespace engine {
@@ -296,7 +296,9 @@ TEST_F(PhysicsWorldTest, TimeScaleZeroTakesNoSteps) {
 
 TEST_F(PhysicsWorldTest, ComponentsMayOutliveOrPredeceaseTheWorld) {
     // Objects torn down with the engine (scene first) and a world dropped before its scene.
-    Scene local;
+    FrameClock clock;
+    Timers timers;
+    Scene local(clock, timers);
     SceneObject& o = local.create("ball");
     o.add<SphereCollider>();
     o.add<Rigidbody>().setVelocity({1, 0, 0});

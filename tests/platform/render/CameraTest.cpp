@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <glm/gtc/quaternion.hpp>
 
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/render/Camera.h"
 
 namespace engine {
@@ -28,6 +28,7 @@ protected:
         o.setPosition({1, 9, -12});
         o.setRotation(glm::angleAxis(glm::radians(25.0f), Vec3(1, 0, 0)));
         camera_ = &o.add<Camera>();
+        engine_->setMainCamera(camera_);
     }
     Vec3 forward() const { return camera_->object().rotation() * Vec3(0, 0, 1); }
     Vec3 right() const { return camera_->object().rotation() * Vec3(1, 0, 0); }
@@ -129,23 +130,26 @@ TEST_F(CameraTest, OrthographicSizeIsHalfTheViewHeightAtAnyDistance) {
 TEST_F(CameraTest, AspectFollowsTheScreenAndTheViewport) {
     struct Case {
         const char* what;
-        Vec2 engineScreen, override;
+        Vec2 engineScreen;
+        Vec2 own;  ///< zero: the camera is the engine's main camera
         Rect viewport;
         float aspect;
     };
     const Case cases[] = {
         {"portrait engine screen", {1080, 1920}, {0, 0}, {0, 0, 1, 1}, 1080.0f / 1920.0f},
         {"landscape engine screen", {1920, 1080}, {0, 0}, {0, 0, 1, 1}, 1920.0f / 1080.0f},
-        {"override wins", {1080, 1920}, {800, 600}, {0, 0, 1, 1}, 800.0f / 600.0f},
+        {"another camera keeps its own", {1080, 1920}, {800, 600}, {0, 0, 1, 1}, 800.0f / 600.0f},
         {"half-width viewport", {1080, 1920}, {0, 0}, {0.5f, 0, 0.5f, 1}, 540.0f / 1920.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const bool main = c.own.x == 0;
+        engine_->setMainCamera(main ? camera_ : nullptr);
+        if (!main) camera_->setScreenSize(c.own);
         engine_->setScreenSize(c.engineScreen);
-        camera_->setScreenOverride(c.override);
         camera_->viewport = c.viewport;
         EXPECT_NEAR(camera_->aspect(), c.aspect, 1e-6f);
-        const Vec2 screen = c.override.x > 0 ? c.override : c.engineScreen;
+        const Vec2 screen = main ? c.engineScreen : c.own;
         EXPECT_EQ(camera_->screenSize(), screen);
         // The viewport's right edge on screen is the right edge of the visible cone.
         const Vec3 edgeScreen{(c.viewport.x + c.viewport.width) * screen.x,

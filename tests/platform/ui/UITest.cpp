@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/ui/UI.h"
 
 namespace engine {
@@ -79,12 +79,8 @@ TEST_F(UITest, ScaleFactorFitsTheReferenceRectInTheScreen) {
         float scale;
     };
     const Case cases[] = {
-        {{1080, 1920}, 1.0f},
-        {{540, 960}, 0.5f},
-        {{1920, 1080}, 0.5625f},
-        {{2160, 3840}, 2.0f},
-        {{1080, 2400}, 1.0f},
-        {{1440, 1920}, 1.0f},
+        {{1080, 1920}, 1.0f}, {{540, 960}, 0.5f},   {{1920, 1080}, 0.5625f},
+        {{2160, 3840}, 2.0f}, {{1080, 2400}, 1.0f}, {{1440, 1920}, 1.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y);

@@ -5,8 +5,10 @@
 ///   UI pointer events (click handlers) → update active behaviours in scene order →
 ///   due timers → (the driver draws)
 ///
-/// There is one current Engine per process at a time; it is current from construction to
-/// destruction, and behaviours reach the platform through `Engine::current()`.
+/// The modules it ties together never reach back up to it: the scene is handed the clock and
+/// the timers, audio a time source, the main camera the screen size. There is one current
+/// Engine per process at a time, current from construction to destruction; the game's static
+/// classes reach the platform services through `Engine::current()`.
 
 #include <cstdint>
 #include <memory>
@@ -63,10 +65,12 @@ public:
     Device& device() { return *device_; }
 
     Vec2 screenSize() const { return screenSize_; }
-    void setScreenSize(Vec2 size) { screenSize_ = size; }
-    /// The camera that draws the scene and converts touches; set by the authored scene.
+    /// Pixel size of the screen; handed on to the main camera.
+    void setScreenSize(Vec2 size);
+    /// The camera that draws the scene and converts touches; set by the authored scene. It is
+    /// given the engine's screen size from now on.
     Camera* mainCamera() const { return mainCamera_; }
-    void setMainCamera(Camera* camera) { mainCamera_ = camera; }
+    void setMainCamera(Camera* camera);
 
     /// Awakes the scene. Call once, after the authored scene has been built.
     void launch();

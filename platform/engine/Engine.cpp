@@ -1,6 +1,8 @@
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 
 #include <stdexcept>
+
+#include "platform/render/Camera.h"
 
 namespace engine {
 
@@ -11,12 +13,13 @@ Engine* g_current = nullptr;  // the one current engine context
 Engine::Engine(EngineConfig config)
     : random_(config.seed),
       assets_(config.assetRoot),
-      audio_(config.audio ? std::move(config.audio) : std::make_unique<NullAudioBackend>()),
+      audio_(config.audio ? std::move(config.audio) : std::make_unique<NullAudioBackend>(),
+             [this] { return clock_.time(); }),
       prefs_(config.prefs ? std::move(config.prefs) : std::make_unique<MemoryPrefStore>()),
       games_(config.games ? std::move(config.games) : std::make_unique<LocalGamesServices>()),
       device_(config.device ? std::move(config.device) : std::make_unique<RecordingDevice>()),
       screenSize_(config.screenSize),
-      scene_(std::make_unique<Scene>()) {
+      scene_(std::make_unique<Scene>(clock_, timers_)) {
     if (g_current) throw std::logic_error("an Engine is already current");
     g_current = this;
 }
@@ -33,6 +36,16 @@ Engine& Engine::current() {
 
 bool Engine::hasCurrent() {
     return g_current != nullptr;
+}
+
+void Engine::setScreenSize(Vec2 size) {
+    screenSize_ = size;
+    if (mainCamera_) mainCamera_->setScreenSize(size);
+}
+
+void Engine::setMainCamera(Camera* camera) {
+    mainCamera_ = camera;
+    if (mainCamera_) mainCamera_->setScreenSize(screenSize_);
 }
 
 void Engine::launch() {

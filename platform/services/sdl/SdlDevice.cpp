@@ -1,4 +1,4 @@
-#include "platform/app/sdl/SdlDevice.h"
+#include "platform/services/sdl/SdlDevice.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "game/flow/ApplicationModel.h"
+#include "game/model/ApplicationModel.h"
 
 namespace game {
 namespace {

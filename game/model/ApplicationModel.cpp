@@ -1,4 +1,4 @@
-#include "game/flow/ApplicationModel.h"
+#include "game/model/ApplicationModel.h"
 
 namespace game {
 

@@ -1,0 +1,74 @@
+#include "platform/app/Startup.h"
+
+#include <filesystem>
+#include <ostream>
+
+#include "platform/app/StateDump.h"
+#include "platform/engine/Engine.h"
+
+namespace engine {
+
+Startup::Startup(const Options& options, const GameHooks& hooks, std::ostream& err)
+    : options_(options), hooks_(hooks), err_(err) {}
+
+Startup::~Startup() = default;
+
+bool Startup::fail(int status, const std::string& message) {
+    status_ = status;
+    err_ << "duohop: " << message << '\n';
+    return false;
+}
+
+bool Startup::openPreferences(PrefsDefault whenUnset) {
+    if (!hooks_.buildScene) return fail(kExitRunFailed, "this build has no scene to run");
+    const std::string& assets = options_.assetsDir;
+    std::error_code ec;
+    if (!assets.empty() && !std::filesystem::is_directory(assets, ec))
+        return fail(kExitSetup,
+                    "the asset folder " + assets + " does not exist (pass --assets DIR)");
+    PrefsResult prefs = engine::openPreferences(options_, whenUnset, err_);
+    if (!prefs.store) return fail(kExitSetup, prefs.error);
+    prefs_ = std::move(prefs.store);
+    return true;
+}
+
+bool Startup::launch(uint32_t seed, DriverParts parts) {
+    EngineConfig config;
+    config.seed = seed;
+    config.screenSize = parts.screenSize;
+    config.assetRoot = options_.assetsDir;
+    config.prefs = std::move(prefs_);
+    config.audio = std::move(parts.audio);
+    config.device = std::move(parts.device);
+    engine_ = std::make_unique<Engine>(std::move(config));
+
+    std::string why;
+    if (!hooks_.buildScene(*engine_, why)) {
+        // The hook names the missing asset paths (and the folder) in `why`.
+        const std::string& assets = options_.assetsDir;
+        return fail(kExitSetup,
+                    "cannot build the scene: " +
+                        (why.empty() ? "no reason given (assets in " +
+                                           (assets.empty() ? std::string("(none)") : assets) + ")"
+                                     : why));
+    }
+    engine_->launch();
+    return true;
+}
+
+bool Startup::dump(const std::string& path, std::string& error) const {
+    return writeStateDump(path, *engine_, hooks_.dumpGame, error);
+}
+
+int Startup::finish() {
+    if (finished_) return finishStatus_;
+    finished_ = true;
+    std::string why;
+    if (engine_ && !options_.dumpPath.empty() && !dump(options_.dumpPath, why)) {
+        fail(kExitRunFailed, "--dump: " + why);
+        finishStatus_ = kExitRunFailed;
+    }
+    return finishStatus_;
+}
+
+}  // namespace engine

@@ -1,0 +1,70 @@
+#pragma once
+/// The one start-up every driver runs, in this order:
+///
+///   options → preferences → engine → scene → launch → (the driver plays) → dump
+///
+/// The driver brings what only it has (its screen size, sound, device), plays the frames, and
+/// calls `finish` once at the end, which writes the state dump the options ask for. Every
+/// failure is one line on `err` and an exit status; the driver stops there.
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "platform/app/GameHooks.h"
+#include "platform/app/Options.h"
+#include "platform/core/Types.h"
+
+namespace engine {
+
+class AudioBackend;
+class Device;
+class Engine;
+class PrefStore;
+
+/// What the driver hands the engine; null parts take the engine's defaults.
+struct DriverParts {
+    Vec2 screenSize{1080.0f, 1920.0f};
+    std::unique_ptr<AudioBackend> audio;  ///< null: silent
+    std::unique_ptr<Device> device;       ///< null: a recording device
+};
+
+class Startup {
+public:
+    /// `options`, `hooks` and `err` must outlive the start-up.
+    Startup(const Options& options, const GameHooks& hooks, std::ostream& err);
+    ~Startup();
+    Startup(const Startup&) = delete;
+    Startup& operator=(const Startup&) = delete;
+
+    /// Checks the asset folder and opens the preferences (`whenUnset` without --prefs). Needs
+    /// no window, so a driver can fail before it opens one.
+    bool openPreferences(PrefsDefault whenUnset);
+    /// Makes the engine with `seed` and the driver's parts, builds the scene and launches it.
+    bool launch(uint32_t seed, DriverParts parts);
+
+    /// The launched engine; valid after `launch` succeeded, for the start-up's life.
+    Engine& engine() const { return *engine_; }
+    /// Writes a state dump of the engine to `path` (a script's `dump`).
+    bool dump(const std::string& path, std::string& error) const;
+    /// Ends the run: writes the --dump file if one was asked for, at most once. Returns the
+    /// exit status (kExitOk, or kExitRunFailed when the dump cannot be written).
+    int finish();
+
+    /// Exit status of the step that failed (kExitSetup, ...); kExitOk while all went well.
+    int status() const { return status_; }
+
+private:
+    bool fail(int status, const std::string& message);
+
+    const Options& options_;
+    const GameHooks& hooks_;
+    std::ostream& err_;
+    std::unique_ptr<PrefStore> prefs_;
+    std::unique_ptr<Engine> engine_;
+    bool finished_ = false;
+    int finishStatus_ = kExitOk;
+    int status_ = kExitOk;
+};
+
+}  // namespace engine
