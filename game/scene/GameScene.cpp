@@ -11,6 +11,7 @@
 #include "game/persistence/Constants.h"
 #include "game/scene/GameScreens.h"
 #include "game/services/AchievementsAndLeaderBoadController.h"
+#include "game/services/BackgroundMusic.h"
 #include "game/services/SoundEffectsHelper.h"
 #include "game/track/MapBonus.h"
 #include "game/track/MapBonusFactory.h"
@@ -169,6 +170,7 @@ bool buildGameScene(engine::Engine& e, std::string& error, SceneRefs* out) {
     sounds.ballBonusIconSound = assets.clip("Audio/bonus");
     sounds.upLevelSound = assets.clip("Audio/levelup");
     sounds.hishScoreSound = assets.clip("Audio/highscore");
+    controller.add<BackgroundMusic>().music = assets.music("Audio/music");
     SceneObject& overlay = e.scene().create("FadeOverlay");
     auto& overlaySprite = overlay.add<engine::SpriteRenderer>();
     overlaySprite.sprite = assets.sprite("UI/overlay");

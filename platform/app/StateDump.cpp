@@ -72,6 +72,21 @@ void writeEngineState(Engine& engine, Json& out) {
         sound["volume"] = play.volume;
     }
 
+    const Audio& audio = engine.audio();
+    Json& music = out["music"] = jsonObject(4);
+    music["clip"] = audio.musicPlaying() ? Json(audio.musicClip()) : Json(nullptr);
+    music["paused"] = audio.musicPaused();
+    music["volume"] = audio.musicVolume();
+    Json& changes = music["changes"] = jsonArray(audio.musicChanges().size());
+    for (const Audio::MusicChange& c : audio.musicChanges()) {
+        Json& change = changes.emplace_back(jsonObject(5));
+        change["action"] = c.action;
+        change["clip"] = c.clip;
+        change["time"] = c.time;
+        change["volume"] = c.volume;
+        change["fade"] = c.fade;
+    }
+
     Json& prefs = out["prefs"] = Json::object();
     for (const auto& [key, value] : engine.prefs().all()) prefs[key] = value;
 

@@ -4,10 +4,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <system_error>
+#include <vector>
 
 #include "platform/core/FromChars.h"
 
@@ -165,6 +167,13 @@ const AudioClip* AssetStore::clip(const std::string& path) {
     return load(clips_, path, ".wav", [](const std::string& f, AudioClip& c, std::string& error) {
         c.file = f;
         return readWavSeconds(f, c.seconds, error);
+    });
+}
+
+const AudioClip* AssetStore::music(const std::string& path) {
+    return load(music_, path, ".ogg", [](const std::string& f, AudioClip& c, std::string& error) {
+        c.file = f;
+        return readOggSeconds(f, c.seconds, error);
     });
 }
 
@@ -344,6 +353,54 @@ bool AssetStore::readWavSeconds(const std::string& file, float& seconds, std::st
         return false;
     }
     seconds = static_cast<float>(static_cast<double>(dataBytes) / double(bytesPerSecond));
+    return true;
+}
+
+}  // namespace engine
+
+namespace engine {
+
+bool AssetStore::readOggSeconds(const std::string& file, float& seconds, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + file;
+        return false;
+    }
+    auto le = [](const unsigned char* p, int bytes) {
+        uint64_t v = 0;
+        for (int i = bytes - 1; i >= 0; --i) v = v << 8 | p[i];
+        return v;
+    };
+    // The first page holds the identification header: "\x01vorbis", version, channels, rate.
+    unsigned char head[27 + 255 + 16] = {};
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    const size_t got = static_cast<size_t>(in.gcount());
+    const size_t packet = got > 27 ? 27 + size_t{head[26]} : got;
+    if (got < 27 || std::memcmp(head, "OggS", 4) != 0 || packet + 16 > got || head[packet] != 1 ||
+        std::memcmp(head + packet + 1, "vorbis", 6) != 0) {
+        error = file + ": not an Ogg Vorbis file";
+        return false;
+    }
+    const uint64_t rate = le(head + packet + 12, 4);
+    // The last page's granule position is the stream's length in samples.
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(file, ec);
+    const std::uintmax_t tail = std::min<std::uintmax_t>(size, 65536);
+    std::vector<unsigned char> end(static_cast<size_t>(tail));
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(size - tail));
+    in.read(reinterpret_cast<char*>(end.data()), static_cast<std::streamsize>(tail));
+    uint64_t samples = 0;
+    for (size_t i = end.size() >= 14 ? end.size() - 14 : 0; i-- > 0;)
+        if (std::memcmp(&end[i], "OggS", 4) == 0) {
+            samples = le(&end[i + 6], 8);
+            break;
+        }
+    if (ec || !in || rate == 0 || samples == 0) {
+        error = file + ": cannot tell the length of the Ogg stream";
+        return false;
+    }
+    seconds = static_cast<float>(static_cast<double>(samples) / static_cast<double>(rate));
     return true;
 }
 

@@ -63,6 +63,8 @@ public:
     const Material* material(const std::string& path);
     const Sprite* sprite(const std::string& path);
     const AudioClip* clip(const std::string& path);
+    /// A music track ("<path>.ogg", Ogg Vorbis), streamed rather than decoded up front.
+    const AudioClip* music(const std::string& path);
 
     /// Paths asked for that were not found, in the order first asked (for start-up errors).
     const std::vector<std::string>& missing() const { return missing_; }
@@ -78,6 +80,9 @@ public:
     static bool readPngSize(const std::string& file, int& width, int& height, std::string& error);
     /// Duration of a RIFF/WAVE file from its "fmt " and "data" chunk headers.
     static bool readWavSeconds(const std::string& file, float& seconds, std::string& error);
+    /// Duration of an Ogg Vorbis file: its last page's sample position over the sample rate of
+    /// its first header.
+    static bool readOggSeconds(const std::string& file, float& seconds, std::string& error);
 
 private:
     template <class T, class Read>
@@ -90,6 +95,7 @@ private:
     std::map<std::string, std::unique_ptr<Material>> materials_;
     std::map<std::string, std::unique_ptr<Sprite>> sprites_;
     std::map<std::string, std::unique_ptr<AudioClip>> clips_;
+    std::map<std::string, std::unique_ptr<AudioClip>> music_;
     std::vector<std::string> missing_;
     std::map<std::string, std::string> problems_;
 };

@@ -7,12 +7,42 @@ Audio::Audio(std::unique_ptr<AudioBackend> backend, TimeSource now)
     plays_.reserve(kMaxLog);  // a play never allocates mid-run
 }
 
+double Audio::now() const {
+    return now_ ? now_() : 0.0;
+}
+
 void Audio::playClipAtPoint(const AudioClip& clip, Vec3 position, float volume) {
-    if (plays_.size() < kMaxLog) {
-        const double t = now_ ? now_() : 0.0;
-        plays_.push_back({clip.path, t, position, volume});
-    }
+    if (plays_.size() < kMaxLog) plays_.push_back({clip.path, now(), position, volume});
     if (backend_) backend_->play(clip, position, volume);
+}
+
+void Audio::record(const char* action, double fade) {
+    if (musicChanges_.size() < kMaxLog)
+        musicChanges_.push_back({action, music_, now(), musicVolume_, fade});
+}
+
+void Audio::playMusic(const AudioClip& clip, float volume, double fadeInSeconds) {
+    if (music_ == clip.path) return;
+    music_ = clip.path;
+    musicVolume_ = volume;
+    musicPaused_ = false;
+    record("play", fadeInSeconds);
+    if (backend_) backend_->playMusic(clip, volume, fadeInSeconds);
+}
+
+void Audio::stopMusic(double fadeOutSeconds) {
+    if (music_.empty()) return;
+    record("stop", fadeOutSeconds);
+    music_.clear();
+    musicPaused_ = false;
+    if (backend_) backend_->stopMusic(fadeOutSeconds);
+}
+
+void Audio::setMusicPaused(bool paused) {
+    if (music_.empty() || paused == musicPaused_) return;
+    musicPaused_ = paused;
+    record(paused ? "pause" : "resume", 0.0);
+    if (backend_) backend_->pauseMusic(paused);
 }
 
 }  // namespace engine

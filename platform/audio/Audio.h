@@ -1,7 +1,8 @@
 #pragma once
-/// One-shot sound effects. The game asks for a clip to be played once at a point; the backend
-/// (SDL2_mixer in the window, nothing headless) makes it sound. Every play is also recorded
-/// with its game time and position, so headless runs and tests can see what would be heard.
+/// One-shot sound effects and one looping music track. The game asks for a clip to be played
+/// once at a point, or for music to start, stop or pause; the backend (SDL2_mixer in the
+/// window, nothing headless) makes it sound. Every play and every music change is also recorded
+/// with its game time, so headless runs and tests can see what would be heard.
 
 #include <functional>
 #include <memory>
@@ -24,6 +25,12 @@ class AudioBackend {
 public:
     virtual ~AudioBackend() = default;
     virtual void play(const AudioClip& clip, Vec3 position, float volume) = 0;
+    /// Starts `clip` looping at `volume`, rising from silence over `fadeIn` seconds; replaces
+    /// whatever music played.
+    virtual void playMusic(const AudioClip& /*clip*/, float /*volume*/, double /*fadeIn*/) {}
+    /// Fades the music out over `fadeOut` seconds (0: at once) and stops it.
+    virtual void stopMusic(double /*fadeOut*/) {}
+    virtual void pauseMusic(bool /*paused*/) {}
 };
 
 /// The silent backend.
@@ -41,6 +48,15 @@ public:
         float volume;
     };
 
+    /// A change of the music, as recorded.
+    struct MusicChange {
+        std::string action;  ///< "play", "stop", "pause" or "resume"
+        std::string clip;
+        double time;
+        float volume;
+        double fade;  ///< seconds of the fade in (play) or out (stop); 0 otherwise
+    };
+
     /// Game seconds now, for the play log; the engine hands its scaled clock.
     using TimeSource = std::function<double()>;
 
@@ -52,12 +68,33 @@ public:
     const std::vector<Play>& plays() const { return plays_; }
     void setBackend(std::unique_ptr<AudioBackend> backend) { backend_ = std::move(backend); }
 
+    /// Starts `clip` looping; the same clip already playing carries on untouched.
+    void playMusic(const AudioClip& clip, float volume, double fadeInSeconds);
+    /// Stops the music (a no-op when none plays).
+    void stopMusic(double fadeOutSeconds);
+    /// Pauses or resumes the music where it was (a no-op when that is how it already is).
+    void setMusicPaused(bool paused);
+    bool musicPlaying() const { return !music_.empty(); }
+    bool musicPaused() const { return musicPaused_; }
+    /// Asset path of the music playing, empty when none.
+    const std::string& musicClip() const { return music_; }
+    float musicVolume() const { return musicVolume_; }
+    /// Every music change so far, oldest first (capped at kMaxLog).
+    const std::vector<MusicChange>& musicChanges() const { return musicChanges_; }
+
     static constexpr size_t kMaxLog = 4096;
 
 private:
+    double now() const;
+    void record(const char* action, double fade);
+
     std::unique_ptr<AudioBackend> backend_;
     TimeSource now_;
     std::vector<Play> plays_;
+    std::string music_;
+    float musicVolume_ = 0.0f;
+    bool musicPaused_ = false;
+    std::vector<MusicChange> musicChanges_;
 };
 
 }  // namespace engine

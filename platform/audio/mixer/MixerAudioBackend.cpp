@@ -24,10 +24,14 @@ std::unique_ptr<MixerAudioBackend> MixerAudioBackend::open(std::string& error) {
         return nullptr;
     }
     Mix_AllocateChannels(kChannels);
+    Mix_Init(MIX_INIT_OGG);
     return std::unique_ptr<MixerAudioBackend>(new MixerAudioBackend());
 }
 
 MixerAudioBackend::~MixerAudioBackend() {
+    Mix_HaltMusic();
+    for (auto& [file, m] : music_)
+        if (m) Mix_FreeMusic(m);
     Mix_HaltChannel(-1);
     for (auto& [file, c] : chunks_)
         if (c) Mix_FreeChunk(c);
@@ -59,6 +63,48 @@ void MixerAudioBackend::play(const AudioClip& clip, Vec3, float volume) {
         if (channel < 0) return;
     }
     Mix_Volume(channel, static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+}
+
+}  // namespace engine
+
+namespace engine {
+
+namespace {
+
+int millis(double seconds) {
+    return static_cast<int>(std::clamp(seconds, 0.0, 60.0) * 1000.0 + 0.5);
+}
+
+}  // namespace
+
+void MixerAudioBackend::playMusic(const AudioClip& clip, float volume, double fadeIn) {
+    auto it = music_.find(clip.file);
+    if (it == music_.end()) {
+        Mix_Music* m = Mix_LoadMUS(clip.file.c_str());
+        if (!m)
+            std::fprintf(stderr, "duohop: warning: cannot play %s: %s\n", clip.file.c_str(),
+                         Mix_GetError());
+        it = music_.emplace(clip.file, m).first;
+    }
+    if (!it->second) return;
+    // A fade-out still running would make the fade-in wait for it: cut it short instead.
+    Mix_HaltMusic();
+    Mix_VolumeMusic(static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+    if (Mix_FadeInMusic(it->second, -1, millis(fadeIn)) != 0)
+        std::fprintf(stderr, "duohop: warning: cannot play %s: %s\n", clip.file.c_str(),
+                     Mix_GetError());
+}
+
+void MixerAudioBackend::stopMusic(double fadeOut) {
+    if (millis(fadeOut) == 0 || Mix_PausedMusic() || Mix_FadeOutMusic(millis(fadeOut)) == 0)
+        Mix_HaltMusic();
+}
+
+void MixerAudioBackend::pauseMusic(bool paused) {
+    if (paused)
+        Mix_PauseMusic();
+    else
+        Mix_ResumeMusic();
 }
 
 }  // namespace engine

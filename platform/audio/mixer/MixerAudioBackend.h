@@ -1,7 +1,8 @@
 #pragma once
 /// Sound through SDL2_mixer: every play is a fire-and-forget one-shot on its own channel,
-/// so effects overlap. Clips are decoded once per file and kept. Position is ignored: the
-/// game's effects are heard at full volume wherever they play.
+/// so effects overlap; music streams on the mixer's music channel, looping. Clips are decoded
+/// once per file and kept. Position is ignored: the game's effects are heard at full volume
+/// wherever they play.
 
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "platform/audio/Audio.h"
 
 struct Mix_Chunk;
+typedef struct _Mix_Music Mix_Music;
 
 namespace engine {
 
@@ -23,11 +25,15 @@ public:
     ~MixerAudioBackend() override;
 
     void play(const AudioClip& clip, Vec3 position, float volume) override;
+    void playMusic(const AudioClip& clip, float volume, double fadeIn) override;
+    void stopMusic(double fadeOut) override;
+    void pauseMusic(bool paused) override;
 
 private:
     MixerAudioBackend() = default;
     Mix_Chunk* chunk(const AudioClip& clip);
     std::unordered_map<std::string, Mix_Chunk*> chunks_;  // null: the file did not decode
+    std::unordered_map<std::string, Mix_Music*> music_;   // null: the file did not decode
 };
 
 }  // namespace engine

@@ -440,3 +440,26 @@ TEST_F(AssetStoreTest, EmptyRootHasNoAssets) {
 }
 
 }  // namespace
+
+TEST_F(AssetStoreTest, MeasuresTheGeneratedMusic) {
+    AssetStore store(DUOHOP_TEST_ASSETS);
+    const engine::AudioClip* m = store.music("Audio/music");
+    ASSERT_NE(m, nullptr) << store.problems().begin()->second;
+    EXPECT_EQ(m->file, std::string(DUOHOP_TEST_ASSETS) + "/Audio/music.ogg");
+    EXPECT_NEAR(m->seconds, 38.4f, 1e-3f) << "16 bars at 100 beats a minute, not a sample more";
+}
+
+TEST_F(AssetStoreTest, MusicThatIsNotOggVorbisIsRefused) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"wav", pcmWav(1, 44100, 16, 100)},
+        {"empty", ""},
+        {"pageWithoutVorbis", "OggS" + std::string(200, '\0')},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        writeFile(root_ / "Audio" / (std::string(name) + ".ogg"), bytes);
+        AssetStore store(root_.string());
+        EXPECT_EQ(store.music(std::string("Audio/") + name), nullptr);
+        EXPECT_EQ(store.missing().size(), 1u);
+    }
+}
