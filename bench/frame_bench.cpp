@@ -1,51 +1,35 @@
 // Cost of one headless game frame mid-run (physics and every behaviour, the built-in player
-// tapping), and the heap allocations of frames in which no cube is placed (expected: zero).
+// tapping) against its physics floor, and the heap allocations of frames in which no cube is
+// placed (expected: zero), counted at malloc level.
+//
+// The floor: the same bodies' per-frame states, recorded from the same seeded run, replayed
+// into a stock Bullet world (dynamic-tree broadphase, default dispatcher and solver) stepped
+// as many times per frame as the game stepped. Game and floor are timed in alternating
+// blocks of the same process, so a busy machine slows both alike; the ratio is what counts.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <memory>
-#include <new>
 #include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
 
 #include "game/autoplay/AutoPlayer.h"
 #include "game/model/ApplicationModel.h"
 #include "game/scene/GameScene.h"
 #include "game/track/MapCube.h"
 #include "platform/engine/Engine.h"
-
-namespace {
-std::atomic<long long> g_allocations{0};  // every operator new in this process
-}
-
-// GCC takes the malloc/free pairing inside replaced operators for a mismatch.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return ::operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
+#include "platform/physics/Physics.h"
+#include "support/MallocCounter.h"
 
 namespace {
 
 constexpr double kDt = 1.0 / 60.0;
+constexpr double kWarmSeconds = 30.0;
 
 /// A run in progress: booted, Play pressed by the player, then `warmSeconds` of play.
 struct MidRun {
@@ -60,13 +44,18 @@ struct MidRun {
         std::string error;
         if (!game::buildGameScene(*engine, error)) throw std::runtime_error(error);
         engine->launch();
-        player = std::make_unique<game::AutoPlayer>();
+        player = std::make_unique<game::AutoPlayer>(game::AutoPlayer::Skill::Perfect, 7);
         for (int i = 0; i < static_cast<int>(warmSeconds / kDt); ++i) frame();
         if (!game::ApplicationModel::isPlayingState())
             throw std::runtime_error("the warm-up run ended");
     }
+    ~MidRun() {
+        player.reset();
+        engine.reset();
+    }
+    void input() { player->beforeFrame(*engine); }
     void frame() {
-        player->beforeFrame(*engine);
+        input();
         engine->frame(kDt);
     }
     /// Sum of cube placements so far: it moves exactly when a spawn step placed a cube.
@@ -78,8 +67,256 @@ struct MidRun {
     }
 };
 
+// --- the floor: a recording of the bodies, replayed into stock Bullet -------------------------
+
+enum class Motion { Static, Kinematic, Dynamic };
+
+struct BodySpec {
+    Motion motion = Motion::Static;
+    bool trigger = false;
+    bool sphere = false;
+    btVector3 half{0.5f, 0.5f, 0.5f};  ///< boxes, local units (scaled by the state's scale)
+    float radius = 0.5f;               ///< spheres, world units
+    float mass = 1.0f;
+};
+
+struct BodyState {
+    int body = 0;
+    btTransform transform;
+    btVector3 velocity{0, 0, 0};  ///< dynamic bodies
+    btVector3 spin{0, 0, 0};
+    btVector3 scale{1, 1, 1};  ///< boxes: the object's scale
+};
+
+/// One frame: the states written before it (every dynamic body, and code-moved others), the
+/// bodies that joined or left the world, and the fixed steps the game took.
+struct FrameRecord {
+    int steps = 0;
+    size_t statesEnd = 0, joinsEnd = 0, leavesEnd = 0;  // ends of ranges in the flat lists
+};
+
+struct Recording {
+    float fixedStep = 1.0f / 120.0f;
+    btVector3 gravity{0, -9.81f, 0};
+    std::vector<BodySpec> bodies;
+    std::vector<FrameRecord> frames;
+    std::vector<BodyState> states;
+    std::vector<int> joins, leaves;
+};
+
+btVector3 toBt(engine::Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+
+/// Watches the scene's colliders frame by frame (outside any timing).
+class Recorder {
+public:
+    explicit Recorder(engine::Engine& e) : engine_(e) {
+        rec_.fixedStep = e.physics().fixedStep();
+        rec_.gravity = toBt(e.physics().gravity());
+    }
+
+    /// The state before the next frame; call after input, before Engine::frame.
+    void beforeFrame() {
+        steps_ = engine_.physics().stepsTaken();
+        for (const auto& owned : engine_.scene().objects()) {
+            const engine::SceneObject& o = *owned;
+            const auto* collider = o.get<engine::Collider>();
+            if (!collider) continue;
+            auto [it, fresh] = index_.try_emplace(collider, static_cast<int>(rec_.bodies.size()));
+            if (fresh) {
+                rec_.bodies.push_back(specOf(o, *collider));
+                seen_.push_back({});
+            }
+            const int id = it->second;
+            Seen& seen = seen_[static_cast<size_t>(id)];
+            const bool active = o.activeInHierarchy();
+            if (active != seen.inWorld) (active ? rec_.joins : rec_.leaves).push_back(id);
+            seen.inWorld = active;
+            if (!active) continue;
+            BodyState s;
+            s.body = id;
+            const engine::Quat q = o.rotation();
+            s.transform = btTransform(btQuaternion(q.x, q.y, q.z, q.w), toBt(o.position()));
+            s.scale = toBt(glm::abs(o.lossyScale()));
+            const BodySpec& spec = rec_.bodies[static_cast<size_t>(id)];
+            if (spec.motion == Motion::Dynamic) {
+                const auto* rb = o.get<engine::Rigidbody>();
+                s.velocity = toBt(rb->velocity());
+                s.spin = toBt(rb->angularVelocity());
+            } else if (seen.version == o.transformVersion()) {
+                continue;  // not moved by code: nothing to write
+            }
+            seen.version = o.transformVersion();
+            rec_.states.push_back(s);
+        }
+    }
+    void afterFrame() {
+        FrameRecord f;
+        f.steps = engine_.physics().stepsTaken() - steps_;
+        f.statesEnd = rec_.states.size();
+        f.joinsEnd = rec_.joins.size();
+        f.leavesEnd = rec_.leaves.size();
+        rec_.frames.push_back(f);
+    }
+    Recording take() { return std::move(rec_); }
+
+private:
+    struct Seen {
+        bool inWorld = false;
+        uint64_t version = ~uint64_t(0);
+    };
+    static BodySpec specOf(const engine::SceneObject& o, const engine::Collider& c) {
+        BodySpec spec;
+        spec.trigger = c.isTrigger;
+        if (const auto* rb = o.get<engine::Rigidbody>()) {
+            spec.motion = rb->isKinematic ? Motion::Kinematic : Motion::Dynamic;
+            spec.mass = rb->mass;
+        }
+        const engine::Vec3 scale = glm::abs(o.lossyScale());
+        if (const auto* sphere = dynamic_cast<const engine::SphereCollider*>(&c)) {
+            spec.sphere = true;
+            spec.radius = sphere->radius * std::max({scale.x, scale.y, scale.z});
+        } else if (const auto* box = dynamic_cast<const engine::BoxCollider*>(&c)) {
+            spec.half = toBt(glm::abs(box->size) * 0.5f);
+        }
+        return spec;
+    }
+
+    engine::Engine& engine_;
+    Recording rec_;
+    std::unordered_map<const engine::Collider*, int> index_;
+    std::vector<Seen> seen_;
+    int steps_ = 0;
+};
+
+/// A stock Bullet world holding the recorded bodies.
+class FloorWorld {
+public:
+    explicit FloorWorld(const Recording& rec) : rec_(rec) {
+        world_.setGravity(rec.gravity);
+        for (const BodySpec& spec : rec.bodies) {
+            std::unique_ptr<btCollisionShape> shape;
+            if (spec.sphere)
+                shape = std::make_unique<btSphereShape>(spec.radius);
+            else
+                shape = std::make_unique<btBoxShape>(spec.half);
+            const float mass = spec.motion == Motion::Dynamic ? spec.mass : 0.0f;
+            btVector3 inertia(0, 0, 0);
+            if (mass > 0) shape->calculateLocalInertia(mass, inertia);
+            auto body = std::make_unique<btRigidBody>(
+                btRigidBody::btRigidBodyConstructionInfo(mass, nullptr, shape.get(), inertia));
+            int flags = body->getCollisionFlags();
+            if (spec.motion == Motion::Kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+            if (spec.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+            body->setCollisionFlags(flags);
+            if (spec.motion != Motion::Static) body->setActivationState(DISABLE_DEACTIVATION);
+            shapes_.push_back(std::move(shape));
+            bodies_.push_back(std::move(body));
+        }
+    }
+    ~FloorWorld() {
+        for (size_t i = 0; i < bodies_.size(); ++i)
+            if (bodies_[i]->isInWorld()) world_.removeRigidBody(bodies_[i].get());
+    }
+
+    /// Replays frame `i`: membership, the written states, then the game's number of steps.
+    void frame(size_t i) {
+        const FrameRecord& f = rec_.frames[i];
+        const FrameRecord* prev = i ? &rec_.frames[i - 1] : nullptr;
+        for (size_t k = prev ? prev->leavesEnd : 0; k < f.leavesEnd; ++k)
+            world_.removeRigidBody(bodies_[static_cast<size_t>(rec_.leaves[k])].get());
+        for (size_t k = prev ? prev->joinsEnd : 0; k < f.joinsEnd; ++k)
+            world_.addRigidBody(bodies_[static_cast<size_t>(rec_.joins[k])].get());
+        for (size_t k = prev ? prev->statesEnd : 0; k < f.statesEnd; ++k) {
+            const BodyState& s = rec_.states[k];
+            btRigidBody& b = *bodies_[static_cast<size_t>(s.body)];
+            const BodySpec& spec = rec_.bodies[static_cast<size_t>(s.body)];
+            if (!spec.sphere && b.getCollisionShape()->getLocalScaling() != s.scale)
+                shapes_[static_cast<size_t>(s.body)]->setLocalScaling(s.scale);
+            b.setWorldTransform(s.transform);
+            b.setInterpolationWorldTransform(s.transform);
+            if (spec.motion == Motion::Dynamic) {
+                b.setLinearVelocity(s.velocity);
+                b.setAngularVelocity(s.spin);
+            }
+        }
+        for (int s = 0; s < f.steps; ++s) world_.stepSimulation(rec_.fixedStep, 0, rec_.fixedStep);
+    }
+
+private:
+    const Recording& rec_;
+    btDefaultCollisionConfiguration config_;
+    btCollisionDispatcher dispatcher_{&config_};
+    btDbvtBroadphase broadphase_;
+    btSequentialImpulseConstraintSolver solver_;
+    btDiscreteDynamicsWorld world_{&dispatcher_, &broadphase_, &solver_, &config_};
+    std::vector<std::unique_ptr<btCollisionShape>> shapes_;
+    std::vector<std::unique_ptr<btRigidBody>> bodies_;
+};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+template <class F>
+double seconds(F&& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+/// Game frames against the floor: rounds of one block of game frames (a fresh run of the same
+/// seed, so it replays the recording exactly) and one block of the floor's frames.
+void BM_FrameAgainstPhysicsFloor(benchmark::State& state) {
+    const int frames = static_cast<int>(state.range(0));
+    Recording rec;
+    {
+        MidRun run(kWarmSeconds);
+        Recorder recorder(*run.engine);
+        for (int i = 0; i < frames; ++i) {
+            run.input();
+            recorder.beforeFrame();
+            run.engine->frame(kDt);
+            recorder.afterFrame();
+        }
+        if (!game::ApplicationModel::isPlayingState()) {
+            state.SkipWithError("the run ended while recording");
+            return;
+        }
+        rec = recorder.take();
+    }
+    std::vector<double> game, floor, ratio;
+    for (auto _ : state) {
+        auto run = std::make_unique<MidRun>(kWarmSeconds);
+        const double g = seconds([&] {
+            for (int i = 0; i < frames; ++i) run->frame();
+        });
+        run.reset();
+        FloorWorld world(rec);
+        const double f = seconds([&] {
+            for (size_t i = 0; i < rec.frames.size(); ++i) world.frame(i);
+        });
+        game.push_back(g / frames * 1e6);
+        floor.push_back(f / frames * 1e6);
+        ratio.push_back(g / f);
+    }
+    const double r = median(ratio);
+    state.counters["game_us"] = median(game);
+    state.counters["floor_us"] = median(floor);
+    state.counters["floor_ratio"] = r;
+    std::printf("frame: game %.2f us, stock physics floor %.2f us, floor_ratio=%.2f\n",
+                median(game), median(floor), r);
+}
+BENCHMARK(BM_FrameAgainstPhysicsFloor)
+    ->Arg(1200)
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
+
 void BM_GameFrameMidRun(benchmark::State& state) {
-    MidRun run(30.0);
+    MidRun run(kWarmSeconds);
     for (auto _ : state) {
         run.frame();
         if (!game::ApplicationModel::isPlayingState()) state.SkipWithError("the run ended");
@@ -89,13 +326,17 @@ void BM_GameFrameMidRun(benchmark::State& state) {
 BENCHMARK(BM_GameFrameMidRun)->Unit(benchmark::kMicrosecond);
 
 void BM_AllocationsPerFrameWithoutSpawn(benchmark::State& state) {
-    MidRun run(30.0);
+    if (!alloccount::available()) {
+        state.SkipWithError("allocations cannot be counted in this build (sanitizer)");
+        return;
+    }
+    MidRun run(kWarmSeconds);
     long long quietFrames = 0, quietAllocations = 0, spawnFrames = 0, spawnAllocations = 0;
     for (auto _ : state) {
         const unsigned before = run.placements();
-        const long long allocBefore = g_allocations.load();
+        alloccount::start();
         run.frame();
-        const long long made = g_allocations.load() - allocBefore;
+        const long long made = alloccount::stop();
         if (run.placements() == before) {
             ++quietFrames;
             quietAllocations += made;
