@@ -5,7 +5,9 @@
 /// Each step the core scans the scene for new colliders, adds and removes bodies as objects
 /// change activity, pushes code-written transforms into Bullet, steps once, writes dynamic
 /// bodies back, and turns new touching pairs into contact-begin events. Once warmed up it
-/// allocates nothing per step: every container is reused.
+/// allocates nothing per step: every container is reused, and a static or kinematic body whose
+/// object is hidden is parked (kept in Bullet's world, far away and filtered out) rather than
+/// removed, so recycling pool members does not free and remake broadphase proxies.
 
 #include <cstdint>
 #include <memory>
@@ -48,13 +50,16 @@ struct PhysicsBody {
     std::unique_ptr<btCollisionShape> shape;  ///< btBoxShape or btSphereShape, in world units
     std::unique_ptr<btRigidBody> body;        ///< no motion state: transforms are set directly
     BodyConfig config;
-    bool inWorld = false;
+    bool inWorld = false;  ///< in Bullet's world, parked or not
+    bool parked = false;   ///< in Bullet's world but taking part in nothing (object hidden)
     uint64_t seenVersion = 0;  ///< transform versions (summed up the parent chain) last synced
     Vec3 seenScale{-1.0f};     ///< lossy scale the shape was last sized for
     btTransform synced =
         btTransform::getIdentity();  ///< Bullet transform last pushed or written back
 
     bool isDynamic() const { return config.motion == Motion::Dynamic; }
+    /// In the world and not parked: it collides, triggers and is hit by rays.
+    bool takesPart() const { return inWorld && !parked; }
 };
 
 /// A touching pair, `a` registered before `b`.
@@ -80,6 +85,17 @@ public:
             if (m_predictiveManifolds[i] == m) return true;
         return false;
     }
+};
+
+/// Bullet's dynamic-tree broadphase with every proxy kept in its dynamic tree. Stock, a proxy
+/// that rests for a few steps moves to the tree of fixed proxies and back when it moves again,
+/// which frees and allocates tree nodes; a track whose boxes are placed and recycled all the
+/// time would allocate every frame. Pairs are found in the step (deferred), so moving a proxy
+/// allocates nothing either.
+class TreeBroadphase : public btDbvtBroadphase {
+public:
+    TreeBroadphase() { m_deferedcollide = true; }
+    void calculateOverlappingPairs(btDispatcher* dispatcher) override;
 };
 
 /// Decides which broadphase pairs reach the narrowphase (Unity's rules, roughly): anything
@@ -115,7 +131,7 @@ struct PhysicsCore {
     btSphereBoxCollisionAlgorithm::CreateFunc sphereBox;
     btSphereBoxCollisionAlgorithm::CreateFunc boxSphere;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
-    std::unique_ptr<btBroadphaseInterface> broadphase;
+    std::unique_ptr<TreeBroadphase> broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     PairFilter filter;
     std::unique_ptr<DynamicsWorld> world;
@@ -123,7 +139,7 @@ struct PhysicsCore {
     Vec3 gravity{0.0f, -9.81f, 0.0f};
     std::vector<PhysicsBody*> bodies;  ///< every record, in registration order (owned)
     uint32_t nextId = 1;
-    int inWorldCount = 0;
+    int inWorldCount = 0;  ///< bodies taking part (parked ones not counted)
     Scene* scene = nullptr;              ///< the scene last synced
     std::vector<size_t> seenComponents;  ///< per scene object: components already scanned
 
@@ -141,6 +157,8 @@ private:
     void sizeShape(PhysicsBody& b, Vec3 scale);
     void addToWorld(PhysicsBody& b);
     void removeFromWorld(PhysicsBody& b, bool dropPairs);
+    void park(PhysicsBody& b);
+    void unpark(PhysicsBody& b);
     void pushTransform(PhysicsBody& b);
     void writeBack(PhysicsBody& b);
     void collectContacts();

@@ -22,8 +22,10 @@ constexpr btScalar TOUCH_DISTANCE = 0.005f;
 // jitter around TOUCH_DISTANCE must not read as a new contact).
 constexpr btScalar KEEP_DISTANCE = 0.02f;
 constexpr btScalar STATIC_BOX_MARGIN = 0.001f;
-// Bodies in the world at once (the broadphase's fixed handle array).
-constexpr int MAX_BODIES = 4096;
+// Where parked bodies wait: far below anything the game builds, each on its own spot so
+// that parked bodies do not overlap one another in the broadphase.
+constexpr float PARK_DEPTH = -1.0e5f;
+constexpr float PARK_SPACING = 100.0f;
 // Smallest box half extent or sphere radius, so a zero scale cannot break the shape.
 constexpr float MIN_EXTENT = 1e-4f;
 
@@ -44,6 +46,12 @@ btTransform transformOf(const SceneObject& o) {
     const float len2 = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
     if (!(len2 > 1e-12f)) q = Quat(1.0f, 0.0f, 0.0f, 0.0f);
     return btTransform(btQuaternion(q.x, q.y, q.z, q.w), toBt(o.position()));
+}
+
+int groupOf(const PhysicsBody& b) {
+    return b.isDynamic()                          ? GROUP_DYNAMIC
+           : b.config.motion == Motion::Kinematic ? GROUP_KINEMATIC
+                                                  : GROUP_STATIC;
 }
 
 PhysicsBody* bodyOf(const btCollisionObject* o) {
@@ -76,11 +84,30 @@ uint64_t chainVersion(const SceneObject& o) {
     return v;
 }
 
+void TreeBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
+    // The stage about to be processed would move its proxies to the fixed tree: join them to
+    // the current stage instead (the lists link through links[1], back through links[0]).
+    const int next = (m_stageCurrent + 1) % STAGECOUNT;
+    if (btDbvtProxy* head = m_stageRoots[next]) {
+        btDbvtProxy* tail = head;
+        for (btDbvtProxy* p = head; p; p = p->links[1]) {
+            p->stage = m_stageCurrent;
+            tail = p;
+        }
+        btDbvtProxy*& into = m_stageRoots[m_stageCurrent];
+        tail->links[1] = into;
+        if (into) into->links[0] = tail;
+        into = head;
+        m_stageRoots[next] = nullptr;
+    }
+    btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
+}
+
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
     const PhysicsBody* a = bodyOf(static_cast<const btCollisionObject*>(p0->m_clientObject));
     const PhysicsBody* b = bodyOf(static_cast<const btCollisionObject*>(p1->m_clientObject));
     if (!a || !b) return true;
-    if (a->object == b->object) return false;
+    if (a->parked || b->parked || a->object == b->object) return false;
     if (a->isDynamic() || b->isDynamic()) return true;
     const bool kinematic =
         a->config.motion == Motion::Kinematic || b->config.motion == Motion::Kinematic;
@@ -97,10 +124,10 @@ PhysicsCore::PhysicsCore() {
                                             &sphereBox);
     dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
                                             &boxSphere);
-    // A flat broadphase: a fixed handle array and an all-pairs AABB test, cheap for a scene of
-    // tens of bodies, deterministic, and (unlike the tree broadphase) allocation-free when
-    // bodies leave and re-enter the world.
-    broadphase = std::make_unique<btSimpleBroadphase>(MAX_BODIES);
+    // The dynamic-tree broadphase only tests bodies that moved against their neighbours,
+    // where a flat one tests every pair every step. Its proxies are allocated when bodies
+    // enter the world: hidden pool members are parked instead of removed (see park).
+    broadphase = std::make_unique<TreeBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
                                             collisionConfig.get());
@@ -112,6 +139,9 @@ PhysicsCore::PhysicsCore() {
     world->getSolverInfo().m_splitImpulse = 1;
     world->getSolverInfo().m_splitImpulsePenetrationThreshold = 0.0f;
     world->getDispatchInfo().m_useContinuous = true;
+    // Only awake bodies get their bounds refreshed every step; static ones are refreshed when
+    // code moves them (pushTransform), so a track of resting boxes costs nothing.
+    world->setForceUpdateAllAabbs(false);
 
     bodies.reserve(128);
     seenComponents.reserve(256);
@@ -330,17 +360,18 @@ void PhysicsCore::pushTransform(PhysicsBody& b) {
         body.setInterpolationLinearVelocity(btVector3(0, 0, 0));
         body.setInterpolationAngularVelocity(btVector3(0, 0, 0));
     }
+    if (b.inWorld && !body.isActive()) world->updateSingleAabb(&body);  // resting bodies
     b.seenVersion = chainVersion(o);
 }
 
 void PhysicsCore::addToWorld(PhysicsBody& b) {
-    if (inWorldCount >= MAX_BODIES) return;  // stays out; retried at the next sync
+    if (b.parked) {
+        unpark(b);
+        return;
+    }
     btRigidBody& body = *b.body;
     pushTransform(b);
-    const int group = b.isDynamic()                          ? GROUP_DYNAMIC
-                      : b.config.motion == Motion::Kinematic ? GROUP_KINEMATIC
-                                                             : GROUP_STATIC;
-    world->addRigidBody(&body, group, btBroadphaseProxy::AllFilter);
+    world->addRigidBody(&body, groupOf(b), btBroadphaseProxy::AllFilter);
     body.clearForces();
     if (b.isDynamic()) {
         applyGravity(b);
@@ -361,9 +392,40 @@ void PhysicsCore::removeFromWorld(PhysicsBody& b, bool dropPairs) {
         b.rigidbody->angularVelocity_ = toVec(body.getAngularVelocity());
     }
     world->removeRigidBody(&body);
+    if (!b.parked) --inWorldCount;
     b.inWorld = false;
-    --inWorldCount;
+    b.parked = false;
     if (dropPairs) dropPairsOf(b);
+}
+
+void PhysicsCore::park(PhysicsBody& b) {
+    btRigidBody& body = *b.body;
+    btBroadphaseProxy* proxy = body.getBroadphaseHandle();
+    broadphase->getOverlappingPairCache()->removeOverlappingPairsContainingProxy(proxy,
+                                                                                dispatcher.get());
+    // No group: rays pass it by; the pair filter refuses it.
+    proxy->m_collisionFilterGroup = 0;
+    proxy->m_collisionFilterMask = 0;
+    btTransform away = btTransform::getIdentity();
+    away.setOrigin(btVector3(PARK_SPACING * static_cast<float>(b.id % 1000),
+                             PARK_DEPTH - PARK_SPACING * static_cast<float>(b.id / 1000), 0.0f));
+    body.setWorldTransform(away);
+    body.setInterpolationWorldTransform(away);
+    world->updateSingleAabb(&body);
+    b.parked = true;
+    b.seenVersion = 0;  // placed again on return
+    --inWorldCount;
+    dropPairsOf(b);
+}
+
+void PhysicsCore::unpark(PhysicsBody& b) {
+    btBroadphaseProxy* proxy = b.body->getBroadphaseHandle();
+    proxy->m_collisionFilterGroup = groupOf(b);
+    proxy->m_collisionFilterMask = btBroadphaseProxy::AllFilter;
+    b.parked = false;
+    ++inWorldCount;
+    // The jump back from the parking place makes the broadphase look for its pairs anew.
+    pushTransform(b);
 }
 
 void PhysicsCore::dropPairsOf(const PhysicsBody& b) {
@@ -396,12 +458,15 @@ void PhysicsCore::sync(Scene& s) {
             }
         }
         if (active) {
-            if (!b.inWorld)
+            if (!b.takesPart())
                 addToWorld(b);
             else if (chainVersion(*b.object) != b.seenVersion)
                 pushTransform(b);  // moved by code (for a dynamic body: velocity kept)
-        } else if (b.inWorld) {
-            removeFromWorld(b, true);
+        } else if (b.takesPart()) {
+            if (b.isDynamic())
+                removeFromWorld(b, true);  // out of the simulation, velocity kept
+            else
+                park(b);
         }
     }
 }
@@ -426,7 +491,7 @@ void PhysicsCore::writeBack(PhysicsBody& b) {
 void PhysicsCore::stepOnce(float seconds) {
     world->stepSimulation(seconds, 0, seconds);  // exactly one step of `seconds`
     for (PhysicsBody* b : bodies)
-        if (b->inWorld && b->isDynamic()) writeBack(*b);
+        if (b->takesPart() && b->isDynamic()) writeBack(*b);
     collectContacts();
 }
 
@@ -439,7 +504,7 @@ void PhysicsCore::collectContacts() {
         if (points == 0 || world->isPredictive(m)) continue;
         PhysicsBody* a = bodyOf(m->getBody0());
         PhysicsBody* b = bodyOf(m->getBody1());
-        if (!a || !b || !a->inWorld || !b->inWorld) continue;
+        if (!a || !b || !a->takesPart() || !b->takesPart()) continue;
         btScalar closest = m->getContactPoint(0).getDistance();
         for (int p = 1; p < points; ++p)
             closest = std::min(closest, m->getContactPoint(p).getDistance());

@@ -1,6 +1,6 @@
 // Once warmed up, a game-like frame (two hopping balls, recycled and rescaled track cubes,
 // riding bonus triggers that are collected and shown again, a tap ray) allocates nothing:
-// neither through operator new nor inside Bullet.
+// neither through operator new nor inside Bullet, nor anywhere at malloc level.
 
 #include <atomic>
 #include <cmath>
@@ -12,6 +12,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
+#include "support/MallocCounter.h"
 
 // Bullet's allocator hook (LinearMath/btAlignedAllocator.h; Bullet headers are private to
 // the platform library). Bullet allocates through it with malloc-compatible blocks.
@@ -184,12 +185,17 @@ TEST(PhysicsAllocationTest, AMidRunFrameAllocatesNothing) {
     g_newCalls = 0;
     g_bulletAllocs = 0;
     g_counting = true;
+    alloccount::start();
     for (int f = 0; f < 240; ++f) game.frame();
+    const long long mallocs = alloccount::stop();
     g_counting = false;
     btAlignedAllocSetCustom(nullptr, nullptr);
 
     EXPECT_EQ(g_newCalls.load(), 0);
     EXPECT_EQ(g_bulletAllocs.load(), 0);
+    if (alloccount::available()) {
+        EXPECT_EQ(mallocs, 0);
+    }
     // It was a real run: both balls still on their tracks, hopping onto new cubes and
     // collecting bonuses, in the measured frames too.
     for (int s = 0; s < 2; ++s) {
