@@ -90,11 +90,9 @@ public:
 /// Bullet's dynamic-tree broadphase with every proxy kept in its dynamic tree. Stock, a proxy
 /// that rests for a few steps moves to the tree of fixed proxies and back when it moves again,
 /// which frees and allocates tree nodes; a track whose boxes are placed and recycled all the
-/// time would allocate every frame. Pairs are found in the step (deferred), so moving a proxy
-/// allocates nothing either.
+/// time would allocate every frame. Moving within the dynamic tree reuses its nodes.
 class TreeBroadphase : public btDbvtBroadphase {
 public:
-    TreeBroadphase() { m_deferedcollide = true; }
     void calculateOverlappingPairs(btDispatcher* dispatcher) override;
 };
 
