@@ -44,7 +44,7 @@ struct MidRun {
         std::string error;
         if (!game::buildGameScene(*engine, error)) throw std::runtime_error(error);
         engine->launch();
-        player = std::make_unique<game::AutoPlayer>(game::AutoPlayer::Skill::Perfect, 7);
+        player = std::make_unique<game::AutoPlayer>();
         for (int i = 0; i < static_cast<int>(warmSeconds / kDt); ++i) frame();
         if (!game::ApplicationModel::isPlayingState())
             throw std::runtime_error("the warm-up run ended");
@@ -310,10 +310,7 @@ void BM_FrameAgainstPhysicsFloor(benchmark::State& state) {
     std::printf("frame: game %.2f us, stock physics floor %.2f us, floor_ratio=%.2f\n",
                 median(game), median(floor), r);
 }
-BENCHMARK(BM_FrameAgainstPhysicsFloor)
-    ->Arg(1200)
-    ->Iterations(15)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameAgainstPhysicsFloor)->Arg(1200)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 void BM_GameFrameMidRun(benchmark::State& state) {
     MidRun run(kWarmSeconds);

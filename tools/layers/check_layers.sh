@@ -19,10 +19,12 @@ allowed_dirs() {
         jni) echo "jni" ;;
     esac
 }
-# Tests that drive a backend's library directly, beside the backend folders.
+# Tests that drive a backend's library directly, beside the backend folders, and benchmarks
+# that measure against the stock library itself (their floors).
 allowed_test_dirs() {
     case "$1" in
-        sdl | gl) echo "tests/window/" ;;
+        sdl | gl) echo "tests/window/ bench/" ;;
+        bullet) echo "bench/" ;;
         sqlite) echo "tests/platform/prefs/" ;;
     esac
 }

@@ -137,7 +137,7 @@ int SdlWindowedDriver::run() {
 
     RendererOptions ro;
     ro.fontFile = options_.fontPath.empty() ? kDefaultFont : options_.fontPath;
-    ro.bloom = extras_.bloom;
+    ro.settings.bloom = extras_.bloom;
     ro.desktopGl = s.desktopGl;
     s.renderer = std::make_unique<GlRenderer>();
     std::string error;
@@ -266,6 +266,11 @@ int SdlWindowedDriver::loop(State& s) {
             }
         }
 
+        if (extras_.adjustRendering) {
+            RenderSettings settings = s.renderer->settings();
+            extras_.adjustRendering(settings);
+            s.renderer->setSettings(settings);
+        }
         s.renderer->render({engine.scene(), engine.ui(), engine.assets(), engine.mainCamera()},
                            s.width, s.height);
         const double c2 = threadCpuSeconds();

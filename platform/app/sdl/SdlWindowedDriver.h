@@ -12,6 +12,7 @@
 
 #include "platform/app/GameHooks.h"
 #include "platform/app/Options.h"
+#include "platform/render/gl/GlRenderer.h"
 
 namespace engine {
 
@@ -41,6 +42,8 @@ struct WindowExtras {
     std::optional<bool> vsync;
     /// Draw without bloom (comparisons; software renderers that cannot afford it).
     bool bloom = true;
+    /// Called before every frame is drawn, to change how it is drawn (benchmarks).
+    std::function<void(RenderSettings&)> adjustRendering;
 };
 
 class SdlWindowedDriver {

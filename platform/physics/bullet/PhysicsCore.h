@@ -50,8 +50,8 @@ struct PhysicsBody {
     std::unique_ptr<btCollisionShape> shape;  ///< btBoxShape or btSphereShape, in world units
     std::unique_ptr<btRigidBody> body;        ///< no motion state: transforms are set directly
     BodyConfig config;
-    bool inWorld = false;  ///< in Bullet's world, parked or not
-    bool parked = false;   ///< in Bullet's world but taking part in nothing (object hidden)
+    bool inWorld = false;      ///< in Bullet's world, parked or not
+    bool parked = false;       ///< in Bullet's world but taking part in nothing (object hidden)
     uint64_t seenVersion = 0;  ///< transform versions (summed up the parent chain) last synced
     Vec3 seenScale{-1.0f};     ///< lossy scale the shape was last sized for
     btTransform synced =
@@ -137,7 +137,7 @@ struct PhysicsCore {
     Vec3 gravity{0.0f, -9.81f, 0.0f};
     std::vector<PhysicsBody*> bodies;  ///< every record, in registration order (owned)
     uint32_t nextId = 1;
-    int inWorldCount = 0;  ///< bodies taking part (parked ones not counted)
+    int inWorldCount = 0;                ///< bodies taking part (parked ones not counted)
     Scene* scene = nullptr;              ///< the scene last synced
     std::vector<size_t> seenComponents;  ///< per scene object: components already scanned
 

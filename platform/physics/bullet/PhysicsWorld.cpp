@@ -402,7 +402,7 @@ void PhysicsCore::park(PhysicsBody& b) {
     btRigidBody& body = *b.body;
     btBroadphaseProxy* proxy = body.getBroadphaseHandle();
     broadphase->getOverlappingPairCache()->removeOverlappingPairsContainingProxy(proxy,
-                                                                                dispatcher.get());
+                                                                                 dispatcher.get());
     // No group: rays pass it by; the pair filter refuses it.
     proxy->m_collisionFilterGroup = 0;
     proxy->m_collisionFilterMask = 0;

@@ -1,6 +1,6 @@
 #pragma once
 /// An off-screen RGBA8 colour target (optionally with depth) that can be sampled after it
-/// has been drawn: the scene buffer and the bloom chain.
+/// has been drawn: the bloom chain and the scene at a lower render scale.
 
 #include "platform/render/gl/GlHeaders.h"
 
@@ -19,9 +19,10 @@ public:
     void bindTexture(int unit) const;
     int width() const { return width_; }
     int height() const { return height_; }
+    /// Frees the GL objects; `ensure` makes them again.
+    void release();
 
 private:
-    void release();
     GLuint fbo_ = 0, color_ = 0, depth_ = 0;
     int width_ = 0, height_ = 0;
     bool hasDepth_ = false;

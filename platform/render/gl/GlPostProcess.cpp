@@ -6,78 +6,87 @@
 
 namespace engine {
 
+namespace {
+
+// How strongly the two glow widths are laid over the scene.
+constexpr float kNearWeight = 0.9f * 0.85f;
+constexpr float kWideWeight = 1.0f * 0.85f;
+// The second halving reaches twice as far: a wide glow from one pass.
+constexpr float kWideSpread = 2.0f;
+
+}  // namespace
+
 bool GlPostProcess::init(const std::string& versionLine, std::string& error) {
-    if (!bright_.build("bright", shaders::kScreenVertex, shaders::kBrightFragment, versionLine,
-                       error))
+    if (!down_.build("bloom down", shaders::kScreenVertex, shaders::kBloomDownFragment, versionLine,
+                     error))
         return false;
-    if (!blur_.build("blur", shaders::kScreenVertex, shaders::kBlurFragment, versionLine, error))
-        return false;
-    if (!composite_.build("composite", shaders::kScreenVertex, shaders::kCompositeFragment,
-                          versionLine, error))
+    if (!up_.build("bloom up", shaders::kScreenVertex, shaders::kBloomUpFragment, versionLine,
+                   error))
         return false;
     glGenVertexArrays(1, &vao_);  // the full-screen triangle needs no attributes
     return true;
 }
 
-bool GlPostProcess::beginScene(int width, int height) {
+bool GlPostProcess::beginGlow(int width, int height) {
     if (width == failedWidth_ && height == failedHeight_) return false;
-    const int qw = std::max(1, width / 4), qh = std::max(1, height / 4);
-    const int ew = std::max(1, width / 8), eh = std::max(1, height / 8);
-    if (!scene_.ensure(width, height, true) || !quarterA_.ensure(qw, qh, false) ||
-        !quarterB_.ensure(qw, qh, false) || !eighthA_.ensure(ew, eh, false) ||
-        !eighthB_.ensure(ew, eh, false)) {
+    auto part = [](int n, int d) { return std::max(1, n / d); };
+    if (!glow_.ensure(part(width, 4), part(height, 4), true) ||
+        !near_.ensure(part(width, 8), part(height, 8), false) ||
+        !wide_.ensure(part(width, 16), part(height, 16), false) ||
+        !mixed_.ensure(part(width, 8), part(height, 8), false)) {
+        release();
         failedWidth_ = width;
         failedHeight_ = height;
         return false;
     }
-    scene_.bindTarget();
+    glow_.bindTarget();
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     return true;
 }
 
-void GlPostProcess::composite(int screenWidth, int screenHeight) {
+void GlPostProcess::blur() {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glBindVertexArray(vao_);
-
-    // Glow mask → quarter resolution.
-    quarterA_.bindTarget();
-    bright_.use();
-    scene_.bindTexture(0);
-    bright_.set("uScene", 0);
-    bright_.set("uTexel", glm::vec2(1.0f / static_cast<float>(scene_.width()),
-                                    1.0f / static_cast<float>(scene_.height())));
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-
-    auto blurPass = [&](GlFramebuffer& src, GlFramebuffer& dst, bool horizontal) {
+    down_.use();
+    down_.set("uSrc", 0);
+    auto halve = [&](const GlFramebuffer& src, const GlFramebuffer& dst, float spread) {
         dst.bindTarget();
-        blur_.use();
         src.bindTexture(0);
-        blur_.set("uSrc", 0);
-        glm::vec2 texel(1.0f / static_cast<float>(src.width()),
-                        1.0f / static_cast<float>(src.height()));
-        blur_.set("uDir", horizontal ? glm::vec2(texel.x, 0.0f) : glm::vec2(0.0f, texel.y));
+        down_.set("uHalfTexel", glm::vec2(0.5f / static_cast<float>(src.width()),
+                                          0.5f / static_cast<float>(src.height())));
+        down_.set("uSpread", spread);
         glDrawArrays(GL_TRIANGLES, 0, 3);
     };
-    blurPass(quarterA_, quarterB_, true);
-    blurPass(quarterB_, quarterA_, false);
-    // A wider level from the blurred quarter.
-    blurPass(quarterA_, eighthA_, true);
-    blurPass(eighthA_, eighthB_, false);
-    blurPass(eighthB_, eighthA_, true);
-    blurPass(eighthA_, eighthB_, false);
+    halve(glow_, near_, 1.0f);
+    halve(near_, wide_, kWideSpread);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, screenWidth, screenHeight);
-    composite_.use();
-    scene_.bindTexture(0);
-    quarterA_.bindTexture(1);
-    eighthB_.bindTexture(2);
-    composite_.set("uScene", 0);
-    composite_.set("uBloomNear", 1);
-    composite_.set("uBloomWide", 2);
-    composite_.set("uBloomStrength", 0.85f);
+    mixed_.bindTarget();
+    up_.use();
+    wide_.bindTexture(0);
+    near_.bindTexture(1);
+    up_.set("uWide", 0);
+    up_.set("uNear", 1);
+    up_.set("uHalfTexel", glm::vec2(0.5f / static_cast<float>(wide_.width()),
+                                    0.5f / static_cast<float>(wide_.height())));
+    up_.set("uWideWeight", kWideWeight);
+    up_.set("uNearWeight", kNearWeight);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void GlPostProcess::bindBloom(int unit) const {
+    mixed_.bindTexture(unit);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void GlPostProcess::release() {
+    glow_.release();
+    near_.release();
+    wide_.release();
+    mixed_.release();
 }
 
 }  // namespace engine

@@ -1,8 +1,12 @@
 #pragma once
-/// Bloom: the scene is drawn into an off-screen buffer whose alpha is a glow mask; the glow
-/// is extracted at a quarter of the resolution, blurred at two widths and added back when
-/// the scene is composited to the screen. With bloom off the scene is drawn straight to the
-/// screen and nothing here is used.
+/// Bloom on a small chain of buffers. The scene's glow (colour × glow amount, from the same
+/// shaders in their glow mode) is drawn straight into a buffer a quarter of the screen's size,
+/// halved twice with a dual-filter blur (five taps a pass) into a near glow (an eighth) and a
+/// wide one (a sixteenth); the wide one is blown up onto the near one (eight taps), and the
+/// scene's own shaders read the sum back as they draw the scene to the screen (see
+/// ShaderSources.h): no full-size buffer, no full-size copy, no extra full-size pass. Passes
+/// are few on purpose: a software rasteriser waits for each pass to finish before the next
+/// can read it.
 
 #include "platform/render/gl/GlFramebuffer.h"
 #include "platform/render/gl/GlShader.h"
@@ -12,15 +16,24 @@ namespace engine {
 class GlPostProcess {
 public:
     bool init(const std::string& versionLine, std::string& error);
-    /// Makes the scene buffer the target; false when off-screen buffers are unavailable
-    /// (then it stays false for that size, without retrying every frame).
-    bool beginScene(int width, int height);
-    /// Draws the composited image to the default framebuffer (viewport = whole screen).
-    void composite(int screenWidth, int screenHeight);
+    /// Makes the glow buffer (with depth) the target and clears it; false when off-screen
+    /// buffers are unavailable (then it stays false for that size, without retrying).
+    bool beginGlow(int width, int height);
+    int glowWidth() const { return glow_.width(); }
+    int glowHeight() const { return glow_.height(); }
+    /// Blurs the glow drawn since beginGlow.
+    void blur();
+    /// Binds the blurred glow (after blur) for the scene's shaders to read.
+    void bindBloom(int unit) const;
+    /// Frees the buffers (bloom switched off); they are made again when next needed.
+    void release();
 
 private:
-    GlShader bright_, blur_, composite_;
-    GlFramebuffer scene_, quarterA_, quarterB_, eighthA_, eighthB_;
+    GlShader down_, up_;
+    GlFramebuffer glow_;   // 1/4 of the screen, with depth: the glow pass
+    GlFramebuffer near_;   // 1/8: the glow, slightly blurred
+    GlFramebuffer wide_;   // 1/16: blurred again, wider
+    GlFramebuffer mixed_;  // 1/8: near + wide
     GLuint vao_ = 0;
     int failedWidth_ = 0, failedHeight_ = 0;
 };

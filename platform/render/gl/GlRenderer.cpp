@@ -64,6 +64,11 @@ struct GlRenderer::Impl {
     std::string warning;
     GlMesh cube, sphere, quad;
     GlShader lit, neon, unlit, background, quadShader;
+    GlShader flat;  // the benchmark floor
+    GlShader copy;  // the scene at a lower render scale, to the screen
+    bool flatBuilt = false, copyBuilt = false, postBuilt = false;
+    RenderSettings settings;
+    GlFramebuffer scaled;  // the scene when renderScale < 1
     GlTexture white;
     GlTexture softDisc;  // radial falloff for contact shadows
     GlTextureCache textures;
@@ -81,7 +86,10 @@ struct GlRenderer::Impl {
     std::vector<const SceneObject*> worldTexts;
 
     // Camera state of the current frame.
+    glm::mat4 view{1.0f}, proj{1.0f};
     glm::mat4 viewProj{1.0f};
+    bool bloomOn = false;       // the scene pass reads the blurred glow
+    glm::vec2 invTarget{1.0f};  // 1 / the scene target's size
     glm::vec3 cameraPos{0.0f};
     glm::vec3 fogColor{0.0f};
     float fogDensity = 0.0f;
@@ -91,10 +99,17 @@ struct GlRenderer::Impl {
     float lightRange[kMaxLights];
 
     bool init(std::string& error);
-    void drawScene(const RenderView& frame, Camera& cam, int width, int height);
+    /// Camera, lights and the lists of things to draw, once per frame.
+    void collect(const RenderView& frame, Camera& cam);
+    /// The 3D world into the bound target of `width` × `height`; the glow pass draws only the
+    /// background and opaque meshes, in their glow mode.
+    void drawScene(const RenderView& frame, Camera& cam, int width, int height, bool glowPass);
+    void drawFloorScene(Camera& cam, int width, int height);
+    void setViewport(const Camera& cam, int width, int height);
+    bool ensureProgram(GlShader& shader, bool& built, const char* name, const char* fragment);
     void gatherLights(const Scene& scene);
-    void drawBackground(const Camera& cam, const glm::mat4& view, const glm::mat4& proj);
-    void drawMesh(const RenderView& frame, const MeshItem& item, bool blendedPass);
+    void drawBackground(const Camera& cam, bool glowPass);
+    void drawMesh(const RenderView& frame, const MeshItem& item, bool blendedPass, bool glowPass);
     void drawContactShadows();
     void drawWorldSprite(const SpriteItem& item);
     void drawWorldText(const SceneObject& obj, const TextMesh& text);
@@ -115,12 +130,16 @@ bool GlRenderer::Impl::init(std::string& error) {
     if (!unlit.build("unlit", shaders::kMeshVertex, common + shaders::kUnlitMain, versionLine,
                      error))
         return false;
-    if (!background.build("background", shaders::kScreenVertex, shaders::kBackgroundFragment,
+    if (!background.build("background", shaders::kFarScreenVertex, shaders::kBackgroundFragment,
                           versionLine, error))
         return false;
     if (!quadShader.build("quad", shaders::kQuadVertex, shaders::kQuadFragment, versionLine, error))
         return false;
-    if (options.bloom && !post.init(versionLine, error)) return false;
+    settings = options.settings;
+    if (settings.bloom) {
+        if (!post.init(versionLine, error)) return false;
+        postBuilt = true;
+    }
 
     std::vector<MeshVertex> v;
     std::vector<unsigned short> i;
@@ -199,13 +218,30 @@ void GlRenderer::Impl::updateGridTint() {
     tintSeeded = true;
 }
 
-void GlRenderer::Impl::drawBackground(const Camera& cam, const glm::mat4& view,
-                                      const glm::mat4& proj) {
-    glDisable(GL_DEPTH_TEST);
+bool GlRenderer::Impl::ensureProgram(GlShader& shader, bool& built, const char* name,
+                                     const char* fragment) {
+    if (built) return true;
+    std::string error;
+    const char* vertex =
+        fragment == shaders::kFlatFragment ? shaders::kMeshVertex : shaders::kScreenVertex;
+    if (!shader.build(name, vertex, fragment, versionLine, error)) {
+        if (warning.empty()) warning = error;
+        return false;
+    }
+    built = true;
+    return true;
+}
+
+void GlRenderer::Impl::drawBackground(const Camera& cam, bool glowPass) {
+    // After the opaque meshes, on the far plane: only the pixels they left are shaded.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     background.use();
+    background.set("uBloomOn", bloomOn && !glowPass ? 1 : 0);
+    background.set("uBloom", 1);
     background.set("uInvViewProj", glm::inverse(proj * view));
     background.set("uCameraPos", cameraPos);
     const glm::vec3 base = toVec3(cam.background);
@@ -215,12 +251,14 @@ void GlRenderer::Impl::drawBackground(const Camera& cam, const glm::mat4& view,
     background.set("uFogColor", fogColor);
     background.set("uFogDensity", fogDensity);
     background.set("uGroundY", -6.0f);
+    background.set("uGlowPass", glowPass ? 1 : 0);
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glDepthMask(GL_TRUE);
 }
 
-void GlRenderer::Impl::drawMesh(const RenderView& frame, const MeshItem& item, bool blendedPass) {
+void GlRenderer::Impl::drawMesh(const RenderView& frame, const MeshItem& item, bool blendedPass,
+                                bool glowPass) {
     static const Material kDefault{};
     const Material& m = item.material ? *item.material : kDefault;
     GlShader& s = m.shader == ShaderKind::Neon ? neon : m.shader == ShaderKind::Unlit ? unlit : lit;
@@ -237,6 +275,10 @@ void GlRenderer::Impl::drawMesh(const RenderView& frame, const MeshItem& item, b
     s.set("uFogDensity", fogDensity);
     s.set("uAmbient", glm::vec3(0.22f, 0.2f, 0.32f));
     s.set("uBlended", blendedPass ? 1 : 0);
+    s.set("uGlowPass", glowPass ? 1 : 0);
+    s.set("uBloomOn", bloomOn && !glowPass ? 1 : 0);
+    s.set("uBloom", 1);
+    s.set("uInvTarget", invTarget);
     s.set("uLightCount", lightCount);
     if (lightCount > 0) {
         glUniform4fv(s.location("uLightPos"), lightCount, &lightPos[0].x);
@@ -326,20 +368,22 @@ void GlRenderer::Impl::drawWorldText(const SceneObject& obj, const TextMesh& tex
     quad.draw();
 }
 
-void GlRenderer::Impl::drawScene(const RenderView& frame, Camera& cam, int width, int height) {
-    const SceneObject& camObj = cam.object();
-    const glm::mat4 view = cam.viewMatrix();
-    const glm::mat4 proj = cam.projectionMatrix();
-    viewProj = proj * view;
-    cameraPos = camObj.position();
-    fogColor = glm::mix(toVec3(cam.background), glm::vec3(0.13f, 0.05f, 0.26f), 0.8f);
-    fogDensity = 1.0f / std::max(cam.farClip * 0.55f, 1.0f);
-
+void GlRenderer::Impl::setViewport(const Camera& cam, int width, int height) {
     const Rect& vp = cam.viewport;
     glViewport(static_cast<GLint>(vp.x * static_cast<float>(width)),
                static_cast<GLint>(vp.y * static_cast<float>(height)),
                static_cast<GLsizei>(vp.width * static_cast<float>(width)),
                static_cast<GLsizei>(vp.height * static_cast<float>(height)));
+}
+
+void GlRenderer::Impl::collect(const RenderView& frame, Camera& cam) {
+    const SceneObject& camObj = cam.object();
+    view = cam.viewMatrix();
+    proj = cam.projectionMatrix();
+    viewProj = proj * view;
+    cameraPos = camObj.position();
+    fogColor = glm::mix(toVec3(cam.background), glm::vec3(0.13f, 0.05f, 0.26f), 0.8f);
+    fogDensity = 1.0f / std::max(cam.farClip * 0.55f, 1.0f);
 
     opaque.clear();
     blended.clear();
@@ -371,19 +415,38 @@ void GlRenderer::Impl::drawScene(const RenderView& frame, Camera& cam, int width
         if (sr && !sr->screenOverlay) worldSprites.push_back({&obj, sr, depth});
         if (tm) worldTexts.push_back(&obj);
     }
+    // Front to back: fewer shaded fragments on a software rasteriser.
+    std::sort(opaque.begin(), opaque.end(),
+              [](const MeshItem& a, const MeshItem& b) { return a.depth < b.depth; });
+    std::sort(blended.begin(), blended.end(),
+              [](const MeshItem& a, const MeshItem& b) { return a.depth > b.depth; });
+    std::stable_sort(worldSprites.begin(), worldSprites.end(),
+                     [](const SpriteItem& a, const SpriteItem& b) {
+                         if (a.renderer->sortingOrder != b.renderer->sortingOrder)
+                             return a.renderer->sortingOrder < b.renderer->sortingOrder;
+                         return a.depth > b.depth;
+                     });
     updateGridTint();
     gatherLights(scene);
-    drawBackground(cam, view, proj);
+}
+
+void GlRenderer::Impl::drawScene(const RenderView& frame, Camera& cam, int width, int height,
+                                 bool glowPass) {
+    setViewport(cam, width, height);
+    invTarget = glm::vec2(1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);  // the left-handed view mirrors the meshes' counter-clockwise faces
     glDisable(GL_BLEND);
-    // Front to back: fewer shaded fragments on a software rasteriser.
-    std::sort(opaque.begin(), opaque.end(),
-              [](const MeshItem& a, const MeshItem& b) { return a.depth < b.depth; });
-    for (const MeshItem& m : opaque) drawMesh(frame, m, false);
+    for (const MeshItem& m : opaque) drawMesh(frame, m, false, glowPass);
+    drawBackground(cam, glowPass);
+    if (glowPass) {
+        glDisable(GL_DEPTH_TEST);
+        return;
+    }
+    glEnable(GL_DEPTH_TEST);
 
     // Transparent things back to front; they keep the glow mask already in alpha.
     glEnable(GL_BLEND);
@@ -392,21 +455,36 @@ void GlRenderer::Impl::drawScene(const RenderView& frame, Camera& cam, int width
     glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     drawContactShadows();
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-    std::sort(blended.begin(), blended.end(),
-              [](const MeshItem& a, const MeshItem& b) { return a.depth > b.depth; });
-    for (const MeshItem& m : blended) drawMesh(frame, m, true);
+    for (const MeshItem& m : blended) drawMesh(frame, m, true, false);
 
     glDisable(GL_CULL_FACE);
     glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);  // premultiplied quads
-    std::stable_sort(worldSprites.begin(), worldSprites.end(),
-                     [](const SpriteItem& a, const SpriteItem& b) {
-                         if (a.renderer->sortingOrder != b.renderer->sortingOrder)
-                             return a.renderer->sortingOrder < b.renderer->sortingOrder;
-                         return a.depth > b.depth;
-                     });
     for (const SpriteItem& s : worldSprites) drawWorldSprite(s);
     for (const SceneObject* obj : worldTexts) drawWorldText(*obj, *obj->get<TextMesh>());
     glDepthMask(GL_TRUE);
+    glDisable(GL_DEPTH_TEST);
+}
+
+void GlRenderer::Impl::drawFloorScene(Camera& cam, int width, int height) {
+    if (!ensureProgram(flat, flatBuilt, "flat", shaders::kFlatFragment)) return;
+    setViewport(cam, width, height);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
+    glDisable(GL_BLEND);
+    flat.use();
+    flat.set("uViewProj", viewProj);
+    for (const auto* list : {&opaque, &blended}) {
+        for (const MeshItem& item : *list) {
+            flat.set("uModel", modelMatrix(*item.object));
+            flat.set("uColor", item.material ? toVec4(item.material->color) : glm::vec4(1.0f));
+            const MeshKind kind = item.renderer->mesh;
+            (kind == MeshKind::Cube ? cube : kind == MeshKind::Sphere ? sphere : quad).draw();
+            ++stats.meshes;
+        }
+    }
     glDisable(GL_DEPTH_TEST);
 }
 
@@ -505,15 +583,62 @@ const RenderStats& GlRenderer::stats() const {
     return impl_->stats;
 }
 
+void GlRenderer::setSettings(const RenderSettings& settings) {
+    Impl& r = *impl_;
+    if (settings == r.settings) return;
+    r.settings = settings;
+    r.settings.renderScale = std::clamp(settings.renderScale, 0.25f, 1.0f);
+    if (!settings.bloom) r.post.release();
+    if (r.settings.renderScale >= 1.0f) r.scaled.release();
+}
+
+const RenderSettings& GlRenderer::settings() const {
+    return impl_->settings;
+}
+
 void GlRenderer::render(const RenderView& frame, int width, int height) {
     Impl& r = *impl_;
     r.stats.meshes = r.stats.uiElements = 0;
     Camera* cam = frame.camera;
     const bool haveCamera = cam && cam->object().activeInHierarchy();
     const ColorF bg = haveCamera ? cam->background : ColorF{0, 0, 0, 1};
+    const RenderSettings& set = r.settings;
+    if (haveCamera) r.collect(frame, *cam);
 
-    const bool offscreen = r.options.bloom && r.post.beginScene(width, height);
-    if (!offscreen) {
+    // The glow first, into its small buffers, so the scene can go straight to its target.
+    bool bloom = false;
+    if (haveCamera && set.bloom && !set.floorPass) {
+        if (!r.postBuilt) {
+            std::string error;
+            r.postBuilt = r.post.init(r.versionLine, error);
+            if (!r.postBuilt && r.warning.empty()) r.warning = error;
+        }
+        if (r.postBuilt && r.post.beginGlow(width, height)) {
+            r.bloomOn = false;
+            r.drawScene(frame, *cam, r.post.glowWidth(), r.post.glowHeight(), true);
+            r.post.blur();
+            r.post.bindBloom(1);
+            bloom = true;
+        }
+    }
+    r.bloomOn = bloom;
+
+    // The scene at a lower resolution goes through a buffer, blown up to the screen after.
+    int sceneW = width, sceneH = height;
+    bool viaBuffer = false;
+    if (set.renderScale < 1.0f && !set.floorPass) {
+        sceneW =
+            std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * set.renderScale)));
+        sceneH = std::max(
+            1, static_cast<int>(std::lround(static_cast<float>(height) * set.renderScale)));
+        viaBuffer = r.ensureProgram(r.copy, r.copyBuilt, "copy", shaders::kCopyFragment) &&
+                    r.scaled.ensure(sceneW, sceneH, true);
+    }
+    if (viaBuffer) {
+        r.scaled.bindTarget();
+    } else {
+        sceneW = width;
+        sceneH = height;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, width, height);
     }
@@ -521,8 +646,23 @@ void GlRenderer::render(const RenderView& frame, int width, int height) {
     glDepthMask(GL_TRUE);
     glClearColor(bg.r, bg.g, bg.b, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (haveCamera) r.drawScene(frame, *cam, width, height);
-    if (offscreen) r.post.composite(width, height);
+    if (haveCamera && set.floorPass) {
+        r.drawFloorScene(*cam, sceneW, sceneH);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return;
+    }
+    if (haveCamera) r.drawScene(frame, *cam, sceneW, sceneH, false);
+    if (viaBuffer) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, width, height);
+        glDisable(GL_BLEND);
+        glDisable(GL_DEPTH_TEST);
+        r.copy.use();
+        r.scaled.bindTexture(0);
+        r.copy.set("uSrc", 0);
+        glBindVertexArray(r.emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);

@@ -25,10 +25,20 @@ struct RenderView {
     Camera* camera;      ///< the main camera; null (or inactive): no 3D scene
 };
 
+/// What a frame costs to draw; may change between frames.
+struct RenderSettings {
+    bool bloom = true;  ///< the glow around neon and bright things
+    float renderScale =
+        1.0f;  ///< the 3D scene's resolution, a fraction of the screen's (UI stays sharp)
+    /// Benchmark floor: the scene's meshes in one flat colour each, nothing else drawn.
+    bool floorPass = false;
+    bool operator==(const RenderSettings&) const = default;
+};
+
 struct RendererOptions {
-    std::string fontFile;    ///< TrueType font for UI and 3D text
-    bool bloom = true;       ///< off: the scene goes straight to the screen
-    bool desktopGl = false;  ///< the context is desktop GL 3.3 rather than ES 3.0
+    std::string fontFile;     ///< TrueType font for UI and 3D text
+    RenderSettings settings;  ///< the first frame's
+    bool desktopGl = false;   ///< the context is desktop GL 3.3 rather than ES 3.0
 };
 
 struct RenderStats {
@@ -48,6 +58,9 @@ public:
     bool init(const RendererOptions& options, std::string& error);
     /// Non-fatal problems found by init (an unusable font: texts are not drawn).
     const std::string& warning() const;
+
+    void setSettings(const RenderSettings& settings);
+    const RenderSettings& settings() const;
 
     /// Draws one frame into the default framebuffer of `width` × `height` pixels.
     void render(const RenderView& frame, int width, int height);

@@ -1,6 +1,9 @@
 #pragma once
-/// GLSL ES 3.00 sources of the renderer's programs. Scene passes write the glow mask into
-/// alpha (0 = no bloom, 1 = full bloom); the bloom pass reads colour × alpha.
+/// GLSL ES 3.00 sources of the renderer's programs. Scene passes compute a glow amount per
+/// fragment (0 = no bloom, 1 = full bloom); in the glow pass (uGlowPass = 1, drawn into the
+/// small bloom buffer) they write colour × glow instead of the colour. With bloom on
+/// (uBloomOn = 1) the scene pass adds the blurred glow read back from that buffer and darkens
+/// the corners: the composite is folded into the scene's own shaders, no extra pass.
 
 namespace engine::shaders {
 
@@ -51,6 +54,10 @@ uniform vec3 uLightColor[4];  // colour × intensity
 uniform float uLightRange[4];
 uniform vec3 uAmbient;
 uniform int uBlended;         // 1: alpha is coverage, not the glow mask
+uniform int uGlowPass;        // 1: write colour × glow for the bloom buffer
+uniform int uBloomOn;         // 1: add the blurred glow and the vignette
+uniform sampler2D uBloom;
+uniform vec2 uInvTarget;      // 1 / the target's size in pixels
 out vec4 fragColor;
 
 vec3 albedo() {
@@ -90,8 +97,15 @@ void lighting(vec3 n, vec3 v, out vec3 diffuse, out vec3 specular) {
 vec4 finish(vec3 rgb, float glow) {
     float f = fogAmount();
     rgb = mix(rgb, uFogColor, f);
-    glow *= 1.0 - f;
-    return uBlended == 1 ? vec4(rgb, uColor.a) : vec4(rgb, clamp(glow, 0.0, 1.0));
+    glow = clamp(glow * (1.0 - f), 0.0, 1.0);
+    if (uGlowPass == 1) return vec4(rgb * glow, 1.0);
+    if (uBloomOn == 1) {
+        vec2 uv = gl_FragCoord.xy * uInvTarget;
+        if (uBlended == 0) rgb += texture(uBloom, uv).rgb;
+        vec2 q = uv - 0.5;
+        rgb *= 1.0 - 0.56 * dot(q, q);
+    }
+    return uBlended == 1 ? vec4(rgb, uColor.a) : vec4(rgb, glow);
 }
 )";
 
@@ -160,6 +174,17 @@ void main() {
 }
 )";
 
+/// The same triangle on the far plane: drawn after the opaque meshes with the depth test,
+/// it shades only the pixels they left uncovered.
+inline constexpr const char* kFarScreenVertex = R"(#version 300 es
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);
+}
+)";
+
 /// Sky, horizon glow and a neon grid on the ground plane far below the track.
 inline constexpr const char* kBackgroundFragment = R"(#version 300 es
 precision highp float;
@@ -172,6 +197,9 @@ uniform vec3 uGridColor;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
 uniform float uGroundY;
+uniform int uGlowPass;
+uniform int uBloomOn;
+uniform sampler2D uBloom;
 out vec4 fragColor;
 void main() {
     vec4 nearP = uInvViewProj * vec4(vUv * 2.0 - 1.0, -1.0, 1.0);
@@ -198,64 +226,85 @@ void main() {
         rgb = mix(ground, sky, smoothstep(-0.02, 0.0, up));
         glow = line * fade * 0.35;
     }
+    if (uGlowPass == 1) {
+        fragColor = vec4(rgb * glow, 1.0);
+        return;
+    }
+    if (uBloomOn == 1) {
+        rgb += texture(uBloom, vUv).rgb;
+        vec2 q = vUv - 0.5;
+        rgb *= 1.0 - 0.56 * dot(q, q);
+        // A little positive dither breaks up banding in the darkened sky.
+        rgb += fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) / 255.0;
+    }
     fragColor = vec4(rgb, glow);
 }
 )";
 
-/// Glow extraction and 4× downsample: colour × glow mask, averaged over a 4×4 block.
-inline constexpr const char* kBrightFragment = R"(#version 300 es
-precision mediump float;
-in vec2 vUv;
-uniform sampler2D uScene;
-uniform vec2 uTexel;  // one source texel
-out vec4 fragColor;
-vec3 tap(vec2 o) {
-    vec4 c = texture(uScene, vUv + o * uTexel);
-    return c.rgb * c.a;
-}
-void main() {
-    vec3 s = tap(vec2(-1.0, -1.0)) + tap(vec2(1.0, -1.0)) + tap(vec2(-1.0, 1.0)) + tap(vec2(1.0, 1.0));
-    fragColor = vec4(s * 0.25, 1.0);
-}
-)";
-
-/// 9-tap Gaussian in five bilinear taps along `uDir` (one texel of the source).
-inline constexpr const char* kBlurFragment = R"(#version 300 es
+/// Dual-filter downsample to half the size: the centre and four diagonal taps, each a
+/// bilinear average of four source texels. uHalfTexel is half a source texel; a larger
+/// uSpread reaches further for a wider blur.
+inline constexpr const char* kBloomDownFragment = R"(#version 300 es
 precision mediump float;
 in vec2 vUv;
 uniform sampler2D uSrc;
-uniform vec2 uDir;
+uniform vec2 uHalfTexel;
+uniform float uSpread;
 out vec4 fragColor;
 void main() {
-    vec3 c = texture(uSrc, vUv).rgb * 0.2270270;
-    c += texture(uSrc, vUv + uDir * 1.3846154).rgb * 0.3162162;
-    c += texture(uSrc, vUv - uDir * 1.3846154).rgb * 0.3162162;
-    c += texture(uSrc, vUv + uDir * 3.2307692).rgb * 0.0702703;
-    c += texture(uSrc, vUv - uDir * 3.2307692).rgb * 0.0702703;
-    fragColor = vec4(c, 1.0);
+    vec2 h = uHalfTexel * uSpread;
+    vec3 c = texture(uSrc, vUv).rgb * 4.0;
+    c += texture(uSrc, vUv - h).rgb;
+    c += texture(uSrc, vUv + h).rgb;
+    c += texture(uSrc, vUv + vec2(h.x, -h.y)).rgb;
+    c += texture(uSrc, vUv - vec2(h.x, -h.y)).rgb;
+    fragColor = vec4(c * 0.125, 1.0);
 }
 )";
 
-/// Scene + two bloom levels, a soft vignette and dither against banding in the dark sky.
-inline constexpr const char* kCompositeFragment = R"(#version 300 es
+/// The wide glow blown up to the near glow's size (eight taps on a ring of the source) and
+/// added to it: both widths in one buffer, so the full-size pass reads one texture.
+inline constexpr const char* kBloomUpFragment = R"(#version 300 es
 precision mediump float;
 in vec2 vUv;
-uniform sampler2D uScene;
-uniform sampler2D uBloomNear;
-uniform sampler2D uBloomWide;
-uniform float uBloomStrength;
+uniform sampler2D uWide;
+uniform sampler2D uNear;
+uniform vec2 uHalfTexel;  // half a texel of uWide
+uniform float uWideWeight;
+uniform float uNearWeight;
 out vec4 fragColor;
 void main() {
-    vec3 c = texture(uScene, vUv).rgb;
-    vec3 b = texture(uBloomNear, vUv).rgb * 0.9 + texture(uBloomWide, vUv).rgb * 1.0;
-    c += b * uBloomStrength;
-    vec2 q = vUv - 0.5;
-    c *= 1.0 - 0.35 * dot(q, q) * 1.6;
-    // Soft shoulder keeps glowing whites from clipping hard.
-    c = c / (1.0 + max(c - 1.0, 0.0));
-    float n = fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453);
-    c += (n - 0.5) / 255.0;
-    fragColor = vec4(c, 1.0);
+    vec2 h = uHalfTexel;
+    vec3 c = texture(uWide, vUv + vec2(-2.0 * h.x, 0.0)).rgb;
+    c += texture(uWide, vUv + vec2(2.0 * h.x, 0.0)).rgb;
+    c += texture(uWide, vUv + vec2(0.0, 2.0 * h.y)).rgb;
+    c += texture(uWide, vUv + vec2(0.0, -2.0 * h.y)).rgb;
+    c += texture(uWide, vUv + vec2(-h.x, h.y)).rgb * 2.0;
+    c += texture(uWide, vUv + vec2(h.x, h.y)).rgb * 2.0;
+    c += texture(uWide, vUv + vec2(h.x, -h.y)).rgb * 2.0;
+    c += texture(uWide, vUv + vec2(-h.x, -h.y)).rgb * 2.0;
+    fragColor = vec4(c * (uWideWeight / 12.0) + texture(uNear, vUv).rgb * uNearWeight, 1.0);
+}
+)";
+
+/// The floor of the frame-rate benchmark: meshes in a flat colour, nothing else.
+inline constexpr const char* kFlatFragment = R"(#version 300 es
+precision mediump float;
+uniform vec4 uColor;
+out vec4 fragColor;
+void main() {
+    fragColor = vec4(uColor.rgb, 1.0);
+}
+)";
+
+/// A texture copied to the screen (the scene drawn at a lower render scale).
+inline constexpr const char* kCopyFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+uniform sampler2D uSrc;
+out vec4 fragColor;
+void main() {
+    fragColor = vec4(texture(uSrc, vUv).rgb, 1.0);
 }
 )";
 
