@@ -130,7 +130,7 @@ bool GlRenderer::Impl::init(std::string& error) {
     if (!unlit.build("unlit", shaders::kMeshVertex, common + shaders::kUnlitMain, versionLine,
                      error))
         return false;
-    if (!background.build("background", shaders::kFarScreenVertex, shaders::kBackgroundFragment,
+    if (!background.build("background", shaders::kScreenVertex, shaders::kBackgroundFragment,
                           versionLine, error))
         return false;
     if (!quadShader.build("quad", shaders::kQuadVertex, shaders::kQuadFragment, versionLine, error))
@@ -242,6 +242,7 @@ void GlRenderer::Impl::drawBackground(const Camera& cam, bool glowPass) {
     background.use();
     background.set("uBloomOn", bloomOn && !glowPass ? 1 : 0);
     background.set("uBloom", 1);
+    background.set("uDepth", 1.0f);
     background.set("uInvViewProj", glm::inverse(proj * view));
     background.set("uCameraPos", cameraPos);
     const glm::vec3 base = toVec3(cam.background);

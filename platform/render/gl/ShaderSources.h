@@ -164,24 +164,16 @@ void main() {
 
 // --- full-screen passes -----------------------------------------------------------------
 
-/// A full-screen triangle from gl_VertexID; vUv covers 0..1 over the screen.
+/// A full-screen triangle from gl_VertexID; vUv covers 0..1 over the screen. uDepth puts
+/// it on a depth (0 unless set): the background sits on the far plane (1), drawn after the
+/// opaque meshes with the depth test so that it shades only the pixels they left uncovered.
 inline constexpr const char* kScreenVertex = R"(#version 300 es
+uniform float uDepth;
 out vec2 vUv;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
     vUv = p;
-    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
-/// The same triangle on the far plane: drawn after the opaque meshes with the depth test,
-/// it shades only the pixels they left uncovered.
-inline constexpr const char* kFarScreenVertex = R"(#version 300 es
-out vec2 vUv;
-void main() {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-    vUv = p;
-    gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);
+    gl_Position = vec4(p * 2.0 - 1.0, uDepth, 1.0);
 }
 )";
 
