@@ -2,6 +2,7 @@
 
 #include "game/model/ApplicationModel.h"
 #include "game/persistence/SharedPreferences.h"
+#include "game/services/Haptics.h"
 #include "game/shop/BallKit.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
@@ -44,6 +45,7 @@ void Ball3D::SwitchPosition() {
     v += Vec3(0.0f, HOP_UP_SPEED, 0.0f);
     rb->setVelocity(v);
     isJumping = true;
+    Haptics::MakeHopBuzz();
 }
 
 void Ball3D::SetPosition() {

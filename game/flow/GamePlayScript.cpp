@@ -8,6 +8,7 @@
 #include "game/model/ApplicationModel.h"
 #include "game/persistence/Constants.h"
 #include "game/persistence/SharedPreferences.h"
+#include "game/services/Haptics.h"
 #include "game/services/SoundEffectsHelper.h"
 #include "game/track/MapBonus.h"
 #include "game/track/MapCube.h"
@@ -117,6 +118,7 @@ void GamePlayScript::CheckBallPosition() {
 
 void GamePlayScript::Prepare2GameOver() {
     gameControllerObj->get<SoundEffectsHelper>()->MakeBallNeonBarSound();
+    Haptics::MakeFallBuzz();
     mapManager->get<MapManager>()->StopSpawnCubeRepeating();
     gameControllerObj->get<GameController>()->GameOver();
 }

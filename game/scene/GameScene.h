@@ -23,6 +23,7 @@ struct SceneRefs {
     engine::SceneObject* how2Play = nullptr;
     engine::SceneObject* pause = nullptr;
     engine::SceneObject* gameOver = nullptr;
+    engine::SceneObject* toast = nullptr;  ///< the layer with the Toast behaviour
 };
 
 /// Builds the scene into `engine` (not launched yet) and resets the process-wide game state to

@@ -8,6 +8,7 @@
 #include "game/ui/GamePauseScript.h"
 #include "game/ui/HomeScript.h"
 #include "game/ui/How2PlayScript.h"
+#include "game/ui/Toast.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/UI.h"
 
@@ -200,6 +201,17 @@ void buildGameOver(Builder& b, SceneRefs& refs) {
     refs.gameOver = &layer;
 }
 
+/// In front of every screen, low on it, out of the way of the buttons; it takes no taps.
+void buildToast(Builder& b, SceneRefs& refs) {
+    SceneObject& layer = b.layer("ToastLayer", 90, true);
+    auto& toast = layer.add<Toast>();
+    toast.panel = &b.image(layer, "ToastPanel", RectTransform::at({0.5f, 0.1f}, {0, 0}, {960, 130}),
+                           nullptr, {0.06f, 0.04f, 0.16f, 0.9f});
+    toast.panel->cornerRadius = 65.0f;
+    toast.text = &b.text(toast.panel->object(), "ToastText", RectTransform::fill(), "", 50);
+    refs.toast = &layer;
+}
+
 }  // namespace
 
 void buildScreens(engine::Engine& e, SceneRefs& refs) {
@@ -209,11 +221,15 @@ void buildScreens(engine::Engine& e, SceneRefs& refs) {
     buildHow2Play(b, refs);
     buildPause(b, refs);
     buildGameOver(b, refs);
+    buildToast(b, refs);
     for (SceneObject* layer : {refs.home, refs.how2Play, refs.pause, refs.gameOver}) {
         if (auto* h = layer->get<HomeScript>()) h->gameControllerObj = refs.controller;
         if (auto* h = layer->get<How2PlayScript>()) h->gameControllerObj = refs.controller;
         if (auto* p = layer->get<GamePauseScript>()) p->gameControllerObj = refs.controller;
-        if (auto* g = layer->get<GameOverScript>()) g->gameControllerObj = refs.controller;
+        if (auto* g = layer->get<GameOverScript>()) {
+            g->gameControllerObj = refs.controller;
+            g->toast = refs.toast->get<Toast>();
+        }
     }
     refs.home->get<HomeScript>()->how2PlayObj = refs.how2Play;
 }

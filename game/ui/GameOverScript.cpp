@@ -4,9 +4,12 @@
 
 #include "game/flow/GameController.h"
 #include "game/model/ApplicationModel.h"
+#include "game/persistence/Constants.h"
 #include "game/persistence/SharedPreferences.h"
 #include "game/services/SoundEffectsHelper.h"
+#include "game/ui/Toast.h"
 #include "platform/core/SceneObject.h"
+#include "platform/engine/Engine.h"
 #include "platform/ui/UI.h"
 
 namespace game {
@@ -42,6 +45,21 @@ void GameOverScript::CallRetryGame() {
 void GameOverScript::HomeBtnOnclick() {
     HideLayer();
     gameControllerObj->get<GameController>()->Home();
+}
+
+std::string GameOverScript::ShareText(int score) {
+    return "I scored " + std::to_string(score) + " in " + Constants::GAME_TITLE;
+}
+
+void GameOverScript::ShareBtnOnclick() {
+    const engine::ShareResult result =
+        engine::Engine::current().device().shareText(ShareText(ApplicationModel::score));
+    // A share sheet shows itself; the clipboard needs telling.
+    if (!toast) return;
+    if (result == engine::ShareResult::Clipboard)
+        toast->Show("Score copied to the clipboard");
+    else if (result == engine::ShareResult::Failed)
+        toast->Show("The score could not be shared");
 }
 
 }  // namespace game

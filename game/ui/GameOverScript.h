@@ -1,6 +1,9 @@
 #pragma once
 /// The game-over screen: the run's score, the best score and a badge (with a fanfare) for a
-/// new best. Retry starts the next run; Home goes back to the home screen.
+/// new best. Retry starts the next run; Home goes back to the home screen; Share hands a line
+/// with the score on (the clipboard on a desktop, with a toast saying so).
+
+#include <string>
 
 #include "game/nodes/GameNode.h"
 
@@ -13,6 +16,8 @@ class Button;
 
 namespace game {
 
+class Toast;
+
 class GameOverScript : public BaseLayer {
 public:
     engine::SceneObject* gameControllerObj = nullptr;
@@ -21,6 +26,7 @@ public:
     bool isNewBestScore = false;
     engine::Image* newBestscoreImg = nullptr;
     engine::Button* rateBtn = nullptr;
+    Toast* toast = nullptr;  ///< authored: says where a shared score went
 
     void start() override;
 
@@ -29,6 +35,10 @@ public:
     void Home();
     void RetryGameBtnOnclick();
     void HomeBtnOnclick();
+    void ShareBtnOnclick();
+
+    /// "I scored 123 in Duo Hop".
+    static std::string ShareText(int score);
 
 private:
     void HideLayer();

@@ -94,6 +94,19 @@ void writeEngineState(Engine& engine, Json& out) {
         Json& d = out["device"];
         d["openedUrls"] = device->opened();
         d["movedToBack"] = device->backgrounded();
+        Json& haptics = d["haptics"] = jsonArray(device->pulses().size());
+        for (const RecordingDevice::Pulse& p : device->pulses()) {
+            Json& pulse = haptics.emplace_back(jsonObject(3));
+            pulse["time"] = p.time;
+            pulse["strength"] = p.strength;
+            pulse["seconds"] = p.seconds;
+        }
+        Json& shared = d["shared"] = jsonArray(device->shares().size());
+        for (const RecordingDevice::Share& s : device->shares()) {
+            Json& share = shared.emplace_back(jsonObject(2));
+            share["time"] = s.time;
+            share["text"] = s.text;
+        }
     }
 }
 

@@ -17,7 +17,8 @@ Engine::Engine(EngineConfig config)
              [this] { return clock_.time(); }),
       prefs_(config.prefs ? std::move(config.prefs) : std::make_unique<MemoryPrefStore>()),
       games_(config.games ? std::move(config.games) : std::make_unique<LocalGamesServices>()),
-      device_(config.device ? std::move(config.device) : std::make_unique<RecordingDevice>()),
+      device_(config.device ? std::move(config.device)
+                            : std::make_unique<RecordingDevice>([this] { return clock_.time(); })),
       screenSize_(config.screenSize),
       scene_(std::make_unique<Scene>(clock_, timers_)) {
     if (g_current) throw std::logic_error("an Engine is already current");

@@ -18,4 +18,13 @@ void LocalGamesServices::reportProgress(const std::string&, double,
     if (done) done(false);
 }
 
+void RecordingDevice::vibrate(float strength, double seconds) {
+    if (pulses_.size() < kMaxLog) pulses_.push_back({now(), strength, seconds});
+}
+
+ShareResult RecordingDevice::shareText(const std::string& text) {
+    if (shares_.size() < kMaxLog) shares_.push_back({now(), text});
+    return ShareResult::Clipboard;
+}
+
 }  // namespace engine

@@ -58,24 +58,61 @@ private:
     int leaderboardViews_ = 0;
 };
 
+/// How a request to share a text was met.
+enum class ShareResult {
+    Sheet,      ///< handed to the system's share sheet, which takes it from there
+    Clipboard,  ///< put on the clipboard (desktop): the game says so
+    Failed,     ///< nothing could take it
+};
+
 class Device {
 public:
     virtual ~Device() = default;
     virtual void openUrl(const std::string& url) = 0;
     virtual void moveTaskToBack() = 0;
+    /// A short buzz of `strength` (0..1) for `seconds`; silently nothing without a motor.
+    virtual void vibrate(float strength, double seconds) = 0;
+    /// Hands a short text on: the phone's share sheet, or the desktop's clipboard.
+    virtual ShareResult shareText(const std::string& text) = 0;
 };
 
-/// Headless device: records what it was asked to do.
+/// Headless device: records what it was asked to do, with the game time of each buzz and
+/// share. Shares count as put on the clipboard, as on the desktop.
 class RecordingDevice final : public Device {
 public:
+    struct Pulse {
+        double time;
+        float strength;
+        double seconds;
+    };
+    struct Share {
+        double time;
+        std::string text;
+    };
+    /// Game seconds now; the engine hands its scaled clock.
+    using TimeSource = std::function<double()>;
+    explicit RecordingDevice(TimeSource now = {}) : now_(std::move(now)) {}
+
     void openUrl(const std::string& url) override { opened_.push_back(url); }
     void moveTaskToBack() override { ++backgrounded_; }
+    void vibrate(float strength, double seconds) override;
+    ShareResult shareText(const std::string& text) override;
+
     const std::vector<std::string>& opened() const { return opened_; }
     int backgrounded() const { return backgrounded_; }
+    /// Buzzes and shares so far, oldest first; beyond kMaxLog they are not logged.
+    const std::vector<Pulse>& pulses() const { return pulses_; }
+    const std::vector<Share>& shares() const { return shares_; }
+
+    static constexpr size_t kMaxLog = 4096;
 
 private:
+    double now() const { return now_ ? now_() : 0.0; }
+    TimeSource now_;
     std::vector<std::string> opened_;
     int backgrounded_ = 0;
+    std::vector<Pulse> pulses_;
+    std::vector<Share> shares_;
 };
 
 }  // namespace engine

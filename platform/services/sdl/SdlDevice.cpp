@@ -1,10 +1,44 @@
 #include "platform/services/sdl/SdlDevice.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <SDL.h>
 
 namespace engine {
+
+SdlDevice::SdlDevice(SDL_Window* window) : window_(window) {
+    findMotor();
+}
+
+SdlDevice::~SdlDevice() {
+    if (haptic_) SDL_HapticClose(haptic_);
+    if (controller_) SDL_GameControllerClose(controller_);
+    if (hapticSubsystem_) SDL_QuitSubSystem(SDL_INIT_HAPTIC);
+    if (controllerSubsystem_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+void SdlDevice::findMotor() {
+    // No motor is the common case on a desktop: it is not an error, and nothing is printed.
+    hapticSubsystem_ = SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0;
+    for (int i = 0; hapticSubsystem_ && !haptic_ && i < SDL_NumHaptics(); ++i) {
+        SDL_Haptic* h = SDL_HapticOpen(i);
+        if (h && SDL_HapticRumbleSupported(h) == SDL_TRUE && SDL_HapticRumbleInit(h) == 0)
+            haptic_ = h;
+        else if (h)
+            SDL_HapticClose(h);
+    }
+    if (haptic_) return;
+    controllerSubsystem_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    for (int i = 0; controllerSubsystem_ && !controller_ && i < SDL_NumJoysticks(); ++i) {
+        if (!SDL_IsGameController(i)) continue;
+        SDL_GameController* c = SDL_GameControllerOpen(i);
+        if (c && SDL_GameControllerHasRumble(c) == SDL_TRUE)
+            controller_ = c;
+        else if (c)
+            SDL_GameControllerClose(c);
+    }
+}
 
 void SdlDevice::openUrl(const std::string& url) {
     if (SDL_OpenURL(url.c_str()) != 0)
@@ -13,6 +47,27 @@ void SdlDevice::openUrl(const std::string& url) {
 
 void SdlDevice::moveTaskToBack() {
     if (window_) SDL_MinimizeWindow(window_);
+}
+
+void SdlDevice::vibrate(float strength, double seconds) {
+    const float s = std::clamp(strength, 0.0f, 1.0f);
+    const Uint32 ms = static_cast<Uint32>(std::clamp(seconds, 0.0, 2.0) * 1000.0 + 0.5);
+    if (s <= 0.0f || ms == 0) return;
+    if (haptic_) {
+        SDL_HapticRumblePlay(haptic_, s, ms);
+    } else if (controller_) {
+        // The low-frequency motor carries the weight of a fall, the high one the tick of a hop.
+        const Uint16 low = static_cast<Uint16>(s * s * 0xffff),
+                     high = static_cast<Uint16>(s * 0xffff);
+        SDL_GameControllerRumble(controller_, low, high, ms);
+    }
+}
+
+ShareResult SdlDevice::shareText(const std::string& text) {
+    if (SDL_SetClipboardText(text.c_str()) == 0) return ShareResult::Clipboard;
+    std::fprintf(stderr, "duohop: warning: cannot put the score on the clipboard: %s\n",
+                 SDL_GetError());
+    return ShareResult::Failed;
 }
 
 }  // namespace engine

@@ -1,23 +1,40 @@
 #pragma once
-/// The desktop device: links open in the system browser, and "move to the background"
-/// minimises the game's window.
+/// The device through SDL: links open in the system browser, "move to the background"
+/// minimises the window, a shared text goes on the clipboard, and buzzes go to the first motor
+/// SDL finds: a haptic device with rumble (a phone's vibrator under SDL's Android backend) or
+/// a game controller that rumbles. Without one, buzzes do nothing and nothing is said.
 
 #include <string>
 
 #include "platform/services/Services.h"
 
 struct SDL_Window;
+struct _SDL_Haptic;
+struct _SDL_GameController;
 
 namespace engine {
 
 class SdlDevice final : public Device {
 public:
-    explicit SdlDevice(SDL_Window* window) : window_(window) {}
+    explicit SdlDevice(SDL_Window* window);
+    ~SdlDevice() override;
+    SdlDevice(const SdlDevice&) = delete;
+    SdlDevice& operator=(const SdlDevice&) = delete;
+
     void openUrl(const std::string& url) override;
     void moveTaskToBack() override;
+    void vibrate(float strength, double seconds) override;
+    ShareResult shareText(const std::string& text) override;
+
+    /// Whether a motor was found to buzz.
+    bool canVibrate() const { return haptic_ != nullptr || controller_ != nullptr; }
 
 private:
+    void findMotor();
     SDL_Window* window_;
+    _SDL_Haptic* haptic_ = nullptr;
+    _SDL_GameController* controller_ = nullptr;
+    bool hapticSubsystem_ = false, controllerSubsystem_ = false;
 };
 
 }  // namespace engine
