@@ -13,7 +13,7 @@ double Audio::now() const {
 
 void Audio::playClipAtPoint(const AudioClip& clip, Vec3 position, float volume) {
     if (plays_.size() < kMaxLog) plays_.push_back({clip.path, now(), position, volume});
-    if (backend_) backend_->play(clip, position, volume);
+    if (backend_ && !suspended_) backend_->play(clip, position, volume);
 }
 
 void Audio::record(const char* action, double fade) {
@@ -27,7 +27,9 @@ void Audio::playMusic(const AudioClip& clip, float volume, double fadeInSeconds)
     musicVolume_ = volume;
     musicPaused_ = false;
     record("play", fadeInSeconds);
-    if (backend_) backend_->playMusic(clip, volume, fadeInSeconds);
+    if (!backend_) return;
+    backend_->playMusic(clip, volume, fadeInSeconds);
+    if (suspended_) backend_->pauseMusic(true);
 }
 
 void Audio::stopMusic(double fadeOutSeconds) {
@@ -42,7 +44,16 @@ void Audio::setMusicPaused(bool paused) {
     if (music_.empty() || paused == musicPaused_) return;
     musicPaused_ = paused;
     record(paused ? "pause" : "resume", 0.0);
-    if (backend_) backend_->pauseMusic(paused);
+    if (backend_ && !suspended_) backend_->pauseMusic(paused);
+}
+
+void Audio::setSuspended(bool suspended) {
+    if (suspended == suspended_) return;
+    suspended_ = suspended;
+    record(suspended ? "suspend" : "wake", 0.0);
+    if (!backend_) return;
+    backend_->pauseEffects(suspended);
+    if (!music_.empty() && !musicPaused_) backend_->pauseMusic(suspended);
 }
 
 }  // namespace engine

@@ -31,6 +31,8 @@ public:
     /// Fades the music out over `fadeOut` seconds (0: at once) and stops it.
     virtual void stopMusic(double /*fadeOut*/) {}
     virtual void pauseMusic(bool /*paused*/) {}
+    /// Holds every effect still sounding (the app went to the background), or lets them go on.
+    virtual void pauseEffects(bool /*paused*/) {}
 };
 
 /// The silent backend.
@@ -50,7 +52,7 @@ public:
 
     /// A change of the music, as recorded.
     struct MusicChange {
-        std::string action;  ///< "play", "stop", "pause" or "resume"
+        std::string action;  ///< "play", "stop", "pause", "resume", "suspend" or "wake"
         std::string clip;
         double time;
         float volume;
@@ -74,6 +76,10 @@ public:
     void stopMusic(double fadeOutSeconds);
     /// Pauses or resumes the music where it was (a no-op when that is how it already is).
     void setMusicPaused(bool paused);
+    /// The app went to the background (true) or came back: nothing sounds meanwhile. Music the
+    /// game paused stays paused on waking.
+    void setSuspended(bool suspended);
+    bool suspended() const { return suspended_; }
     bool musicPlaying() const { return !music_.empty(); }
     bool musicPaused() const { return musicPaused_; }
     /// Asset path of the music playing, empty when none.
@@ -94,6 +100,7 @@ private:
     std::string music_;
     float musicVolume_ = 0.0f;
     bool musicPaused_ = false;
+    bool suspended_ = false;
     std::vector<MusicChange> musicChanges_;
 };
 

@@ -201,7 +201,11 @@ int SdlWindowedDriver::loop(State& s) {
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
             if (ev.type == SDL_QUIT) return finish();
-            if (ev.type == SDL_APP_WILLENTERBACKGROUND) lostFocus();
+            if (ev.type == SDL_APP_WILLENTERBACKGROUND) {
+                lostFocus();
+                engine.audio().setSuspended(true);  // nothing sounds from the background
+            }
+            if (ev.type == SDL_APP_DIDENTERFOREGROUND) engine.audio().setSuspended(false);
             if (ev.type == SDL_WINDOWEVENT) {
                 switch (ev.window.event) {
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -213,10 +217,15 @@ int SdlWindowedDriver::loop(State& s) {
                     case SDL_WINDOWEVENT_MINIMIZED:
                         minimized = true;
                         lostFocus();
+                        engine.audio().setSuspended(true);  // nothing sounds from an icon
+                        break;
+                    case SDL_WINDOWEVENT_HIDDEN:
+                        engine.audio().setSuspended(true);
                         break;
                     case SDL_WINDOWEVENT_RESTORED:
                     case SDL_WINDOWEVENT_SHOWN:
                         minimized = false;
+                        engine.audio().setSuspended(false);
                         break;
                     case SDL_WINDOWEVENT_FOCUS_GAINED:
                         focused = true;

@@ -107,4 +107,11 @@ void MixerAudioBackend::pauseMusic(bool paused) {
         Mix_ResumeMusic();
 }
 
+void MixerAudioBackend::pauseEffects(bool paused) {
+    if (paused)
+        Mix_Pause(-1);
+    else
+        Mix_Resume(-1);
+}
+
 }  // namespace engine

@@ -28,6 +28,7 @@ public:
     void playMusic(const AudioClip& clip, float volume, double fadeIn) override;
     void stopMusic(double fadeOut) override;
     void pauseMusic(bool paused) override;
+    void pauseEffects(bool paused) override;
 
 private:
     MixerAudioBackend() = default;

@@ -20,6 +20,9 @@ public:
     }
     void stopMusic(double) override { log_.push_back("stop"); }
     void pauseMusic(bool paused) override { log_.push_back(paused ? "pause" : "resume"); }
+    void pauseEffects(bool paused) override {
+        log_.push_back(paused ? "effects paused" : "effects resumed");
+    }
 
 private:
     std::vector<std::string>& log_;
@@ -74,6 +77,28 @@ TEST(AudioMusic, StoppingWhilePausedLeavesNothingPaused) {
     audio.stopMusic(0.0);
     audio.playMusic({"Audio/music", "/a.ogg", 1.0f}, 0.35f, 1.0);
     EXPECT_FALSE(audio.musicPaused()) << "a new start plays";
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST(AudioMusic, NothingSoundsWhileSuspendedAndAGamePauseOutlastsIt) {
+    std::vector<std::string> sent;
+    Audio audio(std::make_unique<BackendLog>(sent));
+    const AudioClip music{"Audio/music", "/a.ogg", 38.4f}, fall{"Audio/fall", "/f.wav", 0.6f};
+    audio.playMusic(music, 0.35f, 1.5);
+    audio.setSuspended(true);
+    audio.playClipAtPoint(fall, {}, 1.0f);  // logged for the dump, but not sounded
+    audio.setMusicPaused(true);             // the run paused while in the background
+    audio.setSuspended(false);              // back: the music stays paused with the run
+    audio.setMusicPaused(false);
+    EXPECT_EQ(sent, (std::vector<std::string>{"play Audio/music", "effects paused", "pause",
+                                              "effects resumed", "resume"}));
+    EXPECT_EQ(audio.plays().size(), 1u);
+    EXPECT_EQ(audio.musicChanges()[1].action, "suspend");
 }
 
 }  // namespace
