@@ -32,7 +32,7 @@ void GameController::start() {
 void GameController::update() {
     if (!ApplicationModel::isPlayingState()) return;
     engine::Engine& engine = engine::Engine::current();
-    if (engine.ui().isPointerOverUI()) return;
+    if (engine.pointerOverLayer()) return;  // a button or a 3D menu took the touch
     if (!gameStatus) return;
 
     const engine::Input& input = engine.input();

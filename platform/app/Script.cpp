@@ -262,9 +262,8 @@ void ScriptPlayer::play(Engine& engine, const ScriptEvent& e) {
     Input& input = engine.input();
     switch (e.verb) {
         case ScriptVerb::Press: {
-            // Lay out now: an element shown by the last frame's updates has no rect yet.
-            UISystem& ui = engine.ui();
-            ui.layout(engine.scene(), screen);
+            // The engine's layout at the end of the last frame: what the player sees now.
+            const UISystem& ui = engine.ui();
             const UIElement* found = nullptr;
             const auto& list = ui.drawList();
             // Front-most first; an element that takes hits wins over a decoration of that name.

@@ -38,6 +38,12 @@ public:
     virtual void onCollisionEnter(SceneObject& /*other*/) {}
     /// A trigger overlap with `other` began.
     virtual void onTriggerEnter(SceneObject& /*other*/) {}
+    /// A touch went down on this object's collider, picked through its 3D layer's camera.
+    virtual void onPointerDown() {}
+    /// That touch was lifted (wherever it is now).
+    virtual void onPointerUp() {}
+    /// That touch was lifted over this object's collider again: a tap.
+    virtual void onPointerClick() {}
 
     /// Calls `fn` after `first` seconds of scaled time, then every `period` seconds.
     void invokeRepeating(std::function<void()> fn, float first, float period);

@@ -42,6 +42,7 @@ bool Engine::hasCurrent() {
 void Engine::setScreenSize(Vec2 size) {
     screenSize_ = size;
     if (mainCamera_) mainCamera_->setScreenSize(size);
+    if (scene_->launched()) layoutUi();
 }
 
 void Engine::setMainCamera(Camera* camera) {
@@ -49,8 +50,13 @@ void Engine::setMainCamera(Camera* camera) {
     if (mainCamera_) mainCamera_->setScreenSize(screenSize_);
 }
 
+void Engine::layoutUi() {
+    ui_.layout(*scene_, screenSize_);
+}
+
 void Engine::launch() {
     scene_->launch();
+    layoutUi();
 }
 
 void Engine::frame(double unscaledSeconds) {
@@ -58,9 +64,10 @@ void Engine::frame(double unscaledSeconds) {
     input_.beginFrame();
     physics_.step(*scene_, clock_.deltaTime());
     scene_->runStarts();
-    ui_.processPointerEvents(*scene_, input_, screenSize_);
+    router_.process(*scene_, input_, ui_, physics_, mainCamera_, screenSize_);
     scene_->runUpdates();
     timers_.runDue(clock_.time());
+    layoutUi();
 }
 
 }  // namespace engine

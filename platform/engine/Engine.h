@@ -2,8 +2,11 @@
 /// The engine context: owns the scene and every subsystem, and runs one frame in a fixed order:
 ///
 ///   poll input → fixed physics steps (contact callbacks) → start new behaviours →
-///   UI pointer events (click handlers) → update active behaviours in scene order →
-///   due timers → (the driver draws)
+///   pointer events (each new touch to the front-most layer under it: UI clicks, 3D picks) →
+///   update active behaviours in scene order → due timers → UI layout → (the driver draws)
+///
+/// The layout at the end of a frame is the one drawing reads and the next frame's touches are
+/// hit-tested against; the renderer only reads the scene.
 ///
 /// The modules it ties together never reach back up to it: the scene is handed the clock and
 /// the timers, audio a time source, the main camera the screen size. There is one current
@@ -18,6 +21,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Types.h"
+#include "platform/engine/PointerRouter.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/prefs/PrefStore.h"
@@ -72,7 +76,13 @@ public:
     Camera* mainCamera() const { return mainCamera_; }
     void setMainCamera(Camera* camera);
 
-    /// Awakes the scene. Call once, after the authored scene has been built.
+    /// Whether this frame's first touch went to a layer (a UI element or a 3D layer) rather
+    /// than to the world behind them.
+    bool pointerOverLayer() const { return router_.pointerOverLayer(); }
+    /// Lays the UI out for the current screen size and scene (done at the end of every frame).
+    void layoutUi();
+
+    /// Awakes the scene and lays the UI out. Call once, after the authored scene is built.
     void launch();
     /// Runs one frame that lasted `unscaledSeconds` (see the order above).
     void frame(double unscaledSeconds);
@@ -91,6 +101,7 @@ private:
     std::unique_ptr<Device> device_;
     PhysicsWorld physics_;
     UISystem ui_;
+    PointerRouter router_;
     Vec2 screenSize_;
     Camera* mainCamera_ = nullptr;
     std::unique_ptr<Scene> scene_;

@@ -35,6 +35,9 @@ class Collider : public Component {
 public:
     ~Collider() override;  ///< leaves the physics world
     bool isTrigger = false;
+    /// Collision layer: colliders meet (contacts, triggers) only colliders of the same layer,
+    /// so a menu's pick shapes never touch the run's bodies. Ray picks may ask for one layer.
+    int layer = 0;
     float friction = 0.0f;
     float restitution = 0.0f;
 
@@ -104,8 +107,10 @@ public:
     /// Advances by `scaledSeconds` in whole fixed steps (the remainder carries over) and
     /// dispatches contact-begin events after each step. Scans `scene` for new colliders.
     void step(Scene& scene, float scaledSeconds);
-    /// Closest collider hit by the ray within `maxDistance` (triggers included), if any.
-    bool raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit) const;
+    /// Closest collider hit by the ray within `maxDistance` (triggers included), if any;
+    /// `layer` ≥ 0 only sees colliders of that collision layer.
+    bool raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit,
+                 int layer = -1) const;
 
     int bodyCount() const;
     int stepsTaken() const { return steps_; }

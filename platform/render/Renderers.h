@@ -58,6 +58,21 @@ public:
     float characterSize = 1.0f;
 };
 
+class Camera;
+
+/// Root of a 3D layer: the objects under it are drawn and tapped as one layer, stacked with
+/// the UI canvases by `sortOrder` (higher is in front; ties keep scene order), instead of as
+/// part of the world behind every layer. Its colliders should use their own collision layer.
+class Layer3D : public Component {
+public:
+    int sortOrder = 0;
+    Camera* camera = nullptr;  ///< null: seen (and picked) through the main camera
+    int collisionLayer = 0;    ///< the collision layer its pick shapes use
+    /// While active, it takes every new touch on the screen, hit or not: nothing behind hears
+    /// a touch while a modal menu is up.
+    bool modal = false;
+};
+
 /// A point light with a colour; the renderer uses the first few it finds.
 class Light : public Component {
 public:

@@ -13,13 +13,14 @@ namespace engine {
 
 namespace {
 
-/// Places `rt` inside `parent` (pixels); offsets are reference units times `scale`.
-Rect place(const RectTransform& rt, const Rect& parent, float scale) {
+/// Places `rt` inside `parent` (pixels); offsets are reference units times `scale` (pixels
+/// per unit in the parent's space); `own` is the object's local scale, applied about the pivot.
+Rect place(const RectTransform& rt, const Rect& parent, Vec2 scale, Vec2 own) {
     const Vec2 origin{parent.x, parent.y};
     const Vec2 size{parent.width, parent.height};
     const Vec2 lo = origin + rt.anchorMin * size;
     const Vec2 hi = origin + rt.anchorMax * size;
-    const Vec2 extent = (hi - lo) + rt.sizeDelta * scale;
+    const Vec2 extent = ((hi - lo) + rt.sizeDelta * scale) * own;
     const Vec2 pivotAt = lo + (hi - lo) * rt.pivot + rt.anchoredPosition * scale;
     const Vec2 corner = pivotAt - extent * rt.pivot;
     return {corner.x, corner.y, extent.x, extent.y};
@@ -31,19 +32,15 @@ bool hasCanvasAncestor(const SceneObject& obj) {
     return false;
 }
 
-using Event = std::function<void()> PointerEventDispatcher::*;
+using Event = PointerEventKind;
 
-/// Raises `event` on every dispatcher of `obj`, in component order. Index loop and copies: a
-/// handler may add components or reassign the very function it runs from.
+/// Raises `event` on every dispatcher of `obj`, in component order. Index loop: a handler may
+/// add components.
 void dispatch(SceneObject& obj, Event event) {
     const auto& components = obj.components();
     const size_t n = components.size();
-    for (size_t i = 0; i < n; ++i) {
-        auto* d = dynamic_cast<PointerEventDispatcher*>(components[i].get());
-        if (!d || !(d->*event)) continue;
-        auto call = d->*event;
-        call();
-    }
+    for (size_t i = 0; i < n; ++i)
+        if (auto* d = dynamic_cast<PointerEventDispatcher*>(components[i].get())) d->raise(event);
 }
 
 /// A completed press: the Buttons (when interactable) and dispatchers of `obj` in component
@@ -55,14 +52,23 @@ void click(SceneObject& obj) {
         Component* c = components[i].get();
         if (auto* b = dynamic_cast<Button*>(c)) {
             if (b->interactable) b->click();
-        } else if (auto* d = dynamic_cast<PointerEventDispatcher*>(c); d && d->onClick) {
-            auto call = d->onClick;
-            call();
+        } else if (auto* d = dynamic_cast<PointerEventDispatcher*>(c)) {
+            d->raise(PointerEventKind::Click);
         }
     }
 }
 
 }  // namespace
+
+void PointerEventDispatcher::raise(PointerEventKind kind) {
+    // Copies: a callback may add entries, which reallocates the list under it.
+    const size_t n = entries_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (entries_[i].kind != kind || !entries_[i].callback) continue;
+        auto call = entries_[i].callback;
+        call();
+    }
+}
 
 void Button::click() {
     // Listeners added by a listener wait for the next click; copies keep a running listener
@@ -99,12 +105,19 @@ void UISystem::layout(const Scene& scene, Vec2 screenSize) {
     }
 
     drawList_.clear();
+    spans_.clear();
     const Rect screen{0.0f, 0.0f, screenSize.x, screenSize.y};
-    for (SceneObject* root : canvases_) layoutTree(*root, screen);
+    for (SceneObject* root : canvases_) {
+        const size_t begin = drawList_.size();
+        layoutTree(*root, screen, Vec2(1.0f));
+        spans_.push_back({root, begin, drawList_.size()});
+    }
 }
 
-void UISystem::layoutTree(SceneObject& obj, Rect parentRect) {
+void UISystem::layoutTree(SceneObject& obj, Rect parentRect, Vec2 parentScale) {
     if (!obj.activeSelf()) return;
+    const Vec2 own{obj.localScale().x, obj.localScale().y};
+    const Vec2 scale = parentScale * own;
     // The first element of an object gives the rect its children are placed in; further
     // elements on the same object (an Image under a Button) are placed the same way.
     Rect childRect = parentRect;
@@ -112,12 +125,20 @@ void UISystem::layoutTree(SceneObject& obj, Rect parentRect) {
     for (const auto& c : obj.components()) {
         auto* e = dynamic_cast<UIElement*>(c.get());
         if (!e) continue;
-        e->screenRect_ = place(e->rect, parentRect, scale_);
+        e->screenRect_ = place(e->rect, parentRect, parentScale * scale_, own);
+        e->layoutScale_ = scale.x;
         drawList_.push_back(e);
         if (first) childRect = e->screenRect_;
         first = false;
     }
-    for (SceneObject* child : obj.children()) layoutTree(*child, childRect);
+    for (SceneObject* child : obj.children()) layoutTree(*child, childRect, scale);
+}
+
+const SceneObject* UISystem::rootCanvasOf(const UIElement& e) {
+    const SceneObject* root = nullptr;
+    for (const SceneObject* o = &e.object(); o; o = o->parent())
+        if (o->get<Canvas>()) root = o;
+    return root;
 }
 
 UIElement* UISystem::hit(Vec2 screenPos) const {
@@ -149,9 +170,14 @@ void UISystem::refreshPressed(SceneObject& handler) {
     button->pressed_ = pressed;
 }
 
-void UISystem::processPointerEvents(const Scene& scene, const Input& input, Vec2 screenSize) {
-    layout(scene, screenSize);
-    pointerOverUI_ = input.touchCount() > 0 && hit(input.getTouch(0).position) != nullptr;
+void UISystem::processPointerEvents(const Input& input, const std::vector<int>& claimedElsewhere) {
+    auto claimed = [&](int fingerId) {
+        return std::find(claimedElsewhere.begin(), claimedElsewhere.end(), fingerId) !=
+               claimedElsewhere.end();
+    };
+    // A pointer held by a layer in front is not over the UI behind it.
+    pointerOverUI_ = input.touchCount() > 0 && !claimed(input.getTouch(0).fingerId) &&
+                     hit(input.getTouch(0).position) != nullptr;
 
     // Presses whose touch vanished without an end (input reset) are dropped without a click.
     for (size_t i = 0; i < presses_.size();) {
@@ -165,7 +191,7 @@ void UISystem::processPointerEvents(const Scene& scene, const Input& input, Vec2
         SceneObject* handler = presses_[i].handler;
         presses_.erase(presses_.begin() + static_cast<std::ptrdiff_t>(i));
         refreshPressed(*handler);
-        dispatch(*handler, &PointerEventDispatcher::onUp);
+        dispatch(*handler, PointerEventKind::Up);
     }
 
     for (const Touch& touch : input.touches()) {
@@ -183,13 +209,14 @@ void UISystem::processPointerEvents(const Scene& scene, const Input& input, Vec2
                 SceneObject* stale = press->handler;
                 presses_.erase(presses_.begin() + static_cast<std::ptrdiff_t>(index));
                 refreshPressed(*stale);
-                dispatch(*stale, &PointerEventDispatcher::onUp);
+                dispatch(*stale, PointerEventKind::Up);
             }
+            if (claimed(touch.fingerId)) continue;
             SceneObject* handler = handlerFor(hit(touch.position));
             if (!handler) continue;
             presses_.push_back({touch.fingerId, handler, true});
             refreshPressed(*handler);
-            dispatch(*handler, &PointerEventDispatcher::onDown);
+            dispatch(*handler, PointerEventKind::Down);
             continue;
         }
         if (!press) continue;
@@ -205,21 +232,21 @@ void UISystem::processPointerEvents(const Scene& scene, const Input& input, Vec2
                 if (inside == wasInside) break;
                 press->inside = inside;
                 refreshPressed(*handler);
-                if (!inside) dispatch(*handler, &PointerEventDispatcher::onExit);
+                if (!inside) dispatch(*handler, PointerEventKind::Exit);
                 break;
             case TouchPhase::Ended:
                 presses_.erase(presses_.begin() + static_cast<std::ptrdiff_t>(index));
                 refreshPressed(*handler);
                 // Left the element on its last move: it still hears the exit first.
-                if (wasInside && !inside) dispatch(*handler, &PointerEventDispatcher::onExit);
-                dispatch(*handler, &PointerEventDispatcher::onUp);
+                if (wasInside && !inside) dispatch(*handler, PointerEventKind::Exit);
+                dispatch(*handler, PointerEventKind::Up);
                 if (inside) click(*handler);
                 break;
             case TouchPhase::Canceled:
                 presses_.erase(presses_.begin() + static_cast<std::ptrdiff_t>(index));
                 refreshPressed(*handler);
-                dispatch(*handler, &PointerEventDispatcher::onUp);
-                if (wasInside) dispatch(*handler, &PointerEventDispatcher::onExit);
+                dispatch(*handler, PointerEventKind::Up);
+                if (wasInside) dispatch(*handler, PointerEventKind::Exit);
                 break;
             case TouchPhase::Began:
                 break;

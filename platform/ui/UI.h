@@ -4,9 +4,11 @@
 /// any element; hit testing that reaches only the front-most element under the pointer.
 ///
 /// Layout: each element's RectTransform places it in its parent's rect (anchors as fractions
-/// of the parent, offsets in reference units). Canvases draw in `sortOrder`, children after
+/// of the parent, offsets in reference units). An object's local scale (x, y) scales its rect
+/// about its pivot, and everything under it. Canvases draw in `sortOrder`, children after
 /// their parents and later siblings in front. Only objects active in the hierarchy are laid
-/// out, drawn or hit.
+/// out, drawn or hit. The engine lays out once per frame, after the updates; drawing and the
+/// next frame's hit tests read that layout.
 
 #include <functional>
 #include <string>
@@ -61,10 +63,14 @@ public:
     bool raycastTarget = false;
     /// Screen rect in pixels (bottom-left origin) as of the last layout.
     const Rect& screenRect() const { return screenRect_; }
+    /// Product of the x scales of this object and its ancestors at the last layout: texts and
+    /// corner radii grow with a scaled button.
+    float layoutScale() const { return layoutScale_; }
 
 private:
     friend class UISystem;
     Rect screenRect_;
+    float layoutScale_ = 1.0f;
 };
 
 class Image : public UIElement {
@@ -112,10 +118,27 @@ private:
     bool pressed_ = false;
 };
 
-/// Pointer events on an element (its object must carry a UIElement that is a raycast target).
+enum class PointerEventKind { Down, Up, Click, Exit };
+
+/// Pointer events on an element (its object must carry a UIElement that is a raycast target):
+/// a list of entries, each an event kind with its callback, raised in the order added.
+/// Down when a pointer goes down on the element; Exit when a held pointer leaves it; Up on
+/// release after a press on it (wherever the pointer is); Click when released over it.
 class PointerEventDispatcher : public Component {
 public:
-    std::function<void()> onDown, onUp, onClick, onExit;
+    void add(PointerEventKind kind, std::function<void()> callback) {
+        entries_.push_back({kind, std::move(callback)});
+    }
+    /// Runs the callbacks of `kind`. Entries added by a callback wait for the next event.
+    void raise(PointerEventKind kind);
+    size_t entryCount() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        PointerEventKind kind;
+        std::function<void()> callback;
+    };
+    std::vector<Entry> entries_;
 };
 
 class UISystem {
@@ -136,12 +159,23 @@ public:
     bool isPointerOverUI() const { return pointerOverUI_; }
     /// Drawing order of the last layout, back to front.
     const std::vector<UIElement*>& drawList() const { return drawList_; }
+    /// The part of the draw list that belongs to one root canvas.
+    struct CanvasSpan {
+        const SceneObject* root = nullptr;
+        size_t begin = 0, end = 0;
+    };
+    /// One span per laid-out root canvas, back to front.
+    const std::vector<CanvasSpan>& canvasSpans() const { return spans_; }
+    /// The root canvas object of an element of the last layout.
+    static const SceneObject* rootCanvasOf(const UIElement& e);
 
-    /// Lays out, then turns this frame's touches into down/up/click/exit events.
-    void processPointerEvents(const Scene& scene, const Input& input, Vec2 screenSize);
+    /// Turns this frame's touches into down/up/click/exit events, on the last layout. A touch
+    /// that begins with its finger in `claimedElsewhere` (another layer in front took it)
+    /// starts no press here.
+    void processPointerEvents(const Input& input, const std::vector<int>& claimedElsewhere = {});
 
 private:
-    void layoutTree(SceneObject& obj, Rect parentRect);
+    void layoutTree(SceneObject& obj, Rect parentRect, Vec2 parentScale);
     /// The object that takes a press on `e`: the nearest of its object and ancestors that
     /// carries a Button or a PointerEventDispatcher (so a raycast icon on a button still
     /// presses the button); nullptr when nobody handles it.
@@ -155,6 +189,7 @@ private:
     float scale_ = 1.0f;
     std::vector<SceneObject*> canvases_;  ///< scratch of `layout`, kept to avoid reallocating
     std::vector<UIElement*> drawList_;
+    std::vector<CanvasSpan> spans_;
     std::vector<Press> presses_;
     bool pointerOverUI_ = false;
 };

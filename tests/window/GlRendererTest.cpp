@@ -74,7 +74,9 @@ protected:
         engine_.reset();
     }
 
+    /// Draws as a frame ends: the engine lays the UI out, the renderer reads that layout.
     void draw() {
+        engine_->layoutUi();
         renderer_->render(
             {engine_->scene(), engine_->ui(), engine_->assets(), engine_->mainCamera()}, kW, kH);
         pixels_ = renderer_->readPixels(kW, kH);

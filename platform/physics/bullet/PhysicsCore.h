@@ -25,6 +25,7 @@ enum class Motion : uint8_t { Static, Kinematic, Dynamic };
 /// The settings a body was built from; compared every step to pick up changes.
 struct BodyConfig {
     bool trigger = false;
+    int layer = 0;
     float friction = 0.0f;
     float restitution = 0.0f;
     Motion motion = Motion::Static;
@@ -116,7 +117,7 @@ struct PhysicsCore {
     void stepOnce(float seconds);
     /// Calls the behaviours for the contacts that began in the last step.
     void dispatchEvents();
-    bool raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit);
+    bool raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit, int layer);
     void setGravity(Vec3 g);
 
     // Called from component destructors and setters.

@@ -108,6 +108,7 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
     const PhysicsBody* b = bodyOf(static_cast<const btCollisionObject*>(p1->m_clientObject));
     if (!a || !b) return true;
     if (a->parked || b->parked || a->object == b->object) return false;
+    if (a->config.layer != b->config.layer) return false;
     if (a->isDynamic() || b->isDynamic()) return true;
     const bool kinematic =
         a->config.motion == Motion::Kinematic || b->config.motion == Motion::Kinematic;
@@ -244,6 +245,7 @@ void PhysicsCore::detachRigidbody(PhysicsBody& b) {
 BodyConfig PhysicsCore::configOf(const PhysicsBody& b) const {
     BodyConfig c;
     c.trigger = b.collider->isTrigger;
+    c.layer = b.collider->layer;
     c.friction = b.collider->friction;
     c.restitution = b.collider->restitution;
     if (b.rigidbody) {
@@ -546,7 +548,23 @@ void PhysicsCore::dispatchEvents() {
     events.clear();
 }
 
-bool PhysicsCore::raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit) {
+namespace {
+/// The closest hit among the colliders of one collision layer (all layers when negative).
+struct LayerRayCallback : btCollisionWorld::ClosestRayResultCallback {
+    LayerRayCallback(const btVector3& from, const btVector3& to, int layer)
+        : ClosestRayResultCallback(from, to), layer(layer) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (!ClosestRayResultCallback::needsCollision(proxy)) return false;
+        if (layer < 0) return true;
+        const PhysicsBody* b = bodyOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        return b && b->config.layer == layer;
+    }
+    int layer;
+};
+}  // namespace
+
+bool PhysicsCore::raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit,
+                          int layer) {
     const float len = std::sqrt(direction.x * direction.x + direction.y * direction.y +
                                 direction.z * direction.z);
     if (!(len > 0.0f) || !(maxDistance > 0.0f)) return false;
@@ -554,7 +572,7 @@ bool PhysicsCore::raycast(Vec3 origin, Vec3 direction, float maxDistance, Raycas
     world->updateAabbs();
     const btVector3 from = toBt(origin);
     const btVector3 to = toBt(origin + direction * (maxDistance / len));
-    btCollisionWorld::ClosestRayResultCallback cb(from, to);  // triggers included
+    LayerRayCallback cb(from, to, layer);  // triggers included
     world->rayTest(from, to, cb);
     const PhysicsBody* b = cb.hasHit() ? bodyOf(cb.m_collisionObject) : nullptr;
     if (!b) return false;
@@ -600,8 +618,9 @@ void PhysicsWorld::step(Scene& scene, float scaledSeconds) {
     }
 }
 
-bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit) const {
-    return impl_->core.raycast(origin, direction, maxDistance, hit);
+bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit,
+                           int layer) const {
+    return impl_->core.raycast(origin, direction, maxDistance, hit, layer);
 }
 
 int PhysicsWorld::bodyCount() const {

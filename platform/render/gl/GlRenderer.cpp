@@ -10,6 +10,7 @@
 #include "platform/assets/AssetStore.h"
 #include "platform/core/Scene.h"
 #include "platform/render/Camera.h"
+#include "platform/render/LayerOrder.h"
 #include "platform/render/Renderers.h"
 #include "platform/render/gl/GlMesh.h"
 #include "platform/render/gl/GlPostProcess.h"
@@ -84,6 +85,8 @@ struct GlRenderer::Impl {
     std::vector<MeshItem> opaque, blended;
     std::vector<SpriteItem> worldSprites, overlays;
     std::vector<const SceneObject*> worldTexts;
+    std::vector<LayerEntry> layers;
+    const SceneObject* layerRoot = nullptr;  // the 3D layer being drawn; null: the world
 
     // Camera state of the current frame.
     glm::mat4 view{1.0f}, proj{1.0f};
@@ -100,7 +103,8 @@ struct GlRenderer::Impl {
 
     bool init(std::string& error);
     /// Camera, lights and the lists of things to draw, once per frame.
-    void collect(const RenderView& frame, Camera& cam);
+    /// `root` null: the world (every object outside a 3D layer); else that 3D layer's objects.
+    void collect(const RenderView& frame, Camera& cam, const SceneObject* root);
     /// The 3D world into the bound target of `width` × `height`; the glow pass draws only the
     /// background and opaque meshes, in their glow mode.
     void drawScene(const RenderView& frame, Camera& cam, int width, int height, bool glowPass);
@@ -114,7 +118,7 @@ struct GlRenderer::Impl {
     void drawWorldSprite(const SpriteItem& item);
     void drawWorldText(const SceneObject& obj, const TextMesh& text);
     void drawOverlays(int width, int height);
-    void drawUi(const RenderView& frame, int width, int height);
+    void drawUi(const RenderView& frame, const UISystem::CanvasSpan& span, int width, int height);
     void quadPixels(const glm::mat4& ortho, Rect r, const GlTexture* tex, ColorF color,
                     float radius);
     void updateGridTint();
@@ -377,7 +381,8 @@ void GlRenderer::Impl::setViewport(const Camera& cam, int width, int height) {
                static_cast<GLsizei>(vp.height * static_cast<float>(height)));
 }
 
-void GlRenderer::Impl::collect(const RenderView& frame, Camera& cam) {
+void GlRenderer::Impl::collect(const RenderView& frame, Camera& cam, const SceneObject* root) {
+    layerRoot = root;
     const SceneObject& camObj = cam.object();
     view = cam.viewMatrix();
     proj = cam.projectionMatrix();
@@ -402,7 +407,7 @@ void GlRenderer::Impl::collect(const RenderView& frame, Camera& cam) {
             if (!tm) tm = dynamic_cast<const TextMesh*>(c.get());
         }
         if (!mr && !sr && !tm) continue;
-        if (!obj.activeInHierarchy()) continue;
+        if (!obj.activeInHierarchy() || layer3DRootOf(obj) != root) continue;
         const glm::vec3 d = obj.position() - cameraPos;
         const float depth = glm::dot(d, d);
         if (mr && mr->visible) {
@@ -427,7 +432,7 @@ void GlRenderer::Impl::collect(const RenderView& frame, Camera& cam) {
                              return a.renderer->sortingOrder < b.renderer->sortingOrder;
                          return a.depth > b.depth;
                      });
-    updateGridTint();
+    if (!root) updateGridTint();
     gatherLights(scene);
 }
 
@@ -442,7 +447,7 @@ void GlRenderer::Impl::drawScene(const RenderView& frame, Camera& cam, int width
     glFrontFace(GL_CW);  // the left-handed view mirrors the meshes' counter-clockwise faces
     glDisable(GL_BLEND);
     for (const MeshItem& m : opaque) drawMesh(frame, m, false, glowPass);
-    drawBackground(cam, glowPass);
+    if (!layerRoot) drawBackground(cam, glowPass);  // a 3D layer lies over what is behind it
     if (glowPass) {
         glDisable(GL_DEPTH_TEST);
         return;
@@ -454,7 +459,7 @@ void GlRenderer::Impl::drawScene(const RenderView& frame, Camera& cam, int width
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-    drawContactShadows();
+    if (!layerRoot) drawContactShadows();
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     for (const MeshItem& m : blended) drawMesh(frame, m, true, false);
 
@@ -528,25 +533,26 @@ void GlRenderer::Impl::drawOverlays(int width, int height) {
     }
 }
 
-void GlRenderer::Impl::drawUi(const RenderView& frame, int width, int height) {
-    UISystem& ui = frame.ui;
-    ui.layout(frame.scene, Vec2(static_cast<float>(width), static_cast<float>(height)));
-    const float scale = ui.scaleFactor();
+void GlRenderer::Impl::drawUi(const RenderView& frame, const UISystem::CanvasSpan& span,
+                              int width, int height) {
+    const UISystem& ui = frame.ui;
     const glm::mat4 ortho =
         glm::ortho(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height));
     quadShader.use();
     quadShader.set("uTex", 0);
     quadShader.set("uUvRect", glm::vec4(0, 0, 1, 1));
-    for (UIElement* el : ui.drawList()) {
+    for (size_t i = span.begin; i < span.end; ++i) {
+        const UIElement* el = ui.drawList()[i];
         if (!el->object().activeInHierarchy()) continue;
+        const float scale = ui.scaleFactor() * el->layoutScale();
         const Rect& r = el->screenRect();
-        if (auto* img = dynamic_cast<Image*>(el)) {
+        if (auto* img = dynamic_cast<const Image*>(el)) {
             if (img->color.a <= 0.0f) continue;
             const GlTexture* tex = textures.get(img->sprite);
             if (img->sprite && !tex) continue;
             quadPixels(ortho, r, tex, img->color, img->cornerRadius * scale);
             ++stats.uiElements;
-        } else if (auto* txt = dynamic_cast<Text*>(el)) {
+        } else if (auto* txt = dynamic_cast<const Text*>(el)) {
             if (txt->text().empty() || txt->color.a <= 0.0f) continue;
             const int px = std::max(1, static_cast<int>(std::lround(txt->fontSize * scale)));
             TextTexture t = texts->get(txt, txt->version(), txt->text(), px, txt->align);
@@ -604,7 +610,7 @@ void GlRenderer::render(const RenderView& frame, int width, int height) {
     const bool haveCamera = cam && cam->object().activeInHierarchy();
     const ColorF bg = haveCamera ? cam->background : ColorF{0, 0, 0, 1};
     const RenderSettings& set = r.settings;
-    if (haveCamera) r.collect(frame, *cam);
+    if (haveCamera) r.collect(frame, *cam, nullptr);
 
     // The glow first, into its small buffers, so the scene can go straight to its target.
     bool bloom = false;
@@ -679,7 +685,27 @@ void GlRenderer::render(const RenderView& frame, int width, int height) {
             r.overlays.push_back({owned.get(), sr, 0.0f});
     }
     r.drawOverlays(width, height);
-    r.drawUi(frame, width, height);
+    // The layers back to front, in the order touches are routed front to back.
+    collectLayers(frame.scene, r.layers);
+    const auto& spans = frame.ui.canvasSpans();
+    for (const LayerEntry& entry : r.layers) {
+        if (!entry.layer3D) {
+            for (const UISystem::CanvasSpan& span : spans)
+                if (span.root == entry.root) r.drawUi(frame, span, width, height);
+            continue;
+        }
+        Camera* layerCam = entry.layer3D->camera ? entry.layer3D->camera : cam;
+        if (!layerCam || !layerCam->object().activeInHierarchy()) continue;
+        glClear(GL_DEPTH_BUFFER_BIT);  // in front of everything drawn so far
+        r.bloomOn = false;
+        r.collect(frame, *layerCam, entry.root);
+        r.drawScene(frame, *layerCam, width, height, false);
+        glViewport(0, 0, width, height);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
     r.texts->endFrame();
     r.stats.textBuilds = r.texts->builds();
     glDisable(GL_BLEND);

@@ -1,9 +1,10 @@
 #pragma once
 /// Draws a scene with OpenGL ES 3.0: the sky and ground grid, lit and neon meshes
 /// through the main camera with bloom, world sprites and 3D text, the screen overlays, then
-/// the UI layers in screen space. It only reads the scene (it lays the UI out for the frame's
-/// final state, which the engine redoes itself before handling input); it never changes
-/// game state. Needs a current GL context for its whole life.
+/// the UI canvases and 3D layers back to front (platform/render/LayerOrder.h), each 3D layer
+/// over everything behind it. It only reads the scene and the UI layout the engine made at
+/// the end of the frame; it never changes game state. Needs a current GL context for its
+/// whole life.
 
 #include <cstdint>
 #include <memory>
@@ -20,7 +21,7 @@ class UISystem;
 /// What one frame draws; the driver fills it from its engine.
 struct RenderView {
     const Scene& scene;
-    UISystem& ui;        ///< laid out here for the frame's final state
+    const UISystem& ui;  ///< as laid out at the end of the frame
     AssetStore& assets;  ///< sprites of materials and UI images
     Camera* camera;      ///< the main camera; null (or inactive): no 3D scene
 };

@@ -43,9 +43,9 @@ protected:
         b.addListener([this, n = std::string(name)] { log_.push_back(n + ":click"); });
         auto& d = b.object().add<PointerEventDispatcher>();
         const std::string n = name;
-        d.onDown = [this, n] { log_.push_back(n + ":down"); };
-        d.onUp = [this, n] { log_.push_back(n + ":up"); };
-        d.onExit = [this, n] { log_.push_back(n + ":exit"); };
+        d.add(engine::PointerEventKind::Down, [this, n] { log_.push_back(n + ":down"); });
+        d.add(engine::PointerEventKind::Up, [this, n] { log_.push_back(n + ":up"); });
+        d.add(engine::PointerEventKind::Exit, [this, n] { log_.push_back(n + ":exit"); });
         return b;
     }
     void layout() { engine_.ui().layout(engine_.scene(), engine_.screenSize()); }
@@ -453,6 +453,9 @@ TEST_F(UITest, PointerOverUIIgnoresHiddenLayers) {
     down(0, {540, 960});
     EXPECT_FALSE(engine_.ui().isPointerOverUI());
     root.setActive(true);
+    // Touches are hit-tested against what the last frame laid out (what the player saw):
+    // shown between frames, the layer takes the held pointer from the frame after next.
+    engine_.frame(kFrame);
     engine_.frame(kFrame);
     EXPECT_TRUE(engine_.ui().isPointerOverUI());
 }
