@@ -21,6 +21,8 @@ constexpr double kMaxSeconds = 1.0e7;  // about four months of game time
 constexpr uint64_t kMaxFrames = 10'000'000'000ULL;
 constexpr int kMaxRuns = 1'000'000;
 constexpr int kMaxPixels = 16384;
+/// Longest part of an option value quoted in a message.
+constexpr size_t kValueMax = 80;
 
 template <class T>
 bool parseInteger(std::string_view text, T& out) {
@@ -66,7 +68,8 @@ struct OptionDef {
 };
 
 std::string bad(std::string_view option, std::string_view expected, const std::string& got) {
-    return std::string(option) + " expects " + std::string(expected) + ", got '" + got + "'";
+    return std::string(option) + " expects " + std::string(expected) + ", got " +
+           inQuotes(got, kValueMax);
 }
 
 std::string needPath(std::string_view option, const std::string& v, std::string& target) {
@@ -265,12 +268,13 @@ OptionsResult parseOptions(const std::vector<std::string>& args, const Options& 
             continue;
         }
         if (arg.size() < 3 || arg.compare(0, 2, "--") != 0)
-            return fail("unexpected argument '" + arg + "' (options start with --; see --help)");
+            return fail("unexpected argument " + inQuotes(arg, kValueMax) +
+                        " (options start with --; see --help)");
 
         const size_t eq = arg.find('=');
         const std::string name = arg.substr(0, eq);
         const OptionDef* def = findOption(name);
-        if (!def) return fail("unknown option " + name + " (see --help)");
+        if (!def) return fail("unknown option " + printable(name, kValueMax) + " (see --help)");
 
         std::string value;
         if (name == "--autoplay") {

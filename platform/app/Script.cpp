@@ -15,6 +15,7 @@
 #include "platform/core/FromChars.h"
 #include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
+#include "platform/io/PrintableText.h"
 #include "platform/ui/UI.h"
 
 namespace engine {
@@ -22,6 +23,8 @@ namespace engine {
 namespace {
 
 constexpr double kMaxTime = 1.0e7;
+/// A script is typed or generated text; anything longer is not one.
+constexpr size_t kMaxScriptBytes = 16u << 20;
 /// Allowance for the clock's summed frame times when comparing with a script time.
 constexpr double kTimeSlack = 1e-6;
 /// The player's own taps take ids from here on, cycling, so two taps in one frame differ.
@@ -33,6 +36,16 @@ constexpr float kTapHeight = 0.35f;
 struct Bad {
     std::string reason;
 };
+
+/// Longest part of a script word quoted in a message; the rest is cut with an ellipsis.
+constexpr size_t kWordMax = 60;
+
+std::string word(std::string_view text) {
+    return inQuotes(text, kWordMax);
+}
+std::string bare(std::string_view text) {
+    return printable(text, kWordMax);
+}
 
 bool parseNumber(std::string_view text, double& out) {
     if (text.empty()) return false;
@@ -99,28 +112,29 @@ int fingerArg(const std::string& text) {
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, id);
     if (text.empty() || ec != std::errc() || ptr != end || id < 0 || id > kMaxScriptFingerId)
-        throw Bad{"finger id '" + text + "' is not a whole number from 0 to " +
+        throw Bad{"finger id " + word(text) + " is not a whole number from 0 to " +
                   std::to_string(kMaxScriptFingerId)};
     return id;
 }
 
 float fractionArg(const std::string& text, const char* axis) {
     double v = 0.0;
-    if (!parseNumber(text, v)) throw Bad{std::string(axis) + " '" + text + "' is not a number"};
+    if (!parseNumber(text, v)) throw Bad{std::string(axis) + " " + word(text) + " is not a number"};
     if (v < 0.0 || v > 1.0)
-        throw Bad{std::string(axis) + " " + text + " is outside 0..1 (a fraction of the screen)"};
+        throw Bad{std::string(axis) + " " + bare(text) +
+                  " is outside 0..1 (a fraction of the screen)"};
     return static_cast<float>(v);
 }
 
 /// Parses the words of one non-empty line; `down` holds the fingers down so far.
 ScriptEvent parseLine(const std::vector<std::string>& w, double previousTime, std::set<int>& down) {
     ScriptEvent e;
-    if (!parseNumber(w[0], e.time)) throw Bad{"time '" + w[0] + "' is not a number of seconds"};
-    if (e.time < 0.0) throw Bad{"time " + w[0] + " is negative"};
-    if (e.time > kMaxTime) throw Bad{"time " + w[0] + " is beyond 1e7 seconds"};
+    if (!parseNumber(w[0], e.time)) throw Bad{"time " + word(w[0]) + " is not a number of seconds"};
+    if (e.time < 0.0) throw Bad{"time " + bare(w[0]) + " is negative"};
+    if (e.time > kMaxTime) throw Bad{"time " + bare(w[0]) + " is beyond 1e7 seconds"};
     if (e.time < previousTime)
-        throw Bad{"time " + w[0] + " is earlier than the previous event at " + fmt(previousTime) +
-                  " (times must not go backwards)"};
+        throw Bad{"time " + bare(w[0]) + " is earlier than the previous event at " +
+                  fmt(previousTime) + " (times must not go backwards)"};
     if (w.size() < 2) throw Bad{"missing verb after the time"};
 
     const std::string& verb = w[1];
@@ -132,7 +146,7 @@ ScriptEvent parseLine(const std::vector<std::string>& w, double previousTime, st
     } else if (verb == "tap") {
         expectArgs(w, 1, "left or right");
         if (w[2] != "left" && w[2] != "right")
-            throw Bad{"tap side '" + w[2] + "' is not left or right"};
+            throw Bad{"tap side " + word(w[2]) + " is not left or right"};
         e.verb = ScriptVerb::Tap;
         e.rightHalf = w[2] == "right";
     } else if (verb == "touch-down" || verb == "touch-move") {
@@ -142,15 +156,15 @@ ScriptEvent parseLine(const std::vector<std::string>& w, double previousTime, st
         e.point = {fractionArg(w[3], "X"), fractionArg(w[4], "Y")};
         const bool isDown = down.count(e.fingerId) > 0;
         if (e.verb == ScriptVerb::TouchDown && isDown)
-            throw Bad{"finger " + w[2] + " is already down"};
+            throw Bad{"finger " + bare(w[2]) + " is already down"};
         if (e.verb == ScriptVerb::TouchMove && !isDown)
-            throw Bad{"finger " + w[2] + " is not down"};
+            throw Bad{"finger " + bare(w[2]) + " is not down"};
         down.insert(e.fingerId);
     } else if (verb == "touch-up") {
         expectArgs(w, 1, "ID");
         e.verb = ScriptVerb::TouchUp;
         e.fingerId = fingerArg(w[2]);
-        if (!down.erase(e.fingerId)) throw Bad{"finger " + w[2] + " is not down"};
+        if (!down.erase(e.fingerId)) throw Bad{"finger " + bare(w[2]) + " is not down"};
     } else if (verb == "key") {
         expectArgs(w, 1, "back, left, right or pause");
         e.verb = ScriptVerb::Key;
@@ -159,7 +173,7 @@ ScriptEvent parseLine(const std::vector<std::string>& w, double previousTime, st
         const auto* k = std::find_if(std::begin(kKeys), std::end(kKeys),
                                      [&](const auto& entry) { return entry.first == w[2]; });
         if (k == std::end(kKeys))
-            throw Bad{"unknown key '" + w[2] + "' (expected back, left, right or pause)"};
+            throw Bad{"unknown key " + word(w[2]) + " (expected back, left, right or pause)"};
         e.key = k->second;
     } else if (verb == "dump") {
         expectArgs(w, 1, "FILE");
@@ -167,8 +181,8 @@ ScriptEvent parseLine(const std::vector<std::string>& w, double previousTime, st
         e.verb = ScriptVerb::Dump;
         e.text = w[2];
     } else {
-        throw Bad{"unknown verb '" + verb +
-                  "' (expected press, tap, touch-down, touch-move, touch-up, key or dump)"};
+        throw Bad{"unknown verb " + word(verb) +
+                  " (expected press, tap, touch-down, touch-move, touch-up, key or dump)"};
     }
     return e;
 }
@@ -176,8 +190,8 @@ ScriptEvent parseLine(const std::vector<std::string>& w, double previousTime, st
 }  // namespace
 
 std::string ScriptParseResult::message() const {
-    if (line <= 0) return script.source + ": " + reason;
-    return script.source + ":" + std::to_string(line) + ": " + reason;
+    if (line <= 0) return printable(script.source) + ": " + reason;
+    return printable(script.source) + ":" + std::to_string(line) + ": " + reason;
 }
 
 ScriptParseResult parseScript(std::string_view text, const std::string& source) {
@@ -234,8 +248,12 @@ ScriptParseResult loadScript(const std::string& path) {
     if (std::filesystem::is_directory(path, ec)) return unreadable("it is a folder");
     std::ifstream in(path, std::ios::binary);
     if (!in) return unreadable(std::strerror(errno));
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // Read one byte past the limit to tell a script that is too long (or /dev/zero) apart.
+    std::string text(kMaxScriptBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
     if (in.bad()) return unreadable("read error");
+    text.resize(static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxScriptBytes) return unreadable("it is larger than 16 MB");
     return parseScript(text, path);
 }
 
@@ -247,7 +265,8 @@ ScriptPlayer::ScriptPlayer(Script script, double dt, DumpFn dump)
 }
 
 void ScriptPlayer::fail(const ScriptEvent& e, const std::string& why) {
-    if (error_.empty()) error_ = script_.source + ":" + std::to_string(e.line) + ": " + why;
+    if (error_.empty())
+        error_ = printable(script_.source) + ":" + std::to_string(e.line) + ": " + why;
 }
 
 void ScriptPlayer::tapAt(Engine& engine, Vec2 screenPos) {
@@ -289,9 +308,9 @@ void ScriptPlayer::play(Engine& engine, const ScriptEvent& e) {
                     }
                     visible += (shown++ ? ", '" : "'") + name + "'";
                 }
-                fail(e, "press " + e.text + " at " + fmt(e.time) +
-                            " s: no visible UI element named '" + e.text +
-                            "' (clickable now: " + (visible.empty() ? "none" : visible) + ")");
+                fail(e, "press " + printable(e.text, kWordMax) + " at " + fmt(e.time) +
+                            " s: no visible UI element named " + word(e.text) +
+                            " (clickable now: " + (visible.empty() ? "none" : visible) + ")");
                 return;
             }
             tapAt(engine, found->screenRect().center());
@@ -345,7 +364,8 @@ void ScriptPlayer::afterFrame(Engine& engine) {
             if (e.time > now + kTimeSlack) break;
             std::string why;
             if (!dump_ || !dump_(engine, e.text, why)) {
-                fail(e, "dump " + e.text + ": " + (why.empty() ? "no dump writer" : why));
+                fail(e,
+                     "dump " + printable(e.text) + ": " + (why.empty() ? "no dump writer" : why));
                 return;
             }
         }

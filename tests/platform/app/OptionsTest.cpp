@@ -181,6 +181,21 @@ TEST(Options, BadCommandLinesNameTheProblem) {
     }
 }
 
+TEST(Options, ValuesInMessagesAreEscapedAndCut) {
+    const std::string huge(5 * 1024 * 1024, 'v');
+    const std::vector<std::vector<std::string>> lines = {
+        {"--seed", "\x1b]0;owned\x07"}, {"--dt=" + huge}, {"\x1b[2J"}, {"--\x1b[2J"},
+        {"--autoplay=\x1b[2J"},
+    };
+    for (const auto& args : lines) {
+        const auto r = parseOptions(args);
+        ASSERT_FALSE(r.ok);
+        EXPECT_EQ(r.error.find('\x1b'), std::string::npos) << r.error;
+        EXPECT_EQ(r.error.find('\x07'), std::string::npos) << r.error;
+        EXPECT_LT(r.error.size(), 300u) << r.error.substr(0, 300);
+    }
+}
+
 TEST(Options, UsageListsEveryOptionAndTheDefaults) {
     Options defaults;
     defaults.assetsDir = "/gen/assets";

@@ -128,3 +128,35 @@ TEST(ScriptParser, AnUnreadableFileFailsWithoutALine) {
             << r.message();
     }
 }
+
+// A message must not let a script drive the terminal, nor echo megabytes back.
+TEST(ScriptParser, InputInMessagesIsEscapedAndCut) {
+    const std::string huge(5 * 1024 * 1024, 'j');
+    const struct {
+        std::string text;
+        std::string shows;
+    } cases[] = {
+        {"0.5 \x1b[2J\x1b]0;owned\x07 left\n", "\\x1b[2J\\x1b]0;owned\\x07"},
+        {"0.5 " + huge + "\n", std::string(60, 'j') + "\xe2\x80\xa6"},
+        {"\x1b[31m1 tap left\n", "\\x1b[31m1"},
+        {"0.5 tap \x9b\n", "\\x9b"},
+        {"0.5 key \"\x1b\x63\"\n", "\\x1bc"},
+        {"0.5 touch-down 0 \x07 0.5\n", "\\x07"},
+    };
+    for (const auto& c : cases) {
+        const auto r = parseScript(c.text, "evil\x1b[Hname.txt");
+        ASSERT_FALSE(r.ok);
+        const std::string m = r.message();
+        EXPECT_EQ(m.find('\x1b'), std::string::npos) << m;
+        EXPECT_EQ(m.find('\x07'), std::string::npos) << m;
+        EXPECT_NE(m.find(c.shows), std::string::npos) << m;
+        EXPECT_NE(m.find("evil\\x1b[Hname.txt"), std::string::npos) << m;
+        EXPECT_LT(m.size(), 400u);
+    }
+}
+
+TEST(ScriptParser, AFileTooLargeToBeAScriptIsRefusedWithoutReadingItAll) {
+    const auto r = engine::loadScript("/dev/zero");
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message().find("larger than 16 MB"), std::string::npos) << r.message();
+}
