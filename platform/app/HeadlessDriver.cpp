@@ -33,11 +33,11 @@ int HeadlessDriver::run() {
     return options_.autoplay ? runAutoplay() : runScripted();
 }
 
-std::unique_ptr<Startup> HeadlessDriver::start(uint32_t seed, int& status) {
+std::unique_ptr<Startup> HeadlessDriver::start(uint32_t seed, int& status, const Script* script) {
     auto startup = std::make_unique<Startup>(options_, hooks_, err_);
     DriverParts parts;
     parts.screenSize = options_.screenSize(kDefaultScreen);
-    if (!startup->openPreferences(PrefsDefault::Memory) ||
+    if (!startup->openPreferences(PrefsDefault::Memory, script) ||
         !startup->launch(seed, std::move(parts))) {
         status = startup->status();
         return nullptr;
@@ -73,7 +73,7 @@ int HeadlessDriver::runScripted() {
     }
 
     int status = kExitOk;
-    std::unique_ptr<Startup> startup = start(options_.seed, status);
+    std::unique_ptr<Startup> startup = start(options_.seed, status, &script);
     if (!startup) return status;
     Engine* engine = &startup->engine();
 
@@ -85,13 +85,13 @@ int HeadlessDriver::runScripted() {
         player.beforeFrame(*engine);
         if (player.failed()) {
             err_ << player.error() << '\n';
-            return kExitUsage;
+            return startup->abandon(kExitUsage);
         }
         engine->frame(dt);
         player.afterFrame(*engine);
         if (player.failed()) {
             err_ << player.error() << '\n';
-            return kExitRunFailed;
+            return startup->abandon(kExitRunFailed);
         }
     }
     return startup->finish();
@@ -174,7 +174,9 @@ int HeadlessDriver::runAutoplay() {
                            {"ended", ended}};
         out_ << jsonText(line, false) << '\n' << std::flush;
 
-        if (i + 1 == options_.runs && startup->finish() != kExitOk) exitStatus = kExitRunFailed;
+        // Every run saves once more before its engine goes; the last also writes the dump.
+        const bool ok = i + 1 == options_.runs ? startup->finish() == kExitOk : startup->save();
+        if (!ok) exitStatus = kExitRunFailed;
     }
 
     const RunSummary sum = summarizeRuns(outcomes);

@@ -15,6 +15,7 @@
 namespace engine {
 
 class Startup;
+struct Script;
 
 class HeadlessDriver {
 public:
@@ -34,7 +35,7 @@ private:
     int runScripted();
     int runAutoplay();
     /// The start-up of one run with `seed`; null with `status` set and the message written.
-    std::unique_ptr<Startup> start(uint32_t seed, int& status);
+    std::unique_ptr<Startup> start(uint32_t seed, int& status, const Script* script = nullptr);
 
     const Options& options_;
     const GameHooks& hooks_;

@@ -3,8 +3,12 @@
 #include <filesystem>
 #include <ostream>
 
+#include "platform/app/RunGuards.h"
+#include "platform/app/SaveNotice.h"
+#include "platform/app/Script.h"
 #include "platform/app/StateDump.h"
 #include "platform/engine/Engine.h"
+#include "platform/io/PrintableText.h"
 
 namespace engine {
 
@@ -19,14 +23,17 @@ bool Startup::fail(int status, const std::string& message) {
     return false;
 }
 
-bool Startup::openPreferences(PrefsDefault whenUnset) {
+bool Startup::openPreferences(PrefsDefault whenUnset, const Script* script,
+                              UnusablePrefs onUnusable) {
     if (!hooks_.buildScene) return fail(kExitRunFailed, "this build has no scene to run");
+    if (std::string why; !checkOutputTargets(options_, script ? *script : Script{}, why))
+        return fail(kExitRunFailed, why);
     const std::string& assets = options_.assetsDir;
     std::error_code ec;
     if (!assets.empty() && !std::filesystem::is_directory(assets, ec))
-        return fail(kExitSetup,
-                    "the asset folder " + assets + " does not exist (pass --assets DIR)");
-    PrefsResult prefs = engine::openPreferences(options_, whenUnset, err_);
+        return fail(kExitSetup, "the asset folder " + printable(assets) +
+                                    " does not exist (pass --assets DIR)");
+    PrefsResult prefs = engine::openPreferences(options_, whenUnset, err_, onUnusable);
     if (!prefs.store) return fail(kExitSetup, prefs.error);
     prefs_ = std::move(prefs.store);
     return true;
@@ -49,9 +56,12 @@ bool Startup::launch(uint32_t seed, DriverParts parts) {
         return fail(kExitSetup,
                     "cannot build the scene: " +
                         (why.empty() ? "no reason given (assets in " +
-                                           (assets.empty() ? std::string("(none)") : assets) + ")"
+                                           (assets.empty() ? std::string("(none)")
+                                                           : printable(assets)) +
+                                           ")"
                                      : why));
     }
+    SaveNotice::addTo(*engine_);
     engine_->launch();
     return true;
 }
@@ -68,7 +78,17 @@ int Startup::finish() {
         fail(kExitRunFailed, "--dump: " + why);
         finishStatus_ = kExitRunFailed;
     }
+    if (!save()) finishStatus_ = kExitRunFailed;
     return finishStatus_;
+}
+
+int Startup::abandon(int status) {
+    save();
+    return status;
+}
+
+bool Startup::save() {
+    return !engine_ || saveBeforeExit(engine_->prefs(), err_);
 }
 
 }  // namespace engine

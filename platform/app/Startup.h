@@ -1,11 +1,13 @@
 #pragma once
 /// The one start-up every driver runs, in this order:
 ///
-///   options → preferences → engine → scene → launch → (the driver plays) → dump
+///   options → outputs checked → preferences → engine → scene (+ the save notice) → launch →
+///   (the driver plays) → dump → last save
 ///
 /// The driver brings what only it has (its screen size, sound, device), plays the frames, and
-/// calls `finish` once at the end, which writes the state dump the options ask for. Every
-/// failure is one line on `err` and an exit status; the driver stops there.
+/// calls `finish` once at the end, which writes the state dump the options ask for and saves
+/// once more (`abandon` saves on the way out of a run that failed). Every failure is one line
+/// on `err` and an exit status; the driver stops there.
 
 #include <iosfwd>
 #include <memory>
@@ -21,6 +23,7 @@ class AudioBackend;
 class Device;
 class Engine;
 class PrefStore;
+struct Script;
 
 /// What the driver hands the engine; null parts take the engine's defaults.
 struct DriverParts {
@@ -37,9 +40,12 @@ public:
     Startup(const Startup&) = delete;
     Startup& operator=(const Startup&) = delete;
 
-    /// Checks the asset folder and opens the preferences (`whenUnset` without --prefs). Needs
-    /// no window, so a driver can fail before it opens one.
-    bool openPreferences(PrefsDefault whenUnset);
+    /// Checks every file the run will write (--dump, --screenshot and the dumps of `script`),
+    /// the asset folder, and opens the preferences (`whenUnset` without --prefs; an explicit
+    /// path that cannot be used as `onUnusable` says). Needs no window, so a driver can fail
+    /// before it opens one, and a bad output fails before the preference file is touched.
+    bool openPreferences(PrefsDefault whenUnset, const Script* script = nullptr,
+                         UnusablePrefs onUnusable = UnusablePrefs::Refuse);
     /// Makes the engine with `seed` and the driver's parts, builds the scene and launches it.
     bool launch(uint32_t seed, DriverParts parts);
 
@@ -47,9 +53,15 @@ public:
     Engine& engine() const { return *engine_; }
     /// Writes a state dump of the engine to `path` (a script's `dump`).
     bool dump(const std::string& path, std::string& error) const;
-    /// Ends the run: writes the --dump file if one was asked for, at most once. Returns the
-    /// exit status (kExitOk, or kExitRunFailed when the dump cannot be written).
+    /// Ends the run: writes the --dump file if one was asked for, then saves the preferences
+    /// once more, at most once. Returns the exit status (kExitOk, or kExitRunFailed when the
+    /// dump cannot be written or progress could not be saved).
     int finish();
+    /// Ends a run that failed on the way with `status`: only the last save. Returns `status`.
+    int abandon(int status);
+    /// Saves the preferences once more (a run that ends without `finish`); false, with the
+    /// reason written, when progress could not be saved.
+    bool save();
 
     /// Exit status of the step that failed (kExitSetup, ...); kExitOk while all went well.
     int status() const { return status_; }

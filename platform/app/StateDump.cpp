@@ -87,8 +87,15 @@ void writeEngineState(Engine& engine, Json& out) {
         change["fade"] = c.fade;
     }
 
+    const PrefStore& store = engine.prefs();
     Json& prefs = out["prefs"] = Json::object();
-    for (const auto& [key, value] : engine.prefs().all()) prefs[key] = value;
+    for (const auto& [key, value] : store.all()) prefs[key] = value;
+    // What is not on disk yet (a failed save keeps it here), and why.
+    Json& pending = out["prefsPending"] = Json::object();
+    for (const auto& [key, value] : store.pending()) pending[key] = value;
+    out["prefsPersistent"] = store.persistent();
+    const std::string why = store.saveFailure();
+    out["prefsSaveFailure"] = why.empty() ? Json() : Json(why);
 
     if (const auto* device = dynamic_cast<const RecordingDevice*>(&engine.device())) {
         Json& d = out["device"];

@@ -210,3 +210,51 @@ TEST(WindowWithoutSound, SaysSoInExactlyOneLine) {
 }
 
 }  // namespace
+// A save that fails shows a notice at the bottom of the screen over the game-over screen; the
+// run ends with status 1 naming the reason. With writes allowed again the notice is gone.
+TEST_F(WindowSmokeTest, AFailedSaveShowsANoticeUntilASaveSucceeds) {
+    const std::string db = dir.file("prefs.db"), shot = dir.file("notice.png");
+    const std::string script = writeScript(dir, kStartRun);
+    const std::string reject =
+        "sqlite3 '" + db +
+        "' \"CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+        "CREATE TRIGGER a BEFORE INSERT ON prefs BEGIN SELECT RAISE(ABORT, 'no room'); END;"
+        "CREATE TRIGGER b BEFORE UPDATE ON prefs BEGIN SELECT RAISE(ABORT, 'no room'); END;\"";
+    ASSERT_EQ(std::system(reject.c_str()), 0);
+    // At 9 s the first run has ended (about 7.7 s) and the game-over screen is up.
+    const std::string args = windowArgs(script, 9.0) + " --prefs '" + db + "' --screenshot '" +
+                             shot + "' --dump '" + dir.file("end.json") + "'";
+    auto failed = runDuohop(args);
+    EXPECT_EQ(failed.status, 1) << failed.out;
+    EXPECT_NE(failed.out.find("the database refused the write"), std::string::npos) << failed.out;
+    EXPECT_NE(scenario::readFile(dir.file("end.json"))
+                  .find("\"SaveNoticeText\": \"Progress could not be saved: the database "
+                        "refused the write\""),
+              std::string::npos);
+    auto amber = [](int r, int g, int b) { return r > 200 && g > 150 && g < 230 && b < 140; };
+    Image img;
+    ASSERT_TRUE(img.load(shot));
+    const int shown = img.count(0.05f, 0.9f, 0.95f, 0.96f, amber);
+    EXPECT_GT(shown, 200);
+
+    ASSERT_EQ(std::system(("sqlite3 '" + db + "' 'DROP TRIGGER a; DROP TRIGGER b;'").c_str()), 0);
+    auto freed = runDuohop(args);
+    EXPECT_EQ(freed.status, 0) << freed.out;
+    ASSERT_TRUE(img.load(shot));
+    EXPECT_LT(img.count(0.05f, 0.9f, 0.95f, 0.96f, amber), shown / 20);
+}
+
+// A preference path that cannot work does not keep the window from opening: one warning,
+// then play with preferences in memory and the notice saying so. Headless refuses it.
+TEST_F(WindowSmokeTest, AnUnusablePreferencePathIsPlayedFromMemoryWithAWarning) {
+    const std::string bad = dir.file(std::string(300, 'x') + "/prefs.db");
+    const std::string script = writeScript(dir, kStartRun);
+    auto r = runDuohop(windowArgs(script, 0.5) + " --prefs '" + bad + "' --dump '" +
+                       dir.file("end.json") + "'");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("kept in memory"), std::string::npos) << r.out;
+    EXPECT_NE(scenario::readFile(dir.file("end.json"))
+                  .find("\"SaveNoticeText\": \"Progress is not being saved: path too long\""),
+              std::string::npos);
+    EXPECT_EQ(runDuohop("--headless --seconds 0.5 --prefs '" + bad + "'").status, 3);
+}

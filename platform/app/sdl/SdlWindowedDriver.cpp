@@ -85,7 +85,10 @@ int SdlWindowedDriver::run() {
     // built-in player never plays on the player's own saved progress.
     const bool ownProgress = !fixed && !options_.autoplay;
     s.startup = std::make_unique<Startup>(options_, hooks_, std::cerr);
-    if (!s.startup->openPreferences(ownProgress ? PrefsDefault::UserFile : PrefsDefault::Memory))
+    // A preference file that cannot be used is no reason to refuse to play: warn, and the
+    // save notice keeps saying so on screen.
+    if (!s.startup->openPreferences(ownProgress ? PrefsDefault::UserFile : PrefsDefault::Memory,
+                                    &script, UnusablePrefs::PlayFromMemory))
         return s.startup->status();
 
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -257,7 +260,7 @@ int SdlWindowedDriver::loop(State& s) {
             s.script->beforeFrame(engine);
             if (s.script->failed()) {
                 std::cerr << s.script->error() << '\n';
-                return kExitUsage;
+                return s.startup->abandon(kExitUsage);
             }
         }
         if (extras_.agent) extras_.agent->beforeFrame(engine);
@@ -271,7 +274,7 @@ int SdlWindowedDriver::loop(State& s) {
             s.script->afterFrame(engine);
             if (s.script->failed()) {
                 std::cerr << s.script->error() << '\n';
-                return kExitRunFailed;
+                return s.startup->abandon(kExitRunFailed);
             }
         }
 
@@ -293,7 +296,7 @@ int SdlWindowedDriver::loop(State& s) {
             if (!writeScreenshotPng(options_.screenshotPath, s.width, s.height,
                                     s.renderer->readPixels(s.width, s.height), why)) {
                 std::cerr << "duohop: --screenshot: " << why << '\n';
-                return kExitRunFailed;
+                return s.startup->abandon(kExitRunFailed);
             }
         }
         SDL_GL_SwapWindow(s.window);

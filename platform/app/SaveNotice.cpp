@@ -1,0 +1,61 @@
+#include "platform/app/SaveNotice.h"
+
+#include "platform/engine/Engine.h"
+#include "platform/core/SceneObject.h"
+#include "platform/ui/UI.h"
+
+namespace engine {
+
+namespace {
+
+// In reference units (1080 × 1920): clear of the score at the top and below the game-over
+// buttons, which sit above a fifth of the height. Sized for the longest reason.
+constexpr Vec2 kAnchor{0.5f, 0.0f};
+constexpr Vec2 kPosition{0.0f, 90.0f};
+constexpr Vec2 kSize{1040.0f, 84.0f};
+constexpr float kFontSize = 30.0f;
+
+}  // namespace
+
+SaveNotice& SaveNotice::addTo(Engine& engine) {
+    Scene& scene = engine.scene();
+    // The watcher stays active while the layer it shows and hides does not.
+    SaveNotice& notice = scene.create("SaveNotice").add<SaveNotice>();
+    notice.layer_ = &scene.create(kLayerName);
+    notice.layer_->add<Canvas>().sortOrder = kSortOrder;
+
+    SceneObject& panel = scene.create("SaveNoticePanel", notice.layer_);
+    auto& image = panel.add<Image>();
+    image.rect = RectTransform::at(kAnchor, kPosition, kSize);
+    image.rect.pivot = {0.5f, 0.0f};
+    image.color = {0.12f, 0.02f, 0.04f, 0.86f};
+    image.cornerRadius = 24.0f;
+
+    SceneObject& label = scene.create("SaveNoticeText", &panel);
+    notice.text_ = &label.add<Text>();
+    notice.text_->rect = RectTransform::fill();
+    notice.text_->fontSize = kFontSize;
+    notice.text_->color = {1.0f, 0.78f, 0.36f, 1.0f};
+    notice.text_->align = TextAlign::Center;
+
+    notice.layer_->setActive(false);
+    return notice;
+}
+
+std::string SaveNotice::textFor(const PrefStore& prefs) {
+    const std::string why = prefs.saveFailure();
+    if (why.empty()) return {};
+    return (prefs.persistent() ? "Progress could not be saved: "
+                               : "Progress is not being saved: ") +
+           why;
+}
+
+void SaveNotice::update() {
+    std::string text = textFor(Engine::current().prefs());
+    if (text == shown_) return;
+    shown_ = std::move(text);
+    if (!shown_.empty()) text_->setText(shown_);
+    layer_->setActive(!shown_.empty());
+}
+
+}  // namespace engine

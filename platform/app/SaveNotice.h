@@ -1,0 +1,42 @@
+#pragma once
+/// The notice that progress is not being saved: a small strip near the bottom of the screen
+/// ("Progress could not be saved: disk full") shown while the preference store reports a
+/// failure, and hidden again once a flush succeeds. It takes no touches, so play goes on
+/// underneath. Both drivers add it to the scene, so a headless dump shows exactly what the
+/// window would (`layers.SaveNoticeLayer`, `texts.SaveNoticeText`).
+
+#include <string>
+
+#include "platform/core/Component.h"
+
+namespace engine {
+
+class Engine;
+class PrefStore;
+class SceneObject;
+class Text;
+
+class SaveNotice final : public Behaviour {
+public:
+    /// Name of the notice's layer (and so its key in a state dump's `layers`).
+    static constexpr const char* kLayerName = "SaveNoticeLayer";
+    /// Draw order above every authored layer.
+    static constexpr int kSortOrder = 10000;
+
+    /// Adds the notice (hidden) to the engine's scene, once the authored scene is built and
+    /// before launch. It follows `engine.prefs()` every frame, after the game's own updates.
+    static SaveNotice& addTo(Engine& engine);
+
+    /// The notice for a store, or empty when there is nothing to say.
+    static std::string textFor(const PrefStore& prefs);
+
+    void update() override;
+    bool visible() const { return !shown_.empty(); }
+
+private:
+    SceneObject* layer_ = nullptr;
+    Text* text_ = nullptr;
+    std::string shown_;
+};
+
+}  // namespace engine

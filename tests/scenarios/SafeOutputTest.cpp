@@ -1,0 +1,317 @@
+// The binary as a hostile tester drives it: outputs that are not regular files, saves that
+// fail, preference paths that cannot work, and input full of control bytes.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "ProcessHelpers.h"
+
+namespace fs = std::filesystem;
+
+namespace scenario {
+namespace {
+
+// Two game overs: the first from the how-to-play screen, the second after a retry. Each
+// stores the bonus balance and, the first time, the best score.
+constexpr const char* kGameOvers =
+    "0.5 press PlayButton\n"
+    "1.0 press How2PlayPlayButton\n"
+    "9.0 press RetryButton\n";
+constexpr const char* kGameOverSeconds = "17";
+
+size_t lines(const std::string& s) {
+    return static_cast<size_t>(std::count(s.begin(), s.end(), '\n'));
+}
+
+/// Runs SQL on a database file from the test's side.
+void exec(const std::string& db, const std::string& sql) {
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+              SQLITE_OK);
+    char* err = nullptr;
+    EXPECT_EQ(sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+    sqlite3_free(err);
+    sqlite3_close_v2(h);
+}
+
+long long stored(const std::string& db, const std::string& key) {
+    sqlite3* h = nullptr;
+    long long v = -1;
+    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(h, "SELECT value FROM prefs WHERE key = ?1", -1, &s, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_bind_text(s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(s) == SQLITE_ROW) v = sqlite3_column_int64(s, 0);
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close_v2(h);
+    return v;
+}
+
+struct Target {
+    const char* name;
+    /// Makes the thing at `path`; false to skip.
+    std::function<bool(const TempDir& dir, const std::string& path)> make;
+    const char* says;
+};
+
+class RefusedOutput : public ::testing::TestWithParam<Target> {};
+
+// Refused before the run: the preference file the run would create never appears.
+TEST_P(RefusedOutput, LeavesTheTargetUntouchedWithStatusOne) {
+    TempDir dir;
+    const std::string victim = dir.file("victim.txt");
+    std::ofstream(victim) << "precious";
+    const std::string target = dir.file("out.json");
+    if (!GetParam().make(dir, target)) GTEST_SKIP() << "cannot make this kind of file here";
+    const auto kind = fs::symlink_status(target).type();
+    const std::string prefs = dir.file("prefs.db");
+    for (const bool viaScript : {false, true}) {
+        SCOPED_TRACE(viaScript ? "script dump" : "--dump");
+        std::string args = "--headless --seconds 1 --prefs '" + prefs + "' ";
+        if (viaScript) {
+            std::ofstream(dir.file("s.txt")) << "0.5 dump " << target << "\n";
+            args += "--script '" + dir.file("s.txt") + "'";
+        } else {
+            args += "--dump '" + target + "'";
+        }
+        const auto r = runDuohop(args);
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find(GetParam().says), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(target), std::string::npos) << r.out;
+        EXPECT_EQ(lines(r.out), 1u) << r.out;
+        EXPECT_EQ(fs::symlink_status(target).type(), kind);
+        EXPECT_EQ(readFile(victim), "precious");
+        EXPECT_FALSE(fs::exists(prefs)) << "the run started";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, RefusedOutput,
+    ::testing::Values(
+        Target{"Fifo",
+               [](const TempDir&, const std::string& p) { return mkfifo(p.c_str(), 0600) == 0; },
+               "FIFO"},
+        Target{"SymlinkToAFile",
+               [](const TempDir& d, const std::string& p) {
+                   fs::create_symlink(d.file("victim.txt"), p);
+                   return true;
+               },
+               "symbolic link"},
+        Target{"DanglingSymlink",
+               [](const TempDir& d, const std::string& p) {
+                   fs::create_symlink(d.file("gone"), p);
+                   return true;
+               },
+               "symbolic link"},
+        Target{"Folder",
+               [](const TempDir&, const std::string& p) { return fs::create_directory(p); },
+               "a folder"},
+        // Our own null device, made in our own folder (root only); /dev is never touched.
+        Target{"DeviceNode",
+               [](const TempDir&, const std::string& p) {
+                   return geteuid() == 0 && mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+               },
+               "character device"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SafeOutput, ADumpStillReplacesARegularFileWholeAndLeavesNoTemporaryFile) {
+    TempDir dir;
+    const std::string out = dir.file("end.json");
+    std::ofstream(out) << "old";
+    const auto r = runDuohop("--headless --seconds 0.5 --dump '" + out + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(readFile(out).find("\"prefs\""), std::string::npos);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+}
+
+// A database that rejects every write, as a full disk or a hostile trigger would: the run
+// warns once at the first failed save, exits 1 naming the reason, and its dump tells the
+// pending values from the stored ones. Once writes work again, playing on stores them.
+TEST(SaveFailure, ARejectedSaveEndsTheRunWithStatusOneAndPlayingOnLaterStoresIt) {
+    TempDir dir;
+    const std::string db = dir.file("prefs.db"), script = dir.file("go.txt");
+    std::ofstream(script) << kGameOvers;
+    exec(
+        db,
+        "CREATE TABLE prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+        "CREATE TRIGGER no_insert BEFORE INSERT ON prefs BEGIN SELECT RAISE(ABORT, 'no room'); END;"
+        "CREATE TRIGGER no_update BEFORE UPDATE ON prefs BEGIN SELECT RAISE(ABORT, 'no room'); "
+        "END;");
+    const std::string args = "--headless --seconds " + std::string(kGameOverSeconds) +
+                             " --script '" + script + "' --prefs '" + db + "' --dump '" +
+                             dir.file("end.json") + "'";
+    const auto failed = runDuohop(args);
+    EXPECT_EQ(failed.status, 1) << failed.out;
+    EXPECT_NE(failed.out.find("could not save preferences"), std::string::npos) << failed.out;
+    EXPECT_NE(failed.out.find("the database refused the write"), std::string::npos) << failed.out;
+    EXPECT_NE(failed.out.find("no room"), std::string::npos) << failed.out;
+    EXPECT_LE(lines(failed.out), 2u) << "one warning, one final reason:\n" << failed.out;
+    EXPECT_EQ(stored(db, "best_score1"), -1);
+    const std::string dump = readFile(dir.file("end.json"));
+    EXPECT_NE(dump.find("\"prefsPending\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"prefsSaveFailure\": \"the database refused the write\""),
+              std::string::npos)
+        << dump;
+    // The notice the window would show, in the same scene.
+    EXPECT_NE(dump.find("\"SaveNoticeLayer\": true"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"SaveNoticeText\": \"Progress could not be saved: the database "
+                        "refused the write\""),
+              std::string::npos);
+
+    exec(db, "DROP TRIGGER no_insert; DROP TRIGGER no_update;");
+    const auto freed = runDuohop(args);
+    EXPECT_EQ(freed.status, 0) << freed.out;
+    EXPECT_GT(stored(db, "best_score1"), 0);
+    EXPECT_EQ(stored(db, "how_2_play_count"), 1);
+    const std::string after = readFile(dir.file("end.json"));
+    EXPECT_NE(after.find("\"prefsSaveFailure\": null"), std::string::npos) << after;
+    EXPECT_NE(after.find("\"SaveNoticeLayer\": false"), std::string::npos) << after;
+}
+
+// A real full disk: a 256 KiB tmpfs in a mount namespace of the test's own (root only; the
+// mount vanishes with the namespace). Skipped where namespaces or mounts are not allowed.
+TEST(SaveFailure, OnAFullDiskAGameOverPrintsTheFailureAndExitsOneThenFreeingSpaceStoresIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+    TempDir dir;
+    const std::string mnt = dir.file("disk");
+    fs::create_directory(mnt);
+    std::ofstream(dir.file("go.txt")) << kGameOvers;
+    const std::string game = std::string("'") + DUOHOP_BINARY + "'";
+    const std::string run = game + " --headless --seconds " + kGameOverSeconds + " --script '" +
+                            dir.file("go.txt") + "' --prefs '" + mnt + "/prefs.db'";
+    // Inside the namespace: make the database, fill the disk, play to a game over, free the
+    // space, play again; each step's status goes to a file outside the mount.
+    const std::string steps = "set -u; mount -t tmpfs -o size=256k duohop-test '" + mnt +
+                              "' || exit 77; " + game + " --headless --seconds 0.1 --prefs '" +
+                              mnt + "/prefs.db' || exit 78; " + "dd if=/dev/zero of='" + mnt +
+                              "/fill' bs=4096 2>/dev/null; " + run + " > '" + dir.file("full.log") +
+                              "' 2>&1; echo \\$? > '" + dir.file("full.status") + "'; " +
+                              "rm -f '" + mnt + "/fill'; " + run + " > '" + dir.file("freed.log") +
+                              "' 2>&1; echo \\$? > '" + dir.file("freed.status") + "'; " + game +
+                              " --headless --seconds 0.1 --prefs '" + mnt + "/prefs.db' --dump '" +
+                              dir.file("after.json") + "'";
+    const std::string cmd = "unshare --mount --propagation private sh -c \"" + steps + "\"";
+    const int raw = std::system(cmd.c_str());
+    const int code = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    if (code == 77 || code == 1 || code == 127)
+        GTEST_SKIP() << "no private tmpfs here (" << code << ")";
+    ASSERT_EQ(code, 0);
+
+    const std::string full = readFile(dir.file("full.log"));
+    EXPECT_EQ(readFile(dir.file("full.status")), "1\n") << full;
+    EXPECT_NE(full.find("disk full"), std::string::npos) << full;
+    EXPECT_EQ(readFile(dir.file("freed.status")), "0\n") << readFile(dir.file("freed.log"));
+    const std::string after = readFile(dir.file("after.json"));
+    EXPECT_GT(jsonInt(after, "best_score1"), 0) << after;
+    EXPECT_EQ(jsonInt(after, "how_2_play_count"), 1) << after;
+}
+
+struct BadPrefs {
+    const char* name;
+    std::function<std::string(const TempDir& dir)> make;
+    const char* says;
+};
+
+class UnusablePrefs : public ::testing::TestWithParam<BadPrefs> {};
+
+TEST_P(UnusablePrefs, StopHeadlessWithStatusThreeAndAClearMessage) {
+    TempDir dir;
+    const std::string path = GetParam().make(dir);
+    const auto r = runDuohop("--headless --seconds 0.5 --prefs '" + path + "'");
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_NE(r.out.find(GetParam().says), std::string::npos) << r.out;
+    EXPECT_EQ(lines(r.out), 1u) << r.out;
+    EXPECT_EQ(r.out.find("terminate"), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UnusablePrefs,
+                         ::testing::Values(BadPrefs{"TooLong",
+                                                    [](const TempDir& d) {
+                                                        return d.file(std::string(300, 'x') +
+                                                                      "/prefs.db");
+                                                    },
+                                                    "too long"},
+                                           BadPrefs{"AFolderIsAFile",
+                                                    [](const TempDir& d) {
+                                                        std::ofstream(d.file("plain")) << "x";
+                                                        return d.file("plain/prefs.db");
+                                                    },
+                                                    "is a file, not a folder"},
+                                           BadPrefs{"NotADatabase",
+                                                    [](const TempDir& d) {
+                                                        std::ofstream(d.file("notes.txt"))
+                                                            << "my notes\n";
+                                                        return d.file("notes.txt");
+                                                    },
+                                                    "not an SQLite database"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UnusablePrefs, ANamedFileThatIsNotADatabaseIsLeftExactlyAsItWas) {
+    TempDir dir;
+    const std::string notes = dir.file("notes.txt");
+    std::ofstream(notes) << "#!/bin/sh\necho keep me\n";
+    const auto r = runDuohop("--headless --seconds 0.5 --prefs '" + notes + "'");
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_EQ(readFile(notes), "#!/bin/sh\necho keep me\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+}
+
+TEST(UnusablePrefs, AFileLockedByAnotherProcessSaysSo) {
+    TempDir dir;
+    const std::string db = dir.file("prefs.db");
+    exec(db, "CREATE TABLE prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL)");
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        sqlite3* h = nullptr;
+        sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr);
+        char c =
+            sqlite3_exec(h, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK ? 'y' : 'n';
+        (void)!write(ready[1], &c, 1);
+        (void)!read(done[0], &c, 1);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    const auto r = runDuohop("--headless --seconds 0.5 --prefs '" + db + "'");
+    (void)!write(done[1], &c, 1);
+    waitpid(pid, nullptr, 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+    EXPECT_EQ(c, 'y');
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_NE(r.out.find("locked by another process"), std::string::npos) << r.out;
+}
+
+TEST(SafeMessages, ControlBytesFromTheCommandLineAndScriptsNeverReachTheTerminal) {
+    TempDir dir;
+    const std::string script = dir.file("evil.txt");
+    std::ofstream(script) << "0.5 \x1b]0;owned\x07 left\n";
+    for (const std::string& args :
+         {"--headless --script '" + script + "'", std::string("--headless --seed $'\\x1b[2J'"),
+          "--headless --dump '" + dir.file("\x1b[2Jx/out.json") + "'"}) {
+        const auto r = runDuohop(args);
+        EXPECT_NE(r.status, 0) << args;
+        EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find('\x07'), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\\x1b"), std::string::npos) << r.out;
+    }
+}
+
+}  // namespace
+}  // namespace scenario
