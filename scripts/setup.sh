@@ -11,6 +11,7 @@ packages=(
   xvfb xauth mesa-utils libgl1-mesa-dri
   clang-format sqlite3
   libvorbis-dev
+  clang libclang-rt-14-dev
 )
 if [ "${1:-}" = "--docs" ]; then packages+=(gnuplot-nox); fi
 

@@ -1,0 +1,304 @@
+// Crash trials for the preference store: runs the real game headless on scripted game overs,
+// kills it with SIGKILL at random moments or right after the store's rollback journal
+// appears, and after every kill checks the file as the next launch would find it:
+//   - PRAGMA integrity_check is "ok", and the file is never moved aside as damaged;
+//   - no stored value ever goes down, and no stored key disappears;
+//   - a run that was not killed stored everything it set (its counters moved by exactly
+//     the number of scripted game overs).
+// One process at a time; everything lives in a fresh temporary folder of its own.
+//
+//   duohop_crashtrials --game build/release/duohop [--trials N] [--seed S] [--keep]
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// Game overs per run: each leaves the how-to-play screen once (one flush of its counter)
+/// and ends in a game over (the bonus balance and maybe the best score, one flush each).
+constexpr int kCycles = 4;
+constexpr double kCycleSeconds = 9.5;
+constexpr const char* kCounter = "how_2_play_count";
+
+struct Config {
+    std::string game;
+    int trials = 300;
+    unsigned seed = 1;
+    bool keep = false;
+};
+
+using Values = std::map<std::string, long long>;
+
+struct Check {
+    bool ok = true;
+    std::string why;
+    Values values;
+};
+
+std::string scriptText() {
+    std::string s;
+    char line[128];
+    for (int c = 0; c < kCycles; ++c) {
+        const double t = c * kCycleSeconds + 0.5;
+        std::snprintf(line, sizeof line,
+                      "%.2f press PlayButton\n%.2f press How2PlayPlayButton\n"
+                      "%.2f press GameOverHomeButton\n",
+                      t, t + 0.5, t + 8.5);
+        s += line;
+    }
+    return s;
+}
+
+/// Opens the file as the next launch would (a hot journal is rolled back here) and reads it.
+Check inspect(const std::string& db) {
+    Check c;
+    if (!fs::exists(db)) return c;
+    sqlite3* h = nullptr;
+    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        c.ok = false;
+        c.why = std::string("cannot open: ") + sqlite3_errmsg(h);
+        sqlite3_close_v2(h);
+        return c;
+    }
+    sqlite3_busy_timeout(h, 5000);
+    sqlite3_stmt* s = nullptr;
+    std::string integrity;
+    if (sqlite3_prepare_v2(h, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const unsigned char* t = sqlite3_column_text(s, 0);
+            integrity += t ? reinterpret_cast<const char*>(t) : "";
+        }
+    }
+    sqlite3_finalize(s);
+    if (integrity != "ok") {
+        c.ok = false;
+        c.why = "integrity_check: " + (integrity.empty() ? sqlite3_errmsg(h) : integrity);
+    } else if (sqlite3_prepare_v2(h, "SELECT key, value FROM prefs", -1, &s, nullptr) ==
+               SQLITE_OK) {
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const unsigned char* k = sqlite3_column_text(s, 0);
+            c.values[k ? reinterpret_cast<const char*>(k) : ""] = sqlite3_column_int64(s, 1);
+        }
+        sqlite3_finalize(s);
+    }
+    // No prefs table yet: killed before the first commit; an empty store is fine.
+    sqlite3_close_v2(h);
+    return c;
+}
+
+bool setValue(const std::string& db, const char* key, long long value) {
+    sqlite3* h = nullptr;
+    bool ok = sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    sqlite3_stmt* s = nullptr;
+    ok = ok && sqlite3_prepare_v2(h, "UPDATE prefs SET value = ?2 WHERE key = ?1", -1, &s,
+                                  nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_bind_text(s, 1, key, -1, SQLITE_STATIC);
+        sqlite3_bind_int64(s, 2, value);
+        ok = sqlite3_step(s) == SQLITE_DONE;
+    }
+    sqlite3_finalize(s);
+    sqlite3_close_v2(h);
+    return ok;
+}
+
+pid_t startGame(const Config& cfg, const std::string& dir, unsigned seed) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    const int log = ::open((dir + "/game.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (log >= 0) {
+        dup2(log, 1);
+        dup2(log, 2);
+    }
+    const std::string script = dir + "/script.txt", prefs = dir + "/prefs.db";
+    const std::string seconds = std::to_string(kCycles * kCycleSeconds);
+    const std::string seedText = std::to_string(seed);
+    execl(cfg.game.c_str(), cfg.game.c_str(), "--headless", "--script", script.c_str(), "--seconds",
+          seconds.c_str(), "--seed", seedText.c_str(), "--prefs", prefs.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+/// Waits for the `nth` creation of the journal, then kills at once (or a few microseconds
+/// later, to land inside the commit). False, with `status` set, when the game ended first.
+bool killOnJournal(pid_t pid, int inotify, int nth, int delayUs, int& status) {
+    int seen = 0;
+    alignas(inotify_event) char buf[4096];
+    for (;;) {
+        pollfd p{inotify, POLLIN, 0};
+        const int ready = poll(&p, 1, 5);
+        if (ready > 0) {
+            const ssize_t n = read(inotify, buf, sizeof buf);
+            for (ssize_t off = 0; off < n;) {
+                const auto* ev = reinterpret_cast<const inotify_event*>(buf + off);
+                if (ev->len && std::strcmp(ev->name, "prefs.db-journal") == 0 && ++seen == nth) {
+                    if (delayUs > 0) {
+                        const auto until =
+                            std::chrono::steady_clock::now() + std::chrono::microseconds(delayUs);
+                        while (std::chrono::steady_clock::now() < until) {
+                        }
+                    }
+                    kill(pid, SIGKILL);
+                    return true;
+                }
+                off += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+            }
+        }
+        if (waitpid(pid, &status, WNOHANG) == pid) return false;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Config cfg;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        if (a == "--game")
+            cfg.game = next();
+        else if (a == "--trials")
+            cfg.trials = std::atoi(next().c_str());
+        else if (a == "--seed")
+            cfg.seed = static_cast<unsigned>(std::strtoul(next().c_str(), nullptr, 10));
+        else if (a == "--keep")
+            cfg.keep = true;
+        else {
+            std::fprintf(stderr, "usage: %s --game PATH [--trials N] [--seed S] [--keep]\n",
+                         argv[0]);
+            return 2;
+        }
+    }
+    if (cfg.game.empty() || cfg.trials < 1) {
+        std::fprintf(stderr, "crashtrials: --game PATH is required, --trials at least 1\n");
+        return 2;
+    }
+
+    std::string tmpl = (fs::temp_directory_path() / "duohop-crash-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) {
+        std::perror("crashtrials: mkdtemp");
+        return 2;
+    }
+    const std::string dir = tmpl, db = dir + "/prefs.db";
+    std::ofstream(dir + "/script.txt") << scriptText();
+
+    const int inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (inotify < 0 || inotify_add_watch(inotify, dir.c_str(), IN_CREATE) < 0) {
+        std::perror("crashtrials: inotify");
+        return 2;
+    }
+
+    std::mt19937 rng(cfg.seed);
+    Values last;
+    int onJournal = 0, atRandom = 0, finished = 0, hotJournals = 0, failures = 0;
+    // A run takes about this long; random kills fall anywhere in it, and some after it.
+    double runWall = 0.3;
+    for (int t = 0; t < cfg.trials; ++t) {
+        // The how-to-play screen shows only while its counter is below 6; keep it low so every
+        // scripted cycle passes through it. The harness writes only between runs.
+        if (last.count(kCounter) && last[kCounter] > 6 - kCycles) {
+            if (!setValue(db, kCounter, 0)) {
+                std::fprintf(stderr, "crashtrials: cannot reset %s\n", kCounter);
+                return 2;
+            }
+            last[kCounter] = 0;
+        }
+        // Drain events of the previous trial and of the reset.
+        char drain[4096];
+        while (read(inotify, drain, sizeof drain) > 0) {
+        }
+        const bool journalMode = t % 2 == 0;
+        const auto started = std::chrono::steady_clock::now();
+        const pid_t pid = startGame(cfg, dir, cfg.seed + static_cast<unsigned>(t));
+        bool reaped = false;
+        int status = 0;
+        if (journalMode) {
+            const int nth = std::uniform_int_distribution<int>(1, 2 * kCycles)(rng);
+            const int delay = std::uniform_int_distribution<int>(0, 3)(rng) == 0
+                                  ? std::uniform_int_distribution<int>(1, 400)(rng)
+                                  : 0;
+            reaped = !killOnJournal(pid, inotify, nth, delay, status);
+        } else {
+            const double at = std::uniform_real_distribution<double>(0.0, runWall * 1.1)(rng);
+            std::this_thread::sleep_for(std::chrono::duration<double>(at));
+            kill(pid, SIGKILL);
+        }
+        if (!reaped) waitpid(pid, &status, 0);
+        const bool wasKilled = !reaped && WIFSIGNALED(status);
+        if (!wasKilled) {
+            // Finished on its own: it must have succeeded, and it tells how long a run takes.
+            runWall =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            ++finished;
+        } else {
+            journalMode ? ++onJournal : ++atRandom;
+        }
+        hotJournals += fs::exists(db + "-journal");
+
+        Check c = inspect(db);
+        auto fail = [&](const std::string& why) {
+            ++failures;
+            std::fprintf(
+                stderr, "crashtrials: trial %d (%s): %s\n", t + 1,
+                wasKilled ? (journalMode ? "killed at a journal" : "killed at random") : "finished",
+                why.c_str());
+        };
+        if (!c.ok) fail(c.why);
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().filename().string().find(".corrupt-") != std::string::npos)
+                fail("the file was moved aside as damaged: " + entry.path().string());
+        for (const auto& [key, value] : last) {
+            auto it = c.values.find(key);
+            if (it == c.values.end())
+                fail("stored key " + key + " disappeared");
+            else if (it->second < value)
+                fail(key + " went down from " + std::to_string(value) + " to " +
+                     std::to_string(it->second));
+        }
+        const long long before = last.count(kCounter) ? last[kCounter] : 0;
+        const long long after = c.values.count(kCounter) ? c.values[kCounter] : 0;
+        if (!wasKilled) {
+            int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            if (code != 0) fail("the game exited with status " + std::to_string(code));
+            if (after != before + kCycles)
+                fail(std::string(kCounter) + " is " + std::to_string(after) +
+                     " after a whole run from " + std::to_string(before) + "; expected " +
+                     std::to_string(before + kCycles));
+        } else if (after > before + kCycles) {
+            fail(std::string(kCounter) + " rose by more than one run's game overs");
+        }
+        if (failures > 20) break;
+        if (c.ok) last = c.values;
+    }
+
+    std::printf(
+        "{\"trials\":%d,\"killedAtJournal\":%d,\"killedAtRandom\":%d,\"finished\":%d,"
+        "\"hotJournals\":%d,\"failures\":%d,\"%s\":%lld}\n",
+        onJournal + atRandom + finished, onJournal, atRandom, finished, hotJournals, failures,
+        kCounter, last.count(kCounter) ? last[kCounter] : 0LL);
+    close(inotify);
+    if (!cfg.keep)
+        fs::remove_all(dir);
+    else
+        std::fprintf(stderr, "crashtrials: kept %s\n", dir.c_str());
+    return failures ? 1 : 0;
+}
