@@ -2,8 +2,8 @@
 # Kills the game with SIGKILL during scripted game overs (at random moments and right after
 # the preference journal appears) and checks the preference file after every kill; see
 # tools/crashtrials/CrashTrials.cpp. Builds the release preset first.
-#   scripts/crash-trials.sh            # CI: 500 trials (about half a minute)
-#   scripts/crash-trials.sh 10000      # the long form (about ten minutes)
+#   scripts/crash-trials.sh            # CI: 500 trials (about a minute)
+#   scripts/crash-trials.sh 10000      # the long form (about twenty minutes)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 trials="${1:-500}"

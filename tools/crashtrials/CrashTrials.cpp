@@ -1,10 +1,13 @@
-// Crash trials for the preference store: runs the real game headless on scripted game overs,
-// kills it with SIGKILL at random moments or right after the store's rollback journal
-// appears, and after every kill checks the file as the next launch would find it:
+// Crash trials for the preference store: runs the real game headless, by turns on scripted
+// game overs and with the novice built-in player (who falls, so every run ends in a game
+// over that stores a higher bonus balance and often a new best), kills it with SIGKILL at
+// random moments or right after the store's rollback journal appears, and after every trial
+// checks the file as the next launch would find it:
 //   - PRAGMA integrity_check is "ok", and the file is never moved aside as damaged;
 //   - no stored value ever goes down, and no stored key disappears;
-//   - a run that was not killed stored everything it set (its counters moved by exactly
-//     the number of scripted game overs).
+//   - a run that was not killed stored everything it set: the scripted runs' how-to-play
+//     counter moved by exactly their game overs, and the novice's bonus balance by exactly
+//     the bonus it reported, its best score to the best it reported.
 // One process at a time; everything lives in a fresh temporary folder of its own.
 //
 //   duohop_crashtrials --game build/release/duohop [--trials N] [--seed S] [--keep]
@@ -17,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +42,12 @@ namespace {
 constexpr int kCycles = 4;
 constexpr double kCycleSeconds = 9.5;
 constexpr const char* kCounter = "how_2_play_count";
+constexpr const char* kBonus = "bonus_score1";
+constexpr const char* kBest = "best_score1";
+/// Novice runs per launch; each ends in a fall within a minute or two of game time.
+constexpr int kNoviceRuns = 3;
+
+enum class Workload { Scripted, Novice };
 
 struct Config {
     std::string game;
@@ -121,21 +131,45 @@ bool setValue(const std::string& db, const char* key, long long value) {
     return ok;
 }
 
-pid_t startGame(const Config& cfg, const std::string& dir, unsigned seed) {
+pid_t startGame(const Config& cfg, const std::string& dir, Workload work, unsigned seed) {
     const pid_t pid = fork();
     if (pid != 0) return pid;
+    const int out = ::open((dir + "/game.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int log = ::open((dir + "/game.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (log >= 0) {
-        dup2(log, 1);
-        dup2(log, 2);
-    }
+    if (out >= 0) dup2(out, 1);
+    if (log >= 0) dup2(log, 2);
     const std::string script = dir + "/script.txt", prefs = dir + "/prefs.db";
     const std::string seconds = std::to_string(kCycles * kCycleSeconds);
-    const std::string seedText = std::to_string(seed);
-    execl(cfg.game.c_str(), cfg.game.c_str(), "--headless", "--script", script.c_str(), "--seconds",
-          seconds.c_str(), "--seed", seedText.c_str(), "--prefs", prefs.c_str(),
-          static_cast<char*>(nullptr));
+    const std::string seedText = std::to_string(seed), runs = std::to_string(kNoviceRuns);
+    const char* game = cfg.game.c_str();
+    if (work == Workload::Scripted) {
+        execl(game, game, "--headless", "--script", script.c_str(), "--seconds", seconds.c_str(),
+              "--seed", seedText.c_str(), "--prefs", prefs.c_str(), static_cast<char*>(nullptr));
+    } else {
+        execl(game, game, "--headless", "--autoplay=novice", "--runs", runs.c_str(),
+              "--run-seconds", "600", "--seed", seedText.c_str(), "--prefs", prefs.c_str(),
+              static_cast<char*>(nullptr));
+    }
     _exit(127);
+}
+
+/// The `"key":N` integer of one JSON line, or -1.
+long long field(const std::string& line, const std::string& key) {
+    const size_t at = line.find("\"" + key + "\":");
+    return at == std::string::npos ? -1 : std::atoll(line.c_str() + at + key.size() + 3);
+}
+
+/// What the novice reported: the bonus balance after its last run (each run line carries the
+/// balance it ended with), and its best score.
+void noviceReport(const std::string& file, long long& bonus, long long& best, int& runs) {
+    std::ifstream in(file);
+    bonus = 0, best = 0, runs = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (field(line, "run") < 0) continue;
+        ++runs;
+        bonus = field(line, "bonus");
+        best = std::max(best, field(line, "score"));
+    }
 }
 
 /// Waits for the `nth` creation of the journal, then kills at once (or a few microseconds
@@ -211,7 +245,7 @@ int main(int argc, char** argv) {
     Values last;
     int onJournal = 0, atRandom = 0, finished = 0, hotJournals = 0, failures = 0;
     // A run takes about this long; random kills fall anywhere in it, and some after it.
-    double runWall = 0.3;
+    double runWall[2] = {0.3, 0.3};
     for (int t = 0; t < cfg.trials; ++t) {
         // The how-to-play screen shows only while its counter is below 6; keep it low so every
         // scripted cycle passes through it. The harness writes only between runs.
@@ -227,18 +261,21 @@ int main(int argc, char** argv) {
         while (read(inotify, drain, sizeof drain) > 0) {
         }
         const bool journalMode = t % 2 == 0;
+        const Workload work = t % 4 < 2 ? Workload::Scripted : Workload::Novice;
+        const int w = static_cast<int>(work);
         const auto started = std::chrono::steady_clock::now();
-        const pid_t pid = startGame(cfg, dir, cfg.seed + static_cast<unsigned>(t));
+        const pid_t pid = startGame(cfg, dir, work, cfg.seed + static_cast<unsigned>(t));
         bool reaped = false;
         int status = 0;
         if (journalMode) {
-            const int nth = std::uniform_int_distribution<int>(1, 2 * kCycles)(rng);
+            const int flushes = work == Workload::Scripted ? 2 * kCycles : 2 * kNoviceRuns;
+            const int nth = std::uniform_int_distribution<int>(1, flushes)(rng);
             const int delay = std::uniform_int_distribution<int>(0, 3)(rng) == 0
                                   ? std::uniform_int_distribution<int>(1, 400)(rng)
                                   : 0;
             reaped = !killOnJournal(pid, inotify, nth, delay, status);
         } else {
-            const double at = std::uniform_real_distribution<double>(0.0, runWall * 1.1)(rng);
+            const double at = std::uniform_real_distribution<double>(0.0, runWall[w] * 1.1)(rng);
             std::this_thread::sleep_for(std::chrono::duration<double>(at));
             kill(pid, SIGKILL);
         }
@@ -246,7 +283,7 @@ int main(int argc, char** argv) {
         const bool wasKilled = !reaped && WIFSIGNALED(status);
         if (!wasKilled) {
             // Finished on its own: it must have succeeded, and it tells how long a run takes.
-            runWall =
+            runWall[w] =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
             ++finished;
         } else {
@@ -274,17 +311,36 @@ int main(int argc, char** argv) {
                 fail(key + " went down from " + std::to_string(value) + " to " +
                      std::to_string(it->second));
         }
-        const long long before = last.count(kCounter) ? last[kCounter] : 0;
-        const long long after = c.values.count(kCounter) ? c.values[kCounter] : 0;
+        auto value = [](const Values& v, const char* key) {
+            auto it = v.find(key);
+            return it == v.end() ? 0LL : it->second;
+        };
+        const long long before = value(last, kCounter), after = value(c.values, kCounter);
         if (!wasKilled) {
-            int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             if (code != 0) fail("the game exited with status " + std::to_string(code));
-            if (after != before + kCycles)
+        }
+        if (work == Workload::Scripted) {
+            if (!wasKilled && after != before + kCycles)
                 fail(std::string(kCounter) + " is " + std::to_string(after) +
                      " after a whole run from " + std::to_string(before) + "; expected " +
                      std::to_string(before + kCycles));
-        } else if (after > before + kCycles) {
-            fail(std::string(kCounter) + " rose by more than one run's game overs");
+            if (after > before + kCycles)
+                fail(std::string(kCounter) + " rose by more than one run's game overs");
+        } else if (!wasKilled) {
+            long long bonus = 0, best = 0;
+            int runs = 0;
+            noviceReport(dir + "/game.out", bonus, best, runs);
+            const long long wantBonus = bonus;
+            const long long wantBest = std::max(value(last, kBest), best);
+            if (runs != kNoviceRuns) fail("the novice reported " + std::to_string(runs) + " runs");
+            if (value(c.values, kBonus) != wantBonus)
+                fail(std::string(kBonus) + " is " + std::to_string(value(c.values, kBonus)) +
+                     "; the last run ended with a balance of " + std::to_string(bonus) + " (from " +
+                     std::to_string(value(last, kBonus)) + ")");
+            if (value(c.values, kBest) != wantBest)
+                fail(std::string(kBest) + " is " + std::to_string(value(c.values, kBest)) +
+                     "; expected " + std::to_string(wantBest));
         }
         if (failures > 20) break;
         if (c.ok) last = c.values;
@@ -292,9 +348,9 @@ int main(int argc, char** argv) {
 
     std::printf(
         "{\"trials\":%d,\"killedAtJournal\":%d,\"killedAtRandom\":%d,\"finished\":%d,"
-        "\"hotJournals\":%d,\"failures\":%d,\"%s\":%lld}\n",
+        "\"hotJournals\":%d,\"failures\":%d,\"bonus\":%lld,\"best\":%lld}\n",
         onJournal + atRandom + finished, onJournal, atRandom, finished, hotJournals, failures,
-        kCounter, last.count(kCounter) ? last[kCounter] : 0LL);
+        last.count(kBonus) ? last[kBonus] : 0LL, last.count(kBest) ? last[kBest] : 0LL);
     close(inotify);
     if (!cfg.keep)
         fs::remove_all(dir);
