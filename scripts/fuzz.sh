@@ -19,6 +19,20 @@ fi
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 
+# Targets that go through files (the asset loaders, the preference database) write them in a
+# scratch folder; where a private tmpfs can be mounted (root), it lives there, so fsync costs
+# nothing and the fuzzer runs a hundred times faster. The mount vanishes with the process.
+scratch="$PWD/build/fuzz/scratch"
+mkdir -p "$scratch"
+in_scratch() {
+  if [ "$(id -u)" -eq 0 ] && unshare --mount --propagation private true 2>/dev/null; then
+    unshare --mount --propagation private sh -c \
+      'mount -t tmpfs -o size=512m duohop-fuzz "$0" && TMPDIR="$0" exec "$@"' "$scratch" "$@"
+  else
+    TMPDIR="$scratch" "$@"
+  fi
+}
+
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 failed=()
@@ -28,7 +42,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$work" "$artifacts"
   log="build/fuzz/$t.log"
   echo "== fuzz $t for ${seconds}s"
-  if "build/fuzz/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if in_scratch "build/fuzz/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -max_len=65536 -print_final_stats=1 -artifact_prefix="$artifacts" \
       "$work" "fuzz/corpus/$t" >"$log" 2>&1; then
     grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$log" | tr '\n' ' '

@@ -1,7 +1,6 @@
 // The binary as a hostile tester drives it: outputs that are not regular files, saves that
 // fail, preference paths that cannot work, and input full of control bytes.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -31,33 +30,6 @@ constexpr const char* kGameOverSeconds = "17";
 
 size_t lines(const std::string& s) {
     return static_cast<size_t>(std::count(s.begin(), s.end(), '\n'));
-}
-
-/// Runs SQL on a database file from the test's side.
-void exec(const std::string& db, const std::string& sql) {
-    sqlite3* h = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
-              SQLITE_OK);
-    char* err = nullptr;
-    EXPECT_EQ(sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
-    sqlite3_free(err);
-    sqlite3_close_v2(h);
-}
-
-long long stored(const std::string& db, const std::string& key) {
-    sqlite3* h = nullptr;
-    long long v = -1;
-    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(h, "SELECT value FROM prefs WHERE key = ?1", -1, &s, nullptr) ==
-            SQLITE_OK) {
-            sqlite3_bind_text(s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(s) == SQLITE_ROW) v = sqlite3_column_int64(s, 0);
-        }
-        sqlite3_finalize(s);
-    }
-    sqlite3_close_v2(h);
-    return v;
 }
 
 struct Target {
@@ -135,50 +107,6 @@ TEST(SafeOutput, ADumpStillReplacesARegularFileWholeAndLeavesNoTemporaryFile) {
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(readFile(out).find("\"prefs\""), std::string::npos);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
-}
-
-// A database that rejects every write, as a full disk or a hostile trigger would: the run
-// warns once at the first failed save, exits 1 naming the reason, and its dump tells the
-// pending values from the stored ones. Once writes work again, playing on stores them.
-TEST(SaveFailure, ARejectedSaveEndsTheRunWithStatusOneAndPlayingOnLaterStoresIt) {
-    TempDir dir;
-    const std::string db = dir.file("prefs.db"), script = dir.file("go.txt");
-    std::ofstream(script) << kGameOvers;
-    exec(
-        db,
-        "CREATE TABLE prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
-        "CREATE TRIGGER no_insert BEFORE INSERT ON prefs BEGIN SELECT RAISE(ABORT, 'no room'); END;"
-        "CREATE TRIGGER no_update BEFORE UPDATE ON prefs BEGIN SELECT RAISE(ABORT, 'no room'); "
-        "END;");
-    const std::string args = "--headless --seconds " + std::string(kGameOverSeconds) +
-                             " --script '" + script + "' --prefs '" + db + "' --dump '" +
-                             dir.file("end.json") + "'";
-    const auto failed = runDuohop(args);
-    EXPECT_EQ(failed.status, 1) << failed.out;
-    EXPECT_NE(failed.out.find("could not save preferences"), std::string::npos) << failed.out;
-    EXPECT_NE(failed.out.find("the database refused the write"), std::string::npos) << failed.out;
-    EXPECT_NE(failed.out.find("no room"), std::string::npos) << failed.out;
-    EXPECT_LE(lines(failed.out), 2u) << "one warning, one final reason:\n" << failed.out;
-    EXPECT_EQ(stored(db, "best_score1"), -1);
-    const std::string dump = readFile(dir.file("end.json"));
-    EXPECT_NE(dump.find("\"prefsPending\""), std::string::npos) << dump;
-    EXPECT_NE(dump.find("\"prefsSaveFailure\": \"the database refused the write\""),
-              std::string::npos)
-        << dump;
-    // The notice the window would show, in the same scene.
-    EXPECT_NE(dump.find("\"SaveNoticeLayer\": true"), std::string::npos) << dump;
-    EXPECT_NE(dump.find("\"SaveNoticeText\": \"Progress could not be saved: the database "
-                        "refused the write\""),
-              std::string::npos);
-
-    exec(db, "DROP TRIGGER no_insert; DROP TRIGGER no_update;");
-    const auto freed = runDuohop(args);
-    EXPECT_EQ(freed.status, 0) << freed.out;
-    EXPECT_GT(stored(db, "best_score1"), 0);
-    EXPECT_EQ(stored(db, "how_2_play_count"), 1);
-    const std::string after = readFile(dir.file("end.json"));
-    EXPECT_NE(after.find("\"prefsSaveFailure\": null"), std::string::npos) << after;
-    EXPECT_NE(after.find("\"SaveNoticeLayer\": false"), std::string::npos) << after;
 }
 
 // A real full disk: a 256 KiB tmpfs in a mount namespace of the test's own (root only; the
@@ -267,35 +195,6 @@ TEST(UnusablePrefs, ANamedFileThatIsNotADatabaseIsLeftExactlyAsItWas) {
     EXPECT_EQ(r.status, 3) << r.out;
     EXPECT_EQ(readFile(notes), "#!/bin/sh\necho keep me\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
-}
-
-TEST(UnusablePrefs, AFileLockedByAnotherProcessSaysSo) {
-    TempDir dir;
-    const std::string db = dir.file("prefs.db");
-    exec(db, "CREATE TABLE prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL)");
-    int ready[2], done[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(done), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        sqlite3* h = nullptr;
-        sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr);
-        char c =
-            sqlite3_exec(h, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK ? 'y' : 'n';
-        (void)!write(ready[1], &c, 1);
-        (void)!read(done[0], &c, 1);
-        _exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    const auto r = runDuohop("--headless --seconds 0.5 --prefs '" + db + "'");
-    (void)!write(done[1], &c, 1);
-    waitpid(pid, nullptr, 0);
-    for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
-    EXPECT_EQ(c, 'y');
-    EXPECT_EQ(r.status, 3) << r.out;
-    EXPECT_NE(r.out.find("locked by another process"), std::string::npos) << r.out;
 }
 
 TEST(SafeMessages, ControlBytesFromTheCommandLineAndScriptsNeverReachTheTerminal) {

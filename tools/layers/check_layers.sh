@@ -19,13 +19,14 @@ allowed_dirs() {
         jni) echo "jni" ;;
     esac
 }
-# Tests that drive a backend's library directly, beside the backend folders, and benchmarks
-# that measure against the stock library itself (their floors).
+# Tests that drive a backend's library directly, beside the backend folders, benchmarks
+# that measure against the stock library itself (their floors), and the crash trials, which
+# read the preference file the way the next launch would.
 allowed_test_dirs() {
     case "$1" in
         sdl | gl) echo "tests/window/ bench/" ;;
         bullet) echo "bench/" ;;
-        sqlite) echo "tests/platform/prefs/" ;;
+        sqlite) echo "tests/platform/prefs/ tools/crashtrials/" ;;
     esac
 }
 
