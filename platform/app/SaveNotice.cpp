@@ -1,7 +1,7 @@
 #include "platform/app/SaveNotice.h"
 
-#include "platform/engine/Engine.h"
 #include "platform/core/SceneObject.h"
+#include "platform/engine/Engine.h"
 #include "platform/ui/UI.h"
 
 namespace engine {

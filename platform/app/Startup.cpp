@@ -53,13 +53,12 @@ bool Startup::launch(uint32_t seed, DriverParts parts) {
     if (!hooks_.buildScene(*engine_, why)) {
         // The hook names the missing asset paths (and the folder) in `why`.
         const std::string& assets = options_.assetsDir;
-        return fail(kExitSetup,
-                    "cannot build the scene: " +
-                        (why.empty() ? "no reason given (assets in " +
-                                           (assets.empty() ? std::string("(none)")
-                                                           : printable(assets)) +
-                                           ")"
-                                     : why));
+        return fail(kExitSetup, "cannot build the scene: " +
+                                    (why.empty() ? "no reason given (assets in " +
+                                                       (assets.empty() ? std::string("(none)")
+                                                                       : printable(assets)) +
+                                                       ")"
+                                                 : why));
     }
     SaveNotice::addTo(*engine_);
     engine_->launch();

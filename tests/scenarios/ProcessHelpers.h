@@ -49,6 +49,21 @@ struct TempDir {
     std::string file(const std::string& name) const { return (path / name).string(); }
 };
 
+/// Two game overs: the first from the how-to-play screen, the second after a retry. Each
+/// stores the bonus balance and, the first time, the best score. Run it for kGameOverSeconds.
+constexpr const char* kGameOverScript =
+    "0.5 press PlayButton\n"
+    "1.0 press How2PlayPlayButton\n"
+    "9.0 press RetryButton\n";
+constexpr const char* kGameOverSeconds = "17";
+
+/// Lines in a process's output.
+inline size_t lineCount(const std::string& s) {
+    size_t n = 0;
+    for (char c : s) n += c == '\n';
+    return n;
+}
+
 /// The integer after `"key":` in a JSON text (first occurrence), or `fallback`.
 inline long long jsonInt(const std::string& json, const std::string& key, long long fallback = -1) {
     const std::string needle = "\"" + key + "\":";

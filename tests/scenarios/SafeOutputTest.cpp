@@ -20,18 +20,6 @@ namespace fs = std::filesystem;
 namespace scenario {
 namespace {
 
-// Two game overs: the first from the how-to-play screen, the second after a retry. Each
-// stores the bonus balance and, the first time, the best score.
-constexpr const char* kGameOvers =
-    "0.5 press PlayButton\n"
-    "1.0 press How2PlayPlayButton\n"
-    "9.0 press RetryButton\n";
-constexpr const char* kGameOverSeconds = "17";
-
-size_t lines(const std::string& s) {
-    return static_cast<size_t>(std::count(s.begin(), s.end(), '\n'));
-}
-
 struct Target {
     const char* name;
     /// Makes the thing at `path`; false to skip.
@@ -63,7 +51,7 @@ TEST_P(RefusedOutput, LeavesTheTargetUntouchedWithStatusOne) {
         EXPECT_EQ(r.status, 1) << r.out;
         EXPECT_NE(r.out.find(GetParam().says), std::string::npos) << r.out;
         EXPECT_NE(r.out.find(target), std::string::npos) << r.out;
-        EXPECT_EQ(lines(r.out), 1u) << r.out;
+        EXPECT_EQ(lineCount(r.out), 1u) << r.out;
         EXPECT_EQ(fs::symlink_status(target).type(), kind);
         EXPECT_EQ(readFile(victim), "precious");
         EXPECT_FALSE(fs::exists(prefs)) << "the run started";
@@ -116,7 +104,7 @@ TEST(SaveFailure, OnAFullDiskAGameOverPrintsTheFailureAndExitsOneThenFreeingSpac
     TempDir dir;
     const std::string mnt = dir.file("disk");
     fs::create_directory(mnt);
-    std::ofstream(dir.file("go.txt")) << kGameOvers;
+    std::ofstream(dir.file("go.txt")) << kGameOverScript;
     const std::string game = std::string("'") + DUOHOP_BINARY + "'";
     const std::string run = game + " --headless --seconds " + kGameOverSeconds + " --script '" +
                             dir.file("go.txt") + "' --prefs '" + mnt + "/prefs.db'";
@@ -161,7 +149,7 @@ TEST_P(UnusablePrefs, StopHeadlessWithStatusThreeAndAClearMessage) {
     const auto r = runDuohop("--headless --seconds 0.5 --prefs '" + path + "'");
     EXPECT_EQ(r.status, 3) << r.out;
     EXPECT_NE(r.out.find(GetParam().says), std::string::npos) << r.out;
-    EXPECT_EQ(lines(r.out), 1u) << r.out;
+    EXPECT_EQ(lineCount(r.out), 1u) << r.out;
     EXPECT_EQ(r.out.find("terminate"), std::string::npos) << r.out;
 }
 

@@ -9,25 +9,17 @@
 #include <fstream>
 #include <string>
 
+#include "LockHolder.h"
 #include "scenarios/ProcessHelpers.h"
 
 namespace {
 
+using scenario::kGameOverScript;
+using scenario::kGameOverSeconds;
+using scenario::lineCount;
 using scenario::readFile;
 using scenario::runDuohop;
 using scenario::TempDir;
-
-// Two game overs: the first from the how-to-play screen, the second after a retry. Each
-// stores the bonus balance and, the first time, the best score.
-constexpr const char* kGameOvers =
-    "0.5 press PlayButton\n"
-    "1.0 press How2PlayPlayButton\n"
-    "9.0 press RetryButton\n";
-constexpr const char* kGameOverSeconds = "17";
-
-size_t lines(const std::string& s) {
-    return static_cast<size_t>(std::count(s.begin(), s.end(), '\n'));
-}
 
 /// Runs SQL on a database file from the test's side.
 void exec(const std::string& db, const std::string& sql) {
@@ -62,7 +54,7 @@ long long stored(const std::string& db, const std::string& key) {
 TEST(PrefsProcess, ARejectedSaveEndsTheRunWithStatusOneAndPlayingOnLaterStoresIt) {
     TempDir dir;
     const std::string db = dir.file("prefs.db"), script = dir.file("go.txt");
-    std::ofstream(script) << kGameOvers;
+    std::ofstream(script) << kGameOverScript;
     exec(
         db,
         "CREATE TABLE prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
@@ -77,7 +69,7 @@ TEST(PrefsProcess, ARejectedSaveEndsTheRunWithStatusOneAndPlayingOnLaterStoresIt
     EXPECT_NE(failed.out.find("could not save preferences"), std::string::npos) << failed.out;
     EXPECT_NE(failed.out.find("the database refused the write"), std::string::npos) << failed.out;
     EXPECT_NE(failed.out.find("no room"), std::string::npos) << failed.out;
-    EXPECT_LE(lines(failed.out), 2u) << "one warning, one final reason:\n" << failed.out;
+    EXPECT_LE(lineCount(failed.out), 2u) << "one warning, one final reason:\n" << failed.out;
     EXPECT_EQ(stored(db, "best_score1"), -1);
     const std::string dump = readFile(dir.file("end.json"));
     EXPECT_NE(dump.find("\"prefsPending\""), std::string::npos) << dump;
@@ -104,27 +96,9 @@ TEST(PrefsProcess, AFileLockedByAnotherProcessStopsHeadlessAndSaysSo) {
     TempDir dir;
     const std::string db = dir.file("prefs.db");
     exec(db, "CREATE TABLE prefs(key TEXT PRIMARY KEY, value INTEGER NOT NULL)");
-    int ready[2], done[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(done), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        sqlite3* h = nullptr;
-        sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr);
-        char c =
-            sqlite3_exec(h, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK ? 'y' : 'n';
-        (void)!write(ready[1], &c, 1);
-        (void)!read(done[0], &c, 1);
-        _exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    testsupport::LockHolder other(db);
+    ASSERT_TRUE(other.locked());
     const auto r = runDuohop("--headless --seconds 0.5 --prefs '" + db + "'");
-    (void)!write(done[1], &c, 1);
-    waitpid(pid, nullptr, 0);
-    for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
-    EXPECT_EQ(c, 'y');
     EXPECT_EQ(r.status, 3) << r.out;
     EXPECT_NE(r.out.find("locked by another process"), std::string::npos) << r.out;
 }

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 
+#include "LockHolder.h"
 #include "platform/prefs/PrefPath.h"
 #include "support/WithoutRootFileAccess.h"
 
@@ -591,30 +592,12 @@ INSTANTIATE_TEST_SUITE_P(
 // Another process holds the file's write lock for longer than the store waits.
 TEST_F(SqlitePrefStoreTest, AFileLockedByAnotherProcessIsNamedAsSuch) {
     openOk(path_)->flush();
-    int ready[2], done[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(done), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        const int rc = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
-        char c = rc == SQLITE_OK ? 'y' : 'n';
-        (void)!write(ready[1], &c, 1);
-        (void)!read(done[0], &c, 1);
-        _exit(0);
+    SqlitePrefStore::OpenResult r;
+    {
+        testsupport::LockHolder other(path_);
+        ASSERT_TRUE(other.locked());
+        r = SqlitePrefStore::open(path_, quiet(50));
     }
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
-    auto r = SqlitePrefStore::open(path_, quiet(50));
-    c = 'x';
-    (void)!write(done[1], &c, 1);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
-
     EXPECT_EQ(r.status, Status::InMemoryFallback) << r.warning;
     EXPECT_NE(r.reason.find("locked by another process"), std::string::npos) << r.reason;
     EXPECT_EQ(r.store->saveFailure(), "the file is locked by another process");
