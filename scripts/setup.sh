@@ -12,6 +12,7 @@ packages=(
   clang-format sqlite3
   libvorbis-dev
   clang libclang-rt-14-dev
+  default-jdk-headless
 )
 if [ "${1:-}" = "--docs" ]; then packages+=(gnuplot-nox); fi
 

@@ -1,0 +1,118 @@
+package com.duohop.game;
+
+import android.app.Activity;
+import android.content.Intent;
+import com.google.android.gms.games.GamesSignInClient;
+import com.google.android.gms.games.PlayGames;
+import com.google.android.gms.games.PlayGamesSdk;
+import com.google.android.gms.tasks.Task;
+import java.util.concurrent.atomic.AtomicBoolean;
+
+/**
+ * The games-service calls of the native game. Each call that has an outcome takes a native
+ * token and answers it exactly once through nativeResult, on whichever thread the service
+ * answers; the native side moves the answer to the game's own thread. Nothing here throws
+ * back into native code: a failure is answered as false.
+ */
+public final class GamesBridge {
+    private static final int SERVICE_SCREEN_REQUEST = 0x4448;
+
+    private GamesBridge() {}
+
+    public static void initialize(Activity activity) {
+        PlayGamesSdk.initialize(activity.getApplicationContext());
+    }
+
+    /** The service signs a known player in by itself at launch; otherwise ask the player once. */
+    public static void authenticate(Activity activity, long token) {
+        Answer answer = new Answer(token);
+        try {
+            GamesSignInClient client = PlayGames.getGamesSignInClient(activity);
+            client.isAuthenticated().addOnCompleteListener(known -> {
+                if (known.isSuccessful() && known.getResult().isAuthenticated()) {
+                    answer.send(true);
+                    return;
+                }
+                try {
+                    client.signIn().addOnCompleteListener(asked -> answer.send(
+                            asked.isSuccessful() && asked.getResult().isAuthenticated()));
+                } catch (RuntimeException | LinkageError e) {
+                    answer.send(false);
+                }
+            });
+        } catch (RuntimeException | LinkageError e) {
+            answer.send(false);
+        }
+    }
+
+    public static void submitScore(Activity activity, String leaderboardId, long score, long token) {
+        Answer answer = new Answer(token);
+        try {
+            answer.when(PlayGames.getLeaderboardsClient(activity)
+                                .submitScoreImmediate(leaderboardId, score));
+        } catch (RuntimeException | LinkageError e) {
+            answer.send(false);
+        }
+    }
+
+    public static void unlock(Activity activity, String achievementId, long token) {
+        Answer answer = new Answer(token);
+        try {
+            answer.when(PlayGames.getAchievementsClient(activity).unlockImmediate(achievementId));
+        } catch (RuntimeException | LinkageError e) {
+            answer.send(false);
+        }
+    }
+
+    public static void reveal(Activity activity, String achievementId, long token) {
+        Answer answer = new Answer(token);
+        try {
+            answer.when(PlayGames.getAchievementsClient(activity).revealImmediate(achievementId));
+        } catch (RuntimeException | LinkageError e) {
+            answer.send(false);
+        }
+    }
+
+    public static void increment(Activity activity, String achievementId, int steps, long token) {
+        Answer answer = new Answer(token);
+        try {
+            answer.when(PlayGames.getAchievementsClient(activity)
+                                .incrementImmediate(achievementId, steps));
+        } catch (RuntimeException | LinkageError e) {
+            answer.send(false);
+        }
+    }
+
+    public static void showLeaderboards(Activity activity) {
+        show(activity, PlayGames.getLeaderboardsClient(activity).getAllLeaderboardsIntent());
+    }
+
+    public static void showAchievements(Activity activity) {
+        show(activity, PlayGames.getAchievementsClient(activity).getAchievementsIntent());
+    }
+
+    private static void show(Activity activity, Task<Intent> screen) {
+        screen.addOnSuccessListener(
+                intent -> activity.startActivityForResult(intent, SERVICE_SCREEN_REQUEST));
+    }
+
+    /** Sends a token's answer at most once, whatever the service does. */
+    private static final class Answer {
+        private final long token;
+        private final AtomicBoolean sent = new AtomicBoolean();
+
+        Answer(long token) {
+            this.token = token;
+        }
+
+        void when(Task<?> task) {
+            task.addOnCompleteListener(done -> send(done.isSuccessful()));
+        }
+
+        void send(boolean ok) {
+            if (sent.compareAndSet(false, true)) nativeResult(token, ok);
+        }
+    }
+
+    private static native void nativeResult(long token, boolean ok);
+}
