@@ -32,23 +32,3 @@ bool registerActivityNatives(JNIEnv* env, jclass activityClass) {
 }
 
 }  // namespace engine::jni
-
-#ifdef __ANDROID__
-/// Called when SDL's activity loads the game's library ("main"), on the UI thread, whose class
-/// loader sees the app's classes.
-extern "C" JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
-    using namespace engine::jni;
-    Bridge& bridge = Bridge::process();
-    bridge.attachVm(vm);
-    JNIEnv* env = nullptr;
-    if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) != JNI_OK) return JNI_ERR;
-    jclass cls = env->FindClass("com/duohop/game/DuoHopActivity");
-    if (!cls || !registerActivityNatives(env, cls)) {
-        env->ExceptionClear();
-        bridge.log(
-            "duohop: android: cannot register the activity's native methods; the "
-            "game runs without Android services");
-    }
-    return JNI_VERSION_1_6;
-}
-#endif

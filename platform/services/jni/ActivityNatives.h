@@ -2,7 +2,7 @@
 /// The native methods of our activity (`com.duohop.game.DuoHopActivity`), through which Java
 /// hands the activity the game runs in to `Bridge::process()`: `nativeSetActivity(Activity)`
 /// after SDL's start-up in onCreate, `nativeClearActivity(Activity)` in onDestroy. On Android
-/// JNI_OnLoad of the game's library registers them and records the VM.
+/// the game library's JNI_OnLoad (JniOnLoad.cpp) registers them and records the VM.
 
 #include <jni.h>
 
