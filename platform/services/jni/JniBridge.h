@@ -24,6 +24,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <type_traits>
 
 namespace engine::jni {
 
@@ -70,32 +71,24 @@ private:
 /// ends) if it is not a Java thread yet; null without a VM.
 JNIEnv* envForThisThread(JavaVM* vm);
 
-inline jvalue jarg(jboolean v) {
-    jvalue j;
-    j.z = v;
-    return j;
-}
-inline jvalue jarg(bool v) {
-    return jarg(static_cast<jboolean>(v ? JNI_TRUE : JNI_FALSE));
-}
-inline jvalue jarg(jint v) {
-    jvalue j;
-    j.i = v;
-    return j;
-}
-inline jvalue jarg(jlong v) {
-    jvalue j;
-    j.j = v;
-    return j;
-}
-inline jvalue jarg(jdouble v) {
-    jvalue j;
-    j.d = v;
-    return j;
-}
-inline jvalue jarg(jobject v) {
-    jvalue j;
-    j.l = v;
+/// One argument of a JNI call, by its C++ type (jboolean/bool, jint, jlong, jdouble, objects).
+template <class T>
+jvalue jarg(T v) {
+    jvalue j{};
+    if constexpr (std::is_same_v<T, bool>)
+        j.z = v ? JNI_TRUE : JNI_FALSE;
+    else if constexpr (std::is_same_v<T, jboolean>)
+        j.z = v;
+    else if constexpr (std::is_same_v<T, jint>)
+        j.i = v;
+    else if constexpr (std::is_same_v<T, jlong>)
+        j.j = v;
+    else if constexpr (std::is_same_v<T, jdouble>)
+        j.d = v;
+    else {
+        static_assert(std::is_convertible_v<T, jobject>, "not a JNI argument type");
+        j.l = v;
+    }
     return j;
 }
 

@@ -16,7 +16,8 @@ public class Toast {
     }
 
     public static Toast makeText(Context context, CharSequence text, int duration) {
-        Recorder.call("makeText", "Toast.makeText(" + context + ", " + text + ", " + duration + ")");
+        Recorder.call("makeText",
+                "Toast.makeText(" + context + ", " + text + ", " + duration + ")");
         return new Toast(text);
     }
 

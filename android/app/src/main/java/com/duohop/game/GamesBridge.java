@@ -45,42 +45,25 @@ public final class GamesBridge {
         }
     }
 
-    public static void submitScore(Activity activity, String leaderboardId, long score, long token) {
-        Answer answer = new Answer(token);
-        try {
-            answer.when(PlayGames.getLeaderboardsClient(activity)
-                                .submitScoreImmediate(leaderboardId, score));
-        } catch (RuntimeException | LinkageError e) {
-            answer.send(false);
-        }
+    public static void submitScore(
+            Activity activity, String leaderboardId, long score, long token) {
+        answerWhenDone(token, () -> PlayGames.getLeaderboardsClient(activity)
+                                            .submitScoreImmediate(leaderboardId, score));
     }
 
     public static void unlock(Activity activity, String achievementId, long token) {
-        Answer answer = new Answer(token);
-        try {
-            answer.when(PlayGames.getAchievementsClient(activity).unlockImmediate(achievementId));
-        } catch (RuntimeException | LinkageError e) {
-            answer.send(false);
-        }
+        answerWhenDone(token,
+                () -> PlayGames.getAchievementsClient(activity).unlockImmediate(achievementId));
     }
 
     public static void reveal(Activity activity, String achievementId, long token) {
-        Answer answer = new Answer(token);
-        try {
-            answer.when(PlayGames.getAchievementsClient(activity).revealImmediate(achievementId));
-        } catch (RuntimeException | LinkageError e) {
-            answer.send(false);
-        }
+        answerWhenDone(token,
+                () -> PlayGames.getAchievementsClient(activity).revealImmediate(achievementId));
     }
 
     public static void increment(Activity activity, String achievementId, int steps, long token) {
-        Answer answer = new Answer(token);
-        try {
-            answer.when(PlayGames.getAchievementsClient(activity)
-                                .incrementImmediate(achievementId, steps));
-        } catch (RuntimeException | LinkageError e) {
-            answer.send(false);
-        }
+        answerWhenDone(token, () -> PlayGames.getAchievementsClient(activity)
+                                            .incrementImmediate(achievementId, steps));
     }
 
     public static void showLeaderboards(Activity activity) {
@@ -96,6 +79,21 @@ public final class GamesBridge {
                 intent -> activity.startActivityForResult(intent, SERVICE_SCREEN_REQUEST));
     }
 
+    /** Answers the token with whether the task that `call` starts succeeds. */
+    private static void answerWhenDone(long token, TaskCall call) {
+        Answer answer = new Answer(token);
+        try {
+            call.start().addOnCompleteListener(done -> answer.send(done.isSuccessful()));
+        } catch (RuntimeException | LinkageError e) {
+            answer.send(false);
+        }
+    }
+
+    /** Starts a service task (java.util.function is not on every Android version we run on). */
+    private interface TaskCall {
+        Task<?> start();
+    }
+
     /** Sends a token's answer at most once, whatever the service does. */
     private static final class Answer {
         private final long token;
@@ -103,10 +101,6 @@ public final class GamesBridge {
 
         Answer(long token) {
             this.token = token;
-        }
-
-        void when(Task<?> task) {
-            task.addOnCompleteListener(done -> send(done.isSuccessful()));
         }
 
         void send(boolean ok) {
