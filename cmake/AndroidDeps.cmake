@@ -32,10 +32,13 @@ set(SDL_STATIC OFF CACHE BOOL "" FORCE)
 set(SDL_TEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${DUOHOP_SDL2_SOURCE} ${CMAKE_BINARY_DIR}/deps/SDL2 EXCLUDE_FROM_ALL)
 
-# The game's sounds are WAV, which SDL2_mixer reads without any codec library.
-foreach(codec OPUS FLAC MOD MIDI MP3 OGG)
+# The game's sounds are WAV and its music Ogg Vorbis: SDL2_mixer reads both with its own
+# decoders (stb_vorbis), so no codec library is needed.
+foreach(codec OPUS FLAC MOD MIDI MP3 OGG_VORBIS OGG_TREMOR)
   set(SDL2MIXER_${codec} OFF CACHE BOOL "" FORCE)
 endforeach()
+set(SDL2MIXER_OGG ON CACHE BOOL "" FORCE)
+set(SDL2MIXER_OGG_STB ON CACHE BOOL "" FORCE)
 set(SDL2MIXER_VENDORED OFF CACHE BOOL "" FORCE)
 set(SDL2MIXER_SAMPLES OFF CACHE BOOL "" FORCE)
 set(SDL2MIXER_INSTALL OFF CACHE BOOL "" FORCE)
