@@ -5,6 +5,7 @@ set(DUOHOP_JNI_SRC
   platform/services/jni/ActivityNatives.cpp
   platform/services/jni/AndroidActivity.cpp
   platform/services/jni/AndroidGamesServices.cpp
+  platform/services/jni/AndroidServices.cpp
   platform/services/jni/JniBridge.cpp)
 list(TRANSFORM DUOHOP_JNI_SRC PREPEND ${PROJECT_SOURCE_DIR}/)
 add_library(duohop_jni STATIC ${DUOHOP_JNI_SRC})

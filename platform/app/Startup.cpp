@@ -47,6 +47,8 @@ bool Startup::launch(uint32_t seed, DriverParts parts) {
     config.prefs = std::move(prefs_);
     config.audio = std::move(parts.audio);
     config.device = std::move(parts.device);
+    config.games = std::move(parts.games);
+    config.mainThread = std::move(parts.mainThread);
     engine_ = std::make_unique<Engine>(std::move(config));
 
     std::string why;

@@ -4,9 +4,9 @@
 ///   options → outputs checked → preferences → engine → scene (+ the save notice) → launch →
 ///   (the driver plays) → dump → last save
 ///
-/// The driver brings what only it has (its screen size, sound, device), plays the frames, and
-/// calls `finish` once at the end, which writes the state dump the options ask for and saves
-/// once more (`abandon` saves on the way out of a run that failed). Every failure is one line
+/// The driver brings what only it has (its screen size, sound, device, games service), plays
+/// the frames, and calls `finish` once at the end, which writes the state dump the options ask
+/// for and saves once more (`abandon` saves on the way out of a run that failed). Every failure is one line
 /// on `err` and an exit status; the driver stops there.
 
 #include <iosfwd>
@@ -22,14 +22,19 @@ namespace engine {
 class AudioBackend;
 class Device;
 class Engine;
+class GamesServices;
+class MainThreadQueue;
 class PrefStore;
 struct Script;
 
 /// What the driver hands the engine; null parts take the engine's defaults.
 struct DriverParts {
     Vec2 screenSize{1080.0f, 1920.0f};
-    std::unique_ptr<AudioBackend> audio;  ///< null: silent
-    std::unique_ptr<Device> device;       ///< null: a recording device
+    std::unique_ptr<AudioBackend> audio;   ///< null: silent
+    std::unique_ptr<Device> device;        ///< null: a recording device
+    std::unique_ptr<GamesServices> games;  ///< null: the local games service
+    /// The queue `games` and `device` post their answers to; null: the engine's own.
+    std::shared_ptr<MainThreadQueue> mainThread;
 };
 
 class Startup {

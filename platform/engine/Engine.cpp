@@ -16,6 +16,8 @@ Engine::Engine(EngineConfig config)
       audio_(config.audio ? std::move(config.audio) : std::make_unique<NullAudioBackend>(),
              [this] { return clock_.time(); }),
       prefs_(config.prefs ? std::move(config.prefs) : std::make_unique<MemoryPrefStore>()),
+      mainThread_(config.mainThread ? std::move(config.mainThread)
+                                    : std::make_shared<MainThreadQueue>()),
       games_(config.games ? std::move(config.games) : std::make_unique<LocalGamesServices>()),
       device_(config.device ? std::move(config.device)
                             : std::make_unique<RecordingDevice>([this] { return clock_.time(); })),
@@ -61,6 +63,7 @@ void Engine::launch() {
 
 void Engine::frame(double unscaledSeconds) {
     clock_.advance(unscaledSeconds);
+    mainThread_->drain();
     input_.beginFrame();
     physics_.step(*scene_, clock_.deltaTime());
     scene_->runStarts();

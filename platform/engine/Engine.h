@@ -1,9 +1,10 @@
 #pragma once
 /// The engine context: owns the scene and every subsystem, and runs one frame in a fixed order:
 ///
-///   poll input → fixed physics steps (contact callbacks) → start new behaviours →
-///   pointer events (each new touch to the front-most layer under it: UI clicks, 3D picks) →
-///   update active behaviours in scene order → due timers → UI layout → (the driver draws)
+///   answers posted from other threads → poll input → fixed physics steps (contact
+///   callbacks) → start new behaviours → pointer events (each new touch to the front-most
+///   layer under it: UI clicks, 3D picks) → update active behaviours in scene order → due
+///   timers → UI layout → (the driver draws)
 ///
 /// The layout at the end of a frame is the one drawing reads and the next frame's touches are
 /// hit-tested against; the renderer only reads the scene.
@@ -25,6 +26,7 @@
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/prefs/PrefStore.h"
+#include "platform/services/MainThreadQueue.h"
 #include "platform/services/Services.h"
 #include "platform/time/FrameClock.h"
 #include "platform/time/Random.h"
@@ -43,6 +45,8 @@ struct EngineConfig {
     std::unique_ptr<PrefStore> prefs;      ///< null: in memory
     std::unique_ptr<GamesServices> games;  ///< null: LocalGamesServices
     std::unique_ptr<Device> device;        ///< null: RecordingDevice
+    /// Where services post their answers from other threads; null: a queue of the engine's own.
+    std::shared_ptr<MainThreadQueue> mainThread;
 };
 
 class Engine {
@@ -67,6 +71,8 @@ public:
     PrefStore& prefs() { return *prefs_; }
     GamesServices& games() { return *games_; }
     Device& device() { return *device_; }
+    /// Drained at the start of every frame, on the thread that runs the frames.
+    const std::shared_ptr<MainThreadQueue>& mainThread() const { return mainThread_; }
 
     Vec2 screenSize() const { return screenSize_; }
     /// Pixel size of the screen; handed on to the main camera.
@@ -97,6 +103,7 @@ private:
     AssetStore assets_;
     Audio audio_;
     std::unique_ptr<PrefStore> prefs_;
+    std::shared_ptr<MainThreadQueue> mainThread_;  // before the services that post to it
     std::unique_ptr<GamesServices> games_;
     std::unique_ptr<Device> device_;
     PhysicsWorld physics_;

@@ -94,6 +94,8 @@ int SdlWindowedDriver::run() {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    // A portrait game: without the hint SDL lets a resizable window rotate on phones.
+    SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait");
     // On an X server without Wayland (Xvfb), skip the Wayland probe and its stderr noise.
     if (!SDL_getenv("SDL_VIDEODRIVER") && SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY"))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
@@ -160,6 +162,7 @@ int SdlWindowedDriver::run() {
         std::cerr << "duohop: warning: " << audioError << "; playing without sound\n";
     s.updateSizes();
     parts.screenSize = Vec2(static_cast<float>(s.width), static_cast<float>(s.height));
+    if (extras_.platformParts) extras_.platformParts(parts);
     if (!s.startup->launch(options_.seed, std::move(parts))) return s.startup->status();
     s.engine = &s.startup->engine();
 

@@ -12,6 +12,7 @@
 
 #include "platform/app/GameHooks.h"
 #include "platform/app/Options.h"
+#include "platform/app/Startup.h"
 #include "platform/render/gl/GlRenderer.h"
 
 namespace engine {
@@ -44,6 +45,9 @@ struct WindowExtras {
     bool bloom = true;
     /// Called before every frame is drawn, to change how it is drawn (benchmarks).
     std::function<void(RenderSettings&)> adjustRendering;
+    /// Replaces the desktop's parts with a platform's own (Android: its device and games
+    /// service), once the window is open and before the engine is made.
+    std::function<void(DriverParts&)> platformParts;
 };
 
 class SdlWindowedDriver {

@@ -1,5 +1,7 @@
 #include "platform/services/MainThreadQueue.h"
 
+#include "platform/engine/Engine.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -56,6 +58,21 @@ TEST(MainThreadQueue, AnEmptyTaskIsNotQueued) {
     queue.post(nullptr);
     EXPECT_EQ(queue.pending(), 0u);
     EXPECT_EQ(queue.drain(), 0u);
+}
+
+TEST(MainThreadQueue, TheEngineRunsAnswersFromOtherThreadsAtTheStartOfItsNextFrame) {
+    auto queue = std::make_shared<MainThreadQueue>();
+    engine::EngineConfig config;
+    config.mainThread = queue;
+    engine::Engine e(std::move(config));
+    ASSERT_EQ(e.mainThread(), queue);  // the services' queue is the one the engine drains
+    e.launch();
+    std::thread::id ranOn;
+    std::thread([&] { queue->post([&] { ranOn = std::this_thread::get_id(); }); }).join();
+    EXPECT_EQ(ranOn, std::thread::id{});
+    e.frame(1.0 / 60.0);
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    EXPECT_EQ(queue->pending(), 0u);
 }
 
 }  // namespace
