@@ -1,5 +1,7 @@
 #include "platform/services/jni/AndroidActivity.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -12,6 +14,7 @@ namespace engine::jni {
 namespace {
 
 constexpr const char* kIntent = "android.content.Intent";
+constexpr jint kFirstSdkWithAmplitudes = 26;  // VibrationEffect
 
 /// What a NativeRunnable's handle points at; owned by Java once posted, freed after it ran.
 struct UiTask {
@@ -84,11 +87,34 @@ bool AndroidActivity::shareText(const std::string& text, const std::string& choo
     call.callObject(intent, "putExtra",
                     "(Ljava/lang/String;Ljava/lang/String;)Landroid/content/Intent;", extra,
                     call.string(text));
+    jobject title = chooserTitle.empty() ? nullptr : call.string(chooserTitle);
     jobject chooser = call.callStaticObject(
         intentClass, "createChooser",
         "(Landroid/content/Intent;Ljava/lang/CharSequence;)Landroid/content/Intent;", intent,
-        call.string(chooserTitle));
+        title);
     call.callVoid(activity, "startActivity", "(Landroid/content/Intent;)V", chooser);
+    return call.ok();
+}
+
+bool AndroidActivity::vibrate(float strength, double seconds) {
+    Call call(bridge_, "vibrate");
+    jobject activity = call.activity();
+    jobject service = call.staticObject(call.findClass("android.content.Context"),
+                                        "VIBRATOR_SERVICE", "Ljava/lang/String;");
+    jobject vibrator = call.callObject(activity, "getSystemService",
+                                       "(Ljava/lang/String;)Ljava/lang/Object;", service);
+    const jint sdk = call.staticInt(call.findClass("android.os.Build$VERSION"), "SDK_INT");
+    const auto ms = static_cast<jlong>(std::max(1L, std::lround(seconds * 1000.0)));
+    if (sdk >= kFirstSdkWithAmplitudes) {
+        const auto amplitude = static_cast<jint>(
+            std::clamp(std::lround(strength * 255.0f), 1L, 255L));  // 0 would mean "off"
+        jobject effect =
+            call.callStaticObject(call.findClass("android.os.VibrationEffect"), "createOneShot",
+                                  "(JI)Landroid/os/VibrationEffect;", ms, amplitude);
+        call.callVoid(vibrator, "vibrate", "(Landroid/os/VibrationEffect;)V", effect);
+    } else {
+        call.callVoid(vibrator, "vibrate", "(J)V", ms);
+    }
     return call.ok();
 }
 

@@ -26,8 +26,12 @@ public:
     bool moveTaskToBack();
     /// An ACTION_VIEW intent on `url` (a store link opens the store app, https the browser).
     bool openUrl(const std::string& url);
-    /// An ACTION_SEND text/plain intent through the system's chooser titled `chooserTitle`.
-    bool shareText(const std::string& text, const std::string& chooserTitle);
+    /// An ACTION_SEND text/plain intent through the system's chooser, titled `chooserTitle`
+    /// (empty: the system's own title).
+    bool shareText(const std::string& text, const std::string& chooserTitle = {});
+    /// One buzz of the vibrator service: `strength` 0..1 as the amplitude where the system
+    /// has amplitudes (Android 8 and later), `seconds` long. Needs the VIBRATE permission.
+    bool vibrate(float strength, double seconds);
     /// Takes the application context, then on the UI thread reads Toast.LENGTH_SHORT and
     /// shows Toast.makeText(context, text, duration). True once the toast is handed to the UI
     /// thread; a failure there is logged.

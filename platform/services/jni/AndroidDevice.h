@@ -1,11 +1,13 @@
 #pragma once
-/// The device on Android: links open through an ACTION_VIEW intent and "move to the
-/// background" moves the activity's task to the back, as the back-key rule asks. The toast,
-/// the plug-in's activity and the share sheet are here for the device interface to offer.
-/// A refused call is logged by the bridge; the game never waits for an outcome.
+/// The device on Android: links open through an ACTION_VIEW intent, "move to the background"
+/// moves the activity's task to the back, as the back-key rule asks, a buzz goes to the
+/// vibrator service and a shared text to the system's share sheet. The toast and the
+/// plug-in's activity are here for the device interface to offer. A refused call is logged by
+/// the bridge; the game never waits for an outcome.
 ///
 /// This header names no JNI type.
 
+#include <algorithm>
 #include <string>
 
 #include "platform/services/Services.h"
@@ -19,17 +21,24 @@ public:
 
     void openUrl(const std::string& url) override { activity_.openUrl(url); }
     void moveTaskToBack() override { activity_.moveTaskToBack(); }
+    /// After one refused buzz (no vibrator service, no permission) the device stays still
+    /// rather than log every hop.
+    void vibrate(float strength, double seconds) override {
+        if (strength <= 0.0f || seconds <= 0.0 || !vibrates_) return;
+        vibrates_ = activity_.vibrate(std::min(strength, 1.0f), std::min(seconds, 2.0));
+    }
+    ShareResult shareText(const std::string& text) override {
+        return activity_.shareText(text) ? ShareResult::Sheet : ShareResult::Failed;
+    }
 
     void showToast(const std::string& text) { activity_.makeToast(text); }
     void launchPluginActivity(const std::string& launcherClass, const std::string& activityClass) {
         activity_.launchActivity(launcherClass, activityClass);
     }
-    void shareText(const std::string& text, const std::string& chooserTitle) {
-        activity_.shareText(text, chooserTitle);
-    }
 
 private:
     AndroidActivity activity_;
+    bool vibrates_ = true;
 };
 
 }  // namespace engine::jni

@@ -15,11 +15,14 @@
 #include "platform/services/MainThreadQueue.h"
 #include "platform/services/jni/ActivityNatives.h"
 #include "platform/services/jni/AndroidActivity.h"
+#include "platform/services/jni/AndroidDevice.h"
 #include "platform/services/jni/AndroidGamesServices.h"
 #include "platform/services/jni/JniBridge.h"
 
 using engine::MainThreadQueue;
+using engine::ShareResult;
 using engine::jni::AndroidActivity;
+using engine::jni::AndroidDevice;
 using engine::jni::AndroidGamesServices;
 using engine::jni::Bridge;
 using Lines = std::vector<std::string>;
@@ -181,6 +184,17 @@ INSTANTIATE_TEST_SUITE_P(
                       "extras={android.intent.extra.INTENT=Intent(action=android.intent.action."
                       "SEND type=text/plain extras={android.intent.extra.TEXT=I scored 123 in Duo "
                       "Hop}), android.intent.extra.TITLE=Share your score})) @main"}},
+        ActivityCase{"shareTextWithTheSystemsTitle",
+                     [](AndroidActivity& a) { return a.shareText("I scored 7 in Duo Hop"); },
+                     {"Activity.startActivity(Intent(action=android.intent.action.CHOOSER "
+                      "extras={android.intent.extra.INTENT=Intent(action=android.intent.action."
+                      "SEND type=text/plain extras={android.intent.extra.TEXT=I scored 7 in Duo "
+                      "Hop}), android.intent.extra.TITLE=null})) @main"}},
+        // Android 8 and later: the strength as an amplitude of 1..255.
+        ActivityCase{"vibrate",
+                     [](AndroidActivity& a) { return a.vibrate(0.5f, 0.25); },
+                     {"Activity.getSystemService(vibrator) @main",
+                      "Vibrator.vibrate(oneShot 250 ms at 128) @main"}},
         ActivityCase{"launchActivity",
                      [](AndroidActivity& a) {
                          return a.launchActivity("com.obru.mypluginone.ActivityLauncher",
@@ -197,6 +211,36 @@ INSTANTIATE_TEST_SUITE_P(
              "Activity.runOnUiThread(com.duohop.game.NativeRunnable) @main",
              "Toast.makeText(application, Test Toast, 70) @ui", "Toast.show(Test Toast) @ui"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(JniBridgeTest, BeforeAndroid8ABuzzHasNoAmplitude) {
+    jclass version = find("android/os/Build$VERSION");
+    jfieldID sdk = env->GetStaticFieldID(version, "SDK_INT", "I");
+    env->SetStaticIntField(version, sdk, 25);
+    AndroidActivity activity(bridge);
+    const bool ok = activity.vibrate(1.0f, 0.0001);  // at least a millisecond
+    env->SetStaticIntField(version, sdk, 34);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(calls(),
+              (Lines{"Activity.getSystemService(vibrator) @main", "Vibrator.vibrate(1) @main"}));
+}
+
+TEST_F(JniBridgeTest, TheDeviceStopsBuzzingAfterARefusalRatherThanLogEveryHop) {
+    refuse("vibrate");
+    AndroidDevice device(bridge);
+    device.vibrate(0.3f, 0.02);
+    device.vibrate(0.3f, 0.02);
+    EXPECT_EQ(calls(), (Lines{"Activity.getSystemService(vibrator) @main",
+                              "Vibrator.vibrate(oneShot 20 ms at 77) @main"}));
+    EXPECT_EQ(logged().size(), 1u);
+}
+
+TEST_F(JniBridgeTest, TheDeviceSaysWhetherTheShareSheetTookTheText) {
+    AndroidDevice device(bridge);
+    EXPECT_EQ(device.shareText("I scored 3 in Duo Hop"), ShareResult::Sheet);
+    refuse("startActivity");
+    EXPECT_EQ(device.shareText("I scored 3 in Duo Hop"), ShareResult::Failed);
+    EXPECT_EQ(calls().size(), 2u);
+}
 
 TEST_F(JniBridgeTest, RunOnUiThreadRunsTheTaskOnceOnTheUiThreadNotTheCaller) {
     AndroidActivity activity(bridge);

@@ -27,6 +27,11 @@ public class Activity extends Context {
         return APPLICATION;
     }
 
+    public Object getSystemService(String name) {
+        Recorder.call("getSystemService", "Activity.getSystemService(" + name + ")");
+        return VIBRATOR_SERVICE.equals(name) ? new android.os.Vibrator() : null;
+    }
+
     public final void runOnUiThread(Runnable action) {
         Recorder.call("runOnUiThread",
                 "Activity.runOnUiThread(" + action.getClass().getName() + ")");

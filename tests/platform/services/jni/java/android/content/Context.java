@@ -2,6 +2,8 @@ package android.content;
 
 /** Stand-in: a named context. */
 public class Context {
+    public static final String VIBRATOR_SERVICE = "vibrator";
+
     private final String name;
 
     public Context(String name) {
