@@ -6,8 +6,8 @@
 ///
 /// The driver brings what only it has (its screen size, sound, device, games service), plays
 /// the frames, and calls `finish` once at the end, which writes the state dump the options ask
-/// for and saves once more (`abandon` saves on the way out of a run that failed). Every failure is one line
-/// on `err` and an exit status; the driver stops there.
+/// for and saves once more (`abandon` saves on the way out of a run that failed). Every failure
+/// is one line on `err` and an exit status; the driver stops there.
 
 #include <iosfwd>
 #include <memory>
