@@ -25,7 +25,7 @@ for i in "${!levels[@]}"; do
   sed -n 's/^{"run":\([0-9]*\),.*"score":\([0-9]*\),.*/\1 \2/p' "$work/$level.jsonl" |
     awk -v x="$i" '{ srand($1 * 7919 + x); print x + (rand() - 0.5) * 0.5, $2 }' > "$work/$level.dat"
   summary="$(tail -n 1 "$work/$level.jsonl")"
-  field() { sed -n "s/.*\"$1\":\([0-9.]*\).*/\1/p" <<<"$summary"; }
+  field() { sed -n "s/.*\"$1\":\([0-9.]*\).*/\1/p" <<<"$summary" | awk '{ printf "%g", $1 }'; }
   printf '| `%s` | %s | %s | %s – %s | %s %% | %s %% |\n' "$level" "$(field runs)" \
     "$(field medianScore)" "$(field q1Score)" "$(field q3Score)" \
     "$(awk -v a="$(field lastedMinute)" -v n="$(field runs)" 'BEGIN { printf "%.0f", 100 * a / n }')" \

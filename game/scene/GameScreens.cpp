@@ -205,7 +205,7 @@ void buildGameOver(Builder& b, SceneRefs& refs) {
 void buildToast(Builder& b, SceneRefs& refs) {
     SceneObject& layer = b.layer("ToastLayer", 90, true);
     auto& toast = layer.add<Toast>();
-    toast.panel = &b.image(layer, "ToastPanel", RectTransform::at({0.5f, 0.1f}, {0, 0}, {960, 130}),
+    toast.panel = &b.image(layer, "ToastPanel", RectTransform::at({0.5f, 0.05f}, {0, 0}, {960, 120}),
                            nullptr, {0.06f, 0.04f, 0.16f, 0.9f});
     toast.panel->cornerRadius = 65.0f;
     toast.text = &b.text(toast.panel->object(), "ToastText", RectTransform::fill(), "", 50);
