@@ -113,7 +113,7 @@ TEST(SaveFailure, OnAFullDiskAGameOverPrintsTheFailureAndExitsOneThenFreeingSpac
     const std::string steps = "set -u; mount -t tmpfs -o size=256k duohop-test '" + mnt +
                               "' || exit 77; " + game + " --headless --seconds 0.1 --prefs '" +
                               mnt + "/prefs.db' || exit 78; " + "dd if=/dev/zero of='" + mnt +
-                              "/fill' bs=4096 2>/dev/null; " + run + " > '" + dir.file("full.log") +
+                              "/fill' bs=4096 2>'" + dir.file("dd.log") + "'; " + run + " > '" + dir.file("full.log") +
                               "' 2>&1; echo \\$? > '" + dir.file("full.status") + "'; " +
                               "rm -f '" + mnt + "/fill'; " + run + " > '" + dir.file("freed.log") +
                               "' 2>&1; echo \\$? > '" + dir.file("freed.status") + "'; " + game +
