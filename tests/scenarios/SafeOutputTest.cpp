@@ -14,6 +14,7 @@
 #include <string>
 
 #include "ProcessHelpers.h"
+#include "support/WithoutRootFileAccess.h"
 
 namespace fs = std::filesystem;
 
@@ -110,15 +111,15 @@ TEST(SaveFailure, OnAFullDiskAGameOverPrintsTheFailureAndExitsOneThenFreeingSpac
                             dir.file("go.txt") + "' --prefs '" + mnt + "/prefs.db'";
     // Inside the namespace: make the database, fill the disk, play to a game over, free the
     // space, play again; each step's status goes to a file outside the mount.
-    const std::string steps = "set -u; mount -t tmpfs -o size=256k duohop-test '" + mnt +
-                              "' || exit 77; " + game + " --headless --seconds 0.1 --prefs '" +
-                              mnt + "/prefs.db' || exit 78; " + "dd if=/dev/zero of='" + mnt +
-                              "/fill' bs=4096 2>'" + dir.file("dd.log") + "'; " + run + " > '" + dir.file("full.log") +
-                              "' 2>&1; echo \\$? > '" + dir.file("full.status") + "'; " +
-                              "rm -f '" + mnt + "/fill'; " + run + " > '" + dir.file("freed.log") +
-                              "' 2>&1; echo \\$? > '" + dir.file("freed.status") + "'; " + game +
-                              " --headless --seconds 0.1 --prefs '" + mnt + "/prefs.db' --dump '" +
-                              dir.file("after.json") + "'";
+    const std::string steps =
+        "set -u; mount -t tmpfs -o size=256k duohop-test '" + mnt + "' || exit 77; " + game +
+        " --headless --seconds 0.1 --prefs '" + mnt + "/prefs.db' || exit 78; " +
+        "dd if=/dev/zero of='" + mnt + "/fill' bs=4096 2>'" + dir.file("dd.log") + "'; " + run +
+        " > '" + dir.file("full.log") + "' 2>&1; echo \\$? > '" + dir.file("full.status") + "'; " +
+        "rm -f '" + mnt + "/fill'; " + run + " > '" + dir.file("freed.log") +
+        "' 2>&1; echo \\$? > '" + dir.file("freed.status") + "'; " + game +
+        " --headless --seconds 0.1 --prefs '" + mnt + "/prefs.db' --dump '" +
+        dir.file("after.json") + "'";
     const std::string cmd = "unshare --mount --propagation private sh -c \"" + steps + "\"";
     const int raw = std::system(cmd.c_str());
     const int code = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -174,6 +175,26 @@ INSTANTIATE_TEST_SUITE_P(Kinds, UnusablePrefs,
                                                     },
                                                     "not an SQLite database"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A folder the player may not write, as a player meets it (run without root's override).
+TEST(UnusablePrefs, AFolderWithoutWritePermissionStopsHeadlessWithStatusThree) {
+    TempDir dir;
+    const std::string locked = dir.file("locked");
+    fs::create_directory(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    ProcessResult r;
+    const int ran = testsupport::withoutRootFileAccess([&] {
+        r = runDuohop("--headless --seconds 0.5 --prefs '" + locked + "/prefs.db'");
+        std::ofstream(dir.file("result")) << r.status << "\n" << r.out;  // for the parent
+        return 0;
+    });
+    fs::permissions(locked, fs::perms::owner_all);
+    ASSERT_EQ(ran, 0);
+    const std::string result = readFile(dir.file("result"));
+    EXPECT_EQ(result.substr(0, 2), "3\n") << result;
+    EXPECT_NE(result.find("Permission denied"), std::string::npos) << result;
+    EXPECT_FALSE(fs::exists(locked + "/prefs.db"));
+}
 
 TEST(UnusablePrefs, ANamedFileThatIsNotADatabaseIsLeftExactlyAsItWas) {
     TempDir dir;

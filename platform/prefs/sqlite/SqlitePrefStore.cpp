@@ -289,6 +289,11 @@ bool preparePath(const std::string& path, std::string& why, std::string& brief) 
         }
     } else if (errno != ENOENT) {
         return failErrno(errno, "cannot reach the file");
+    } else {
+        // No file yet: SQLite would only say "unable to open database file".
+        const std::string folder = parent.empty() ? std::string(".") : parent.string();
+        if (::access(folder.c_str(), W_OK | X_OK) != 0)
+            return failErrno(errno, "cannot create the file in the folder " + printable(folder));
     }
     return true;
 }
