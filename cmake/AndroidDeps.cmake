@@ -78,6 +78,7 @@ duohop_android_target(SDL2 LIBS SDL2)
 duohop_android_target(SDL2_MIXER LIBS SDL2_mixer)
 duohop_android_target(SDL2_TTF LIBS SDL2_ttf)
 duohop_android_target(GLES LIBS ${DUOHOP_GLES3} ${DUOHOP_EGL})
+duohop_android_target(ZLIB LIBS z)  # the NDK's own zlib
 duohop_android_target(BULLET LIBS BulletDynamics BulletCollision LinearMath
                       INCLUDES ${DUOHOP_BULLET_SOURCE}/src)
 duohop_android_target(SQLITE LIBS duohop_sqlite3)

@@ -1,6 +1,26 @@
 #include "platform/app/sdl/ScreenshotWriter.h"
 
+#include <cstdlib>
+
+#include <zlib.h>
+
 #include "platform/io/AtomicFile.h"
+
+namespace {
+// A screenshot is written once and read rarely: zlib's fastest level takes a fraction of the
+// time of stb's own deflate at its default effort, for a file not much larger.
+unsigned char* compressFast(unsigned char* data, int length, int* outLength, int /*quality*/) {
+    uLongf size = compressBound(static_cast<uLong>(length));
+    auto* out = static_cast<unsigned char*>(std::malloc(size));
+    if (!out) return nullptr;
+    if (compress2(out, &size, data, static_cast<uLong>(length), Z_BEST_SPEED) != Z_OK) {
+        std::free(out);
+        return nullptr;
+    }
+    *outLength = static_cast<int>(size);
+    return out;
+}
+}  // namespace
 
 // Kept static to this file so it cannot clash with another copy of the library; the
 // single-header writer is not warning-clean under -Wextra.
@@ -9,6 +29,7 @@
 #pragma GCC diagnostic ignored "-Wunused-function"
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBIW_ZLIB_COMPRESS compressFast
 #include <stb_image_write.h>
 #pragma GCC diagnostic pop
 

@@ -11,6 +11,7 @@
 #include "platform/app/WindowedDriver.h"
 #include "platform/app/sdl/ScreenshotWriter.h"
 #include "platform/app/sdl/SdlInputMapper.h"
+#include "platform/app/sdl/StartupReport.h"
 #include "platform/audio/mixer/MixerAudioBackend.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/gl/GlRenderer.h"
@@ -301,8 +302,10 @@ int SdlWindowedDriver::loop(State& s) {
                 std::cerr << "duohop: --screenshot: " << why << '\n';
                 return s.startup->abandon(kExitRunFailed);
             }
+            reportStartup("screenshot");
         }
         SDL_GL_SwapWindow(s.window);
+        if (frame == 0) reportStartup("swap");
         const Uint64 t3 = SDL_GetPerformanceCounter();
 
         timing.frame = frame;
