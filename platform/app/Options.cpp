@@ -53,7 +53,7 @@ bool parseRealOrFraction(std::string_view text, double& out) {
 
 struct Given {
     bool seconds = false, frames = false, runs = false, runSeconds = false, script = false;
-    bool fullscreen = false, font = false, screenshot = false;
+    bool fullscreen = false, font = false, screenshot = false, quality = false;
 };
 
 enum class Arg { None, Required };
@@ -195,6 +195,14 @@ const std::vector<OptionDef>& optionDefs() {
              g.screenshot = true;
              return needPath("--screenshot", v, o.screenshotPath);
          }},
+        {"--quality", Arg::Required, "low|high",
+         "window: drawing quality (low: no bloom, a lower resolution; default: chosen by speed)",
+         [](Options& o, Given& g, const std::string& v) {
+             if (v != "low" && v != "high") return bad("--quality", "low or high", v);
+             g.quality = true;
+             o.quality = v;
+             return std::string();
+         }},
     };
     return table;
 }
@@ -226,6 +234,7 @@ std::string checkCombinations(Options& o, const Given& g) {
         const char* windowOnly = g.screenshot   ? "--screenshot"
                                  : g.fullscreen ? "--fullscreen"
                                  : g.font       ? "--font"
+                                 : g.quality    ? "--quality"
                                                 : nullptr;
         if (windowOnly)
             return std::string(windowOnly) + " needs the window; it does not combine with " +

@@ -57,6 +57,9 @@ struct Options {
     bool fullscreen = false;
     std::string fontPath;        ///< empty: the driver's default font
     std::string screenshotPath;  ///< PNG written by the windowed driver
+    /// "low" or "high" forces the drawing quality; empty: the stored choice, lowered
+    /// automatically when the window cannot keep up with the display.
+    std::string quality;
 
     static constexpr double kDefaultSeconds = 10.0;
 

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include "platform/app/QualitySwitch.h"
 #include "platform/app/Script.h"
 #include "platform/app/Startup.h"
 #include "platform/app/WindowedDriver.h"
@@ -21,6 +22,10 @@ namespace engine {
 
 namespace {
 
+/// Low quality: no bloom, the 3D scene at 70 % of the screen's resolution (about half the
+/// pixels); the UI stays sharp.
+constexpr float kLowRenderScale = 0.7f;
+
 double threadCpuSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -35,6 +40,7 @@ struct SdlWindowedDriver::State {
     bool desktopGl = false;
     std::unique_ptr<GlRenderer> renderer;
     std::unique_ptr<Startup> startup;
+    std::unique_ptr<QualitySwitch> quality;
     Engine* engine = nullptr;  // the start-up's, once launched
     std::unique_ptr<ScriptPlayer> script;
     SdlInputMapper input;
@@ -143,7 +149,7 @@ int SdlWindowedDriver::run() {
 
     RendererOptions ro;
     ro.fontFile = options_.fontPath.empty() ? kDefaultFont : options_.fontPath;
-    ro.settings.bloom = extras_.bloom;
+    ro.settings.bloom = extras_.bloom && options_.quality != "low";
     ro.desktopGl = s.desktopGl;
     s.renderer = std::make_unique<GlRenderer>();
     std::string error;
@@ -166,6 +172,12 @@ int SdlWindowedDriver::run() {
     if (extras_.platformParts) extras_.platformParts(parts);
     if (!s.startup->launch(options_.seed, std::move(parts))) return s.startup->status();
     s.engine = &s.startup->engine();
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(s.window);
+    const double hz =
+        display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0.0;
+    s.quality = std::make_unique<QualitySwitch>(options_, s.engine->prefs(), !fixed, hz);
+    applyQuality(s);
 
     if (!options_.scriptPath.empty()) {
         Startup& startup = *s.startup;
@@ -176,6 +188,14 @@ int SdlWindowedDriver::run() {
             });
     }
     return loop(s);
+}
+
+void SdlWindowedDriver::applyQuality(State& s) const {
+    RenderSettings settings = s.renderer->settings();
+    const bool low = s.quality->quality() == Quality::Low;
+    settings.bloom = extras_.bloom && !low;
+    settings.renderScale = low ? kLowRenderScale : 1.0f;
+    s.renderer->setSettings(settings);
 }
 
 bool SdlWindowedDriver::fixedFrames() const {
@@ -257,6 +277,11 @@ int SdlWindowedDriver::loop(State& s) {
             const double measured = static_cast<double>(now - last) / freq;
             wallElapsed += measured;
             dt = frame == 0 ? options_.dt : std::clamp(measured, 0.0, kMaxFrameSeconds);
+            if (frame > 0 && s.quality->frame(measured)) {
+                applyQuality(s);
+                std::cerr << "duohop: the window cannot keep up with the display; drawing at low "
+                             "quality from now on (--quality high to force)\n";
+            }
         }
         last = now;
 

@@ -71,6 +71,7 @@ public:
 private:
     struct State;
     int loop(State& s);
+    void applyQuality(State& s) const;
     bool fixedFrames() const;
     const Options& options_;
     const GameHooks& hooks_;

@@ -114,6 +114,9 @@ TEST(Options, GoodCommandLines) {
              EXPECT_EQ(o.fontPath, "/f.ttf");
              EXPECT_EQ(o.screenshotPath, "shot.png");
          }},
+        {"--quality low", [](const Options& o) { EXPECT_EQ(o.quality, "low"); }},
+        {"--quality=high", [](const Options& o) { EXPECT_EQ(o.quality, "high"); }},
+        {"--width 540", [](const Options& o) { EXPECT_TRUE(o.quality.empty()); }},
         {"-h", [](const Options& o) { EXPECT_TRUE(o.help); }},
         {"--version --seconds 1 --frames 2", [](const Options& o) { EXPECT_TRUE(o.version); }},
         {"--headless --help --seconds 1 --frames 2", [](const Options& o) { EXPECT_TRUE(o.help); }},
@@ -164,6 +167,8 @@ TEST(Options, BadCommandLinesNameTheProblem) {
         {{"--headless", "--screenshot", "a.png"}, "--screenshot needs the window"},
         {{"--autoplay", "--runs", "2", "--fullscreen"}, "--fullscreen needs the window"},
         {{"--headless", "--font", "f.ttf"}, "--font needs the window"},
+        {{"--headless", "--quality", "low"}, "--quality needs the window"},
+        {{"--quality", "medium"}, "--quality expects low or high"},
         {{"--width", "0"}, "--width expects"},
         {{"--height", "20000"}, "--height expects"},
         {{"--prefs", ""}, "--prefs needs a non-empty path"},
@@ -201,9 +206,10 @@ TEST(Options, UsageListsEveryOptionAndTheDefaults) {
     defaults.assetsDir = "/gen/assets";
     const std::string text = engine::usage("duohop", defaults);
     for (const char* name :
-         {"--headless", "--seed", "--dt", "--seconds", "--frames", "--prefs", "--assets",
-          "--script", "--dump", "--autoplay", "--runs", "--run-seconds", "--width", "--height",
-          "--fullscreen", "--font", "--screenshot", "--help", "--version"})
+         {"--headless", "--seed",        "--dt",      "--seconds", "--frames",
+          "--prefs",    "--assets",      "--script",  "--dump",    "--autoplay",
+          "--runs",     "--run-seconds", "--width",   "--height",  "--fullscreen",
+          "--font",     "--screenshot",  "--quality", "--help",    "--version"})
         EXPECT_NE(text.find(name), std::string::npos) << name;
     EXPECT_NE(text.find("/gen/assets"), std::string::npos);
     // The ten-second default belongs to headless and recorded runs, not to live play.
