@@ -4,6 +4,7 @@ namespace engine {
 
 SceneObject& Scene::create(std::string name, SceneObject* parent) {
     objects_.push_back(std::make_unique<SceneObject>(*this, std::move(name)));
+    ++structureVersion_;
     SceneObject& obj = *objects_.back();
     if (parent) obj.setParent(parent, false);
     return obj;

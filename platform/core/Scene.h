@@ -4,6 +4,7 @@
 /// update every frame for objects active in the hierarchy. It is handed the frame clock and the
 /// timers its behaviours schedule on; both must outlive it.
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,9 @@ public:
     SceneObject* find(std::string_view name) const;
     /// First object with this tag, or nullptr.
     SceneObject* findWithTag(std::string_view tag) const;
+    /// Bumped whenever an object is created, a component attached or a parent changed: what
+    /// is derived from the scene's shape (the UI's trees) is rebuilt only when it moves.
+    uint64_t structureVersion() const { return structureVersion_; }
 
     /// The clock whose scaled time the behaviours' timers count.
     const FrameClock& clock() const { return *clock_; }
@@ -55,6 +59,7 @@ private:
     Timers* timers_;
     std::vector<std::unique_ptr<SceneObject>> objects_;
     bool launched_ = false;
+    uint64_t structureVersion_ = 0;
 };
 
 }  // namespace engine

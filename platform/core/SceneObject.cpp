@@ -36,6 +36,7 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    ++scene_->structureVersion_;
     if (keepWorld) {
         setPosition(worldPos);
         setRotation(worldRot);
@@ -108,6 +109,7 @@ void SceneObject::attach(std::unique_ptr<Component> component) {
     component->object_ = this;
     Component* raw = component.get();
     components_.push_back(std::move(component));
+    ++scene_->structureVersion_;
     // A behaviour added to a live, active object wakes at once, as it would at launch.
     if (Behaviour* b = raw->asBehaviour(); b && scene_->launched() && activeInHierarchy())
         Scene::wake(*b);

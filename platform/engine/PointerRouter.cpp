@@ -73,7 +73,7 @@ int PointerRouter::ownerOf(Vec2 p, const UISystem& ui, const PhysicsWorld& physi
 
 void PointerRouter::process(Scene& scene, const Input& input, UISystem& ui,
                             const PhysicsWorld& physics, Camera* mainCamera, Vec2 screenSize) {
-    collectLayers(scene, layers_);
+    layerCollector_.collect(scene, layers_);
     for (const LayerEntry& entry : layers_)
         if (entry.layer3D && entry.layer3D->camera)
             entry.layer3D->camera->setScreenSize(screenSize);

@@ -46,6 +46,7 @@ private:
                 SceneObject** target) const;
 
     std::vector<LayerEntry> layers_;
+    LayerCollector layerCollector_;
     std::vector<Press3D> presses_;
     std::vector<int> claimed_;  ///< fingers held by 3D layers (the UI leaves them alone)
     bool pointerOverLayer_ = false;

@@ -91,7 +91,9 @@ public:
     };
     /// Game seconds now; the engine hands its scaled clock.
     using TimeSource = std::function<double()>;
-    explicit RecordingDevice(TimeSource now = {}) : now_(std::move(now)) {}
+    explicit RecordingDevice(TimeSource now = {}) : now_(std::move(now)) {
+        pulses_.reserve(kMaxLog);  // a frame that buzzes allocates nothing
+    }
 
     void openUrl(const std::string& url) override { opened_.push_back(url); }
     void moveTaskToBack() override { ++backgrounded_; }

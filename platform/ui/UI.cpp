@@ -81,57 +81,85 @@ void Button::click() {
 }
 
 UISystem::UISystem() {
-    canvases_.reserve(16);
+    order_.reserve(16);
     drawList_.reserve(256);
     presses_.reserve(10);
+}
+
+void UISystem::gatherTrees(const Scene& scene) {
+    gatheredScene_ = &scene;
+    gatheredVersion_ = scene.structureVersion();
+    nodes_.clear();
+    elements_.clear();
+    trees_.clear();
+    for (const auto& owned : scene.objects()) {
+        SceneObject& obj = *owned;
+        const Canvas* canvas = obj.get<Canvas>();
+        if (!canvas || hasCanvasAncestor(obj)) continue;
+        const auto begin = static_cast<uint32_t>(nodes_.size());
+        gatherNode(obj);
+        trees_.push_back({&obj, canvas, begin, static_cast<uint32_t>(nodes_.size())});
+    }
+}
+
+void UISystem::gatherNode(SceneObject& obj) {
+    const size_t index = nodes_.size();
+    nodes_.push_back({&obj, 0, static_cast<uint32_t>(elements_.size()), 0});
+    for (const auto& c : obj.components())
+        if (auto* e = dynamic_cast<UIElement*>(c.get())) elements_.push_back(e);
+    nodes_[index].elementCount =
+        static_cast<uint32_t>(elements_.size()) - nodes_[index].firstElement;
+    for (SceneObject* child : obj.children()) gatherNode(*child);
+    nodes_[index].end = static_cast<uint32_t>(nodes_.size());
 }
 
 void UISystem::layout(const Scene& scene, Vec2 screenSize) {
     // The whole reference rect fits the screen: a portrait layout keeps its proportions in a
     // landscape window (as a centred column) instead of overlapping itself.
     scale_ = std::min(screenSize.x / kReferenceWidth, screenSize.y / kReferenceHeight);
+    if (&scene != gatheredScene_ || scene.structureVersion() != gatheredVersion_)
+        gatherTrees(scene);
 
-    canvases_.clear();
-    for (const auto& owned : scene.objects()) {
-        SceneObject& obj = *owned;
-        Canvas* canvas = obj.get<Canvas>();
-        if (!canvas || !obj.activeInHierarchy() || hasCanvasAncestor(obj)) continue;
+    order_.clear();
+    for (const Tree& tree : trees_) {
+        if (!tree.root->activeInHierarchy()) continue;
         // Stable insertion by sort order (std::stable_sort may allocate a buffer).
-        canvases_.push_back(&obj);
-        for (size_t i = canvases_.size() - 1; i > 0; --i) {
-            if (canvases_[i - 1]->get<Canvas>()->sortOrder <= canvas->sortOrder) break;
-            std::swap(canvases_[i - 1], canvases_[i]);
+        order_.push_back(&tree);
+        for (size_t i = order_.size() - 1; i > 0; --i) {
+            if (order_[i - 1]->canvas->sortOrder <= tree.canvas->sortOrder) break;
+            std::swap(order_[i - 1], order_[i]);
         }
     }
 
     drawList_.clear();
     spans_.clear();
     const Rect screen{0.0f, 0.0f, screenSize.x, screenSize.y};
-    for (SceneObject* root : canvases_) {
+    for (const Tree* tree : order_) {
         const size_t begin = drawList_.size();
-        layoutTree(*root, screen, Vec2(1.0f));
-        spans_.push_back({root, begin, drawList_.size()});
+        layoutNode(tree->begin, screen, Vec2(1.0f));
+        spans_.push_back({tree->root, begin, drawList_.size()});
     }
 }
 
-void UISystem::layoutTree(SceneObject& obj, Rect parentRect, Vec2 parentScale) {
-    if (!obj.activeSelf()) return;
+size_t UISystem::layoutNode(size_t i, Rect parentRect, Vec2 parentScale) {
+    const Node& node = nodes_[i];
+    const SceneObject& obj = *node.object;
+    if (!obj.activeSelf()) return node.end;
     const Vec2 own{obj.localScale().x, obj.localScale().y};
     const Vec2 scale = parentScale * own;
     // The first element of an object gives the rect its children are placed in; further
     // elements on the same object (an Image under a Button) are placed the same way.
     Rect childRect = parentRect;
-    bool first = true;
-    for (const auto& c : obj.components()) {
-        auto* e = dynamic_cast<UIElement*>(c.get());
-        if (!e) continue;
+    for (uint32_t k = 0; k < node.elementCount; ++k) {
+        UIElement* e = elements_[node.firstElement + k];
         e->screenRect_ = place(e->rect, parentRect, parentScale * scale_, own);
         e->layoutScale_ = scale.x;
         drawList_.push_back(e);
-        if (first) childRect = e->screenRect_;
-        first = false;
+        if (k == 0) childRect = e->screenRect_;
     }
-    for (SceneObject* child : obj.children()) layoutTree(*child, childRect, scale);
+    size_t child = i + 1;
+    while (child < node.end) child = layoutNode(child, childRect, scale);
+    return node.end;
 }
 
 const SceneObject* UISystem::rootCanvasOf(const UIElement& e) {

@@ -8,7 +8,9 @@
 /// about its pivot, and everything under it. Canvases draw in `sortOrder`, children after
 /// their parents and later siblings in front. Only objects active in the hierarchy are laid
 /// out, drawn or hit. The engine lays out once per frame, after the updates; drawing and the
-/// next frame's hit tests read that layout.
+/// next frame's hit tests read that layout. The trees under the canvases (which objects, which
+/// elements) are gathered once and kept until the scene's structure changes
+/// (Scene::structureVersion); a frame's layout only places the elements of active objects.
 
 #include <functional>
 #include <string>
@@ -175,7 +177,11 @@ public:
     void processPointerEvents(const Input& input, const std::vector<int>& claimedElsewhere = {});
 
 private:
-    void layoutTree(SceneObject& obj, Rect parentRect, Vec2 parentScale);
+    /// Gathers the canvases' trees from `scene` (when its structure changed).
+    void gatherTrees(const Scene& scene);
+    void gatherNode(SceneObject& obj);
+    /// Places node `i` and its subtree; returns the index past the subtree.
+    size_t layoutNode(size_t i, Rect parentRect, Vec2 parentScale);
     /// The object that takes a press on `e`: the nearest of its object and ancestors that
     /// carries a Button or a PointerEventDispatcher (so a raycast icon on a button still
     /// presses the button); nullptr when nobody handles it.
@@ -186,8 +192,27 @@ private:
         SceneObject* handler;
         bool inside;
     };
+    /// One object of a canvas tree, in depth-first order; `end` is the index past its subtree,
+    /// its UI elements are elements_[firstElement, firstElement + elementCount).
+    struct Node {
+        SceneObject* object;
+        uint32_t end;
+        uint32_t firstElement;
+        uint32_t elementCount;
+    };
+    struct Tree {
+        SceneObject* root;
+        const Canvas* canvas;
+        uint32_t begin, end;  ///< its nodes
+    };
+    const Scene* gatheredScene_ = nullptr;
+    uint64_t gatheredVersion_ = 0;
+    std::vector<Node> nodes_;
+    std::vector<UIElement*> elements_;
+    std::vector<Tree> trees_;         ///< every root canvas, in scene order
+    std::vector<const Tree*> order_;  ///< scratch of `layout`: the active ones by sort order
+
     float scale_ = 1.0f;
-    std::vector<SceneObject*> canvases_;  ///< scratch of `layout`, kept to avoid reallocating
     std::vector<UIElement*> drawList_;
     std::vector<CanvasSpan> spans_;
     std::vector<Press> presses_;

@@ -86,6 +86,7 @@ struct GlRenderer::Impl {
     std::vector<SpriteItem> worldSprites, overlays;
     std::vector<const SceneObject*> worldTexts;
     std::vector<LayerEntry> layers;
+    LayerCollector layerCollector;
     const SceneObject* layerRoot = nullptr;  // the 3D layer being drawn; null: the world
 
     // Camera state of the current frame.
@@ -533,8 +534,8 @@ void GlRenderer::Impl::drawOverlays(int width, int height) {
     }
 }
 
-void GlRenderer::Impl::drawUi(const RenderView& frame, const UISystem::CanvasSpan& span,
-                              int width, int height) {
+void GlRenderer::Impl::drawUi(const RenderView& frame, const UISystem::CanvasSpan& span, int width,
+                              int height) {
     const UISystem& ui = frame.ui;
     const glm::mat4 ortho =
         glm::ortho(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height));
@@ -686,7 +687,7 @@ void GlRenderer::render(const RenderView& frame, int width, int height) {
     }
     r.drawOverlays(width, height);
     // The layers back to front, in the order touches are routed front to back.
-    collectLayers(frame.scene, r.layers);
+    r.layerCollector.collect(frame.scene, r.layers);
     const auto& spans = frame.ui.canvasSpans();
     for (const LayerEntry& entry : r.layers) {
         if (!entry.layer3D) {

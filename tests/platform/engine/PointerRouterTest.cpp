@@ -164,7 +164,7 @@ TEST_F(PointerRouterTest, AHiddenLayerIsNeitherPickedNorOrdered) {
     tap(centre());
     EXPECT_TRUE(log_.empty());
     std::vector<LayerEntry> layers;
-    collectLayers(engine_.scene(), layers);
+    LayerCollector().collect(engine_.scene(), layers);
     EXPECT_TRUE(layers.empty());
 }
 

@@ -1,6 +1,7 @@
 // Screen-space UI: rect layout, draw order, hit testing and pointer events driven by touches.
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,61 @@ TEST_F(UITest, DrawListIsBackToFrontBySortOrderThenTree) {
     top.get<Canvas>()->sortOrder = -1;
     layout();
     EXPECT_EQ(engine_.ui().drawList().front(), &topA);
+}
+
+TEST_F(UITest, LaidOutTreesFollowEveryChangeToTheScene) {
+    // The trees under the canvases are kept between layouts: each change below must still
+    // show in the next layout, whether it changes the scene's structure or not.
+    SceneObject& base = layer("base", 0);
+    SceneObject& later = engine_.scene().create("later");
+    const RectTransform full = RectTransform::fill();
+    auto& panel = element("panel", base, RectTransform::at({0.5f, 0.5f}, {0, 0}, {200, 100}));
+    auto& label = element("label", panel.object(), full);
+    layout();
+    ASSERT_EQ(engine_.ui().drawList(), (std::vector<UIElement*>{&panel, &label}));
+
+    struct Step {
+        std::string what;
+        std::function<void()> change;
+        std::function<void()> check;
+    };
+    Image* extra = nullptr;
+    Image* late = nullptr;
+    const std::vector<Step> steps = {
+        {"an object created under a canvas", [&] { extra = &element("extra", base, full); },
+         [&] { EXPECT_EQ(engine_.ui().drawList().back(), extra); }},
+        {"a moved rect",
+         [&] {
+             panel.rect.anchoredPosition = {100, 0};
+         },
+         [&] { EXPECT_NEAR(label.screenRect().x, 540 - 100 + 100, 1e-3f); }},
+        {"a hidden object", [&] { panel.object().setActive(false); },
+         [&] { EXPECT_EQ(engine_.ui().drawList(), (std::vector<UIElement*>{extra})); }},
+        {"an object shown again", [&] { panel.object().setActive(true); },
+         [&] { EXPECT_EQ(engine_.ui().drawList().size(), 3u); }},
+        {"a child moved to another parent", [&] { label.object().setParent(&extra->object()); },
+         [&] {
+             EXPECT_EQ(engine_.ui().drawList(), (std::vector<UIElement*>{&panel, extra, &label}));
+             expectRect(label.screenRect(), extra->screenRect());
+         }},
+        {"a component added to an object of a tree", [&] { late = &base.add<Image>(); },
+         [&] { EXPECT_EQ(engine_.ui().drawList().front(), late); }},
+        {"a canvas added to another object",
+         [&] {
+             later.add<Canvas>().sortOrder = 3;
+             element("laterChild", later, full);
+         },
+         [&] { EXPECT_EQ(engine_.ui().drawList().back()->object().name(), "laterChild"); }},
+        {"a canvas moved under another one: no longer a root of its own",
+         [&] { later.setParent(&base); },
+         [&] { EXPECT_EQ(engine_.ui().canvasSpans().size(), 1u); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        layout();
+        step.check();
+    }
 }
 
 // --- hit testing ---
