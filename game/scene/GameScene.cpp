@@ -12,6 +12,8 @@
 #include "game/scene/GameScreens.h"
 #include "game/services/AchievementsAndLeaderBoadController.h"
 #include "game/services/BackgroundMusic.h"
+#include "game/services/CommonHelper.h"
+#include "game/services/ServiceScreens.h"
 #include "game/services/SoundEffectsHelper.h"
 #include "game/track/MapBonus.h"
 #include "game/track/MapBonusFactory.h"
@@ -176,9 +178,12 @@ bool buildGameScene(engine::Engine& e, std::string& error, SceneRefs* out) {
     overlaySprite.sprite = assets.sprite("UI/overlay");
     overlaySprite.screenOverlay = true;
     controller.add<FadeInOutAnim>().sprite = &overlaySprite;
-    e.scene().create("GamesServices").add<AchievementsAndLeaderBoadController>();
+    controller.add<CommonHelper>();
+    SceneObject& games = e.scene().create("GamesServices");
+    games.add<AchievementsAndLeaderBoadController>();
 
     scene::buildScreens(e, refs);
+    games.add<ServiceScreens>().leaderboardObj = refs.leaderboard;
 
     auto& gc = controller.add<GameController>();
     gc.homeObj = refs.home;

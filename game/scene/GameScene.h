@@ -24,6 +24,8 @@ struct SceneRefs {
     engine::SceneObject* pause = nullptr;
     engine::SceneObject* gameOver = nullptr;
     engine::SceneObject* toast = nullptr;  ///< the layer with the Toast behaviour
+    engine::SceneObject* leaderboard = nullptr;
+    engine::SceneObject* nativeDemo = nullptr;  ///< the device demonstration (never shown)
 };
 
 /// Builds the scene into `engine` (not launched yet) and resets the process-wide game state to

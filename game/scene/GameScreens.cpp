@@ -4,11 +4,13 @@
 
 #include "game/flow/GamePlayScript.h"
 #include "game/persistence/Constants.h"
+#include "game/services/NativeCallDemo.h"
 #include "game/ui/GameOverScript.h"
 #include "game/ui/GamePauseScript.h"
 #include "game/ui/HomeScript.h"
 #include "game/ui/How2PlayScript.h"
 #include "game/ui/Toast.h"
+#include "game/ui/LeaderboardLayer.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/UI.h"
 
@@ -129,6 +131,11 @@ void buildHome(Builder& b, SceneRefs& refs) {
     Button& play =
         b.button(home, "PlayButton", {0.5f, 0.45f}, {0, 0}, 400, "UI/icon_play", BUTTON_HOT);
     play.addListener([&script] { script.PlayBtnOnclick(); });
+    // The row under Play: the leaderboard and the rating.
+    Button& rank = b.button(home, "RankButton", {0.5f, 0.3f}, {-115, 0}, 170, "UI/icon_rank");
+    rank.addListener([&script] { script.RankBtnOnclick(); });
+    Button& rate = b.button(home, "RateButton", {0.5f, 0.3f}, {115, 0}, 170, "UI/icon_rate");
+    rate.addListener([&script] { script.RateBtnOnclick(); });
 
     Button& effects = b.button(home, "SoundEffectButton", {0.5f, 0.2f}, {-130, 0}, 180, nullptr);
     b.image(effects.object(), "On", Builder::centred(100), "UI/icon_sound_on");
@@ -198,6 +205,14 @@ void buildGameOver(Builder& b, SceneRefs& refs) {
     Button& retry =
         b.button(layer, "RetryButton", {0.5f, 0.24f}, {150, 0}, 260, "UI/icon_retry", BUTTON_HOT);
     retry.addListener([&script] { script.RetryGameBtnOnclick(); });
+    // The row under Home and Retry: the leaderboard and the rating.
+    Button& rank =
+        b.button(layer, "GameOverRankButton", {0.5f, 0.1f}, {-115, 0}, 160, "UI/icon_rank");
+    rank.addListener([&script] { script.RankBtnOnclick(); });
+    Button& rate =
+        b.button(layer, "GameOverRateButton", {0.5f, 0.1f}, {115, 0}, 160, "UI/icon_rate");
+    rate.addListener([&script] { script.RateBtnOnclick(); });
+    script.rateBtn = &rate;
     refs.gameOver = &layer;
 }
 
@@ -212,6 +227,89 @@ void buildToast(Builder& b, SceneRefs& refs) {
     refs.toast = &layer;
 }
 
+void buildLeaderboard(Builder& b, SceneRefs& refs) {
+    SceneObject& layer = b.layer("LeaderboardLayer", 40, true);
+    auto& script = layer.add<LeaderboardLayer>();
+    // A full-screen veil that takes every touch, so nothing behind reacts.
+    b.image(layer, "LeaderboardVeil", RectTransform::fill(), nullptr, {0.02f, 0.01f, 0.06f, 0.9f})
+        .raycastTarget = true;
+    b.image(layer, "LeaderboardPanel", RectTransform::at({0.5f, 0.5f}, {0, 0}, {960, 1560}),
+            "UI/panel", {0.1f, 0.07f, 0.24f, 1.0f})
+        .cornerRadius = 60;
+    b.image(layer, "LeaderboardTrophy", RectTransform::at({0.5f, 0.845f}, {0, 0}, {130, 130}),
+            "UI/icon_rank", GOLD);
+    b.text(layer, "LeaderboardTitle", Builder::line(0.775f, 110), "LEADERBOARD", 92, CYAN);
+
+    // Columns, in reference units from the panel's centre line.
+    struct Column {
+        const char* name;
+        float x, width;
+        engine::TextAlign align;
+    };
+    const Column cols[] = {{"Rank", -380, 80, engine::TextAlign::Center},
+                           {"Player", -165, 310, engine::TextAlign::Left},
+                           {"Score", 95, 170, engine::TextAlign::Right},
+                           {"Date", 315, 240, engine::TextAlign::Right}};
+    const char* heads[] = {"#", "PLAYER", "SCORE", "DATE"};
+    SceneObject& header =
+        b.image(layer, "LeaderboardHeader", Builder::line(0.715f, 70, 880), nullptr, {0, 0, 0, 0})
+            .object();
+    for (int c = 0; c < 4; ++c) {
+        Text& t = b.text(header, std::string("LeaderboardHead") + cols[c].name,
+                         RectTransform::at({0.5f, 0.5f}, {cols[c].x, 0}, {cols[c].width, 70}),
+                         heads[c], 36, SOFT);
+        t.align = cols[c].align;
+    }
+    constexpr float kTop = 0.665f, kStep = 0.052f;
+    for (int i = 0; i < LeaderboardLayer::MAX_ROWS; ++i) {
+        const std::string n = std::to_string(i + 1);
+        LeaderboardLayer::Row row;
+        row.obj = &b.image(layer, "LeaderboardRow" + n,
+                           Builder::line(kTop - kStep * static_cast<float>(i), 88, 880), nullptr,
+                           {0, 0, 0, 0})
+                       .object();
+        row.mark = &b.image(*row.obj, "LeaderboardRowMark" + n, RectTransform::fill(), "UI/button",
+                            {0.85f, 0.2f, 0.7f, 0.35f});
+        row.mark->cornerRadius = 44;
+        Text* texts[4];
+        for (int c = 0; c < 4; ++c) {
+            texts[c] =
+                &b.text(*row.obj, "Leaderboard" + std::string(cols[c].name) + n,
+                        RectTransform::at({0.5f, 0.5f}, {cols[c].x, 0}, {cols[c].width, 80}), "",
+                        c == 2   ? 50
+                        : c == 3 ? 34
+                                 : 40,
+                        c == 0 ? GOLD : WHITE);
+            texts[c]->align = cols[c].align;
+        }
+        row.rank = texts[0];
+        row.player = texts[1];
+        row.score = texts[2];
+        row.date = texts[3];
+        script.rows.push_back(row);
+    }
+    script.statusTxt =
+        &b.text(layer, "LeaderboardStatus", Builder::line(0.45f, 260, 820), "", 44, SOFT);
+    Button& close =
+        b.button(layer, "LeaderboardCloseButton", {0.5f, 0.12f}, {0, 0}, 180, "UI/icon_close");
+    close.addListener([&script] { script.CloseBtnOnclick(); });
+    refs.leaderboard = &layer;
+}
+
+/// The device demonstration: a toast button, a plug-in button and the label the plug-in one
+/// writes. No flow opens it; scripts and tests reach it by activating its layer.
+void buildNativeDemo(Builder& b, SceneRefs& refs) {
+    SceneObject& layer = b.layer("NativeCallDemoLayer", 35, false);
+    auto& demo = layer.add<NativeCallDemo>();
+    demo.testTxt = &b.text(layer, "NativeCallDemoText", Builder::line(0.62f, 90), "", 52, SOFT);
+    Button& toast = b.button(layer, "ToastButton", {0.5f, 0.45f}, {-150, 0}, 200, "UI/icon_play");
+    toast.addListener([&demo] { demo.ToastBtnClick(); });
+    Button& plugin =
+        b.button(layer, "ToastByPluginButton", {0.5f, 0.45f}, {150, 0}, 200, "UI/icon_share");
+    plugin.addListener([&demo] { demo.ToastByPluginBtnClick(); });
+    refs.nativeDemo = &layer;
+}
+
 }  // namespace
 
 void buildScreens(engine::Engine& e, SceneRefs& refs) {
@@ -222,6 +320,8 @@ void buildScreens(engine::Engine& e, SceneRefs& refs) {
     buildPause(b, refs);
     buildGameOver(b, refs);
     buildToast(b, refs);
+    buildLeaderboard(b, refs);
+    buildNativeDemo(b, refs);
     for (SceneObject* layer : {refs.home, refs.how2Play, refs.pause, refs.gameOver}) {
         if (auto* h = layer->get<HomeScript>()) h->gameControllerObj = refs.controller;
         if (auto* h = layer->get<How2PlayScript>()) h->gameControllerObj = refs.controller;

@@ -3,6 +3,7 @@
 #include "game/balls/Ball3D.h"
 #include "game/flow/GameController.h"
 #include "game/model/ApplicationModel.h"
+#include "game/services/CommonHelper.h"
 #include "game/track/MapBonus.h"
 #include "game/track/MapBonusFactory.h"
 #include "game/track/MapCube.h"
@@ -88,13 +89,11 @@ void dumpGameState(const SceneRefs& refs, engine::Engine& engine, engine::Json& 
     out["fadeAlpha"] = refs.controller->get<FadeInOutAnim>()->alpha();
     out["timers"] = engine.timers().liveCount();
 
-    engine::Json& board = out["leaderboard"] = engine::Json::array();
-    if (auto* local = dynamic_cast<engine::LocalGamesServices*>(&engine.games()))
-        for (const auto& r : local->reports()) {
-            engine::Json& entry = board.emplace_back();
-            entry["leaderboard"] = r.leaderboardId;
-            entry["score"] = r.score;
-        }
+    const CommonHelper& helper = *refs.controller->get<CommonHelper>();
+    engine::Json& back = out["backKey"] = engine::jsonObject(3);
+    back["presses"] = helper.backPresses();
+    back["sentToBack"] = helper.sentToBack();
+    back["recordedPress"] = helper.recordedPress();
 }
 
 }  // namespace game

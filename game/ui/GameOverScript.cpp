@@ -6,6 +6,8 @@
 #include "game/model/ApplicationModel.h"
 #include "game/persistence/Constants.h"
 #include "game/persistence/SharedPreferences.h"
+#include "game/services/AchievementsAndLeaderBoadController.h"
+#include "game/services/CommonHelper.h"
 #include "game/services/SoundEffectsHelper.h"
 #include "game/ui/Toast.h"
 #include "platform/core/SceneObject.h"
@@ -60,6 +62,14 @@ void GameOverScript::ShareBtnOnclick() {
         toast->Show("Score copied to the clipboard");
     else if (result == engine::ShareResult::Failed)
         toast->Show("The score could not be shared");
+}
+
+void GameOverScript::RankBtnOnclick() {
+    AchievementsAndLeaderBoadController::ShowLeaderboardsUI();
+}
+
+void GameOverScript::RateBtnOnclick() {
+    gameControllerObj->get<CommonHelper>()->Rate();
 }
 
 }  // namespace game

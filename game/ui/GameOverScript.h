@@ -1,7 +1,8 @@
 #pragma once
 /// The game-over screen: the run's score, the best score and a badge (with a fanfare) for a
 /// new best. Retry starts the next run; Home goes back to the home screen; Share hands a line
-/// with the score on (the clipboard on a desktop, with a toast saying so).
+/// with the score on (the clipboard on a desktop, with a toast saying so); the leaderboard and
+/// rate buttons do what the home screen's do.
 
 #include <string>
 
@@ -39,6 +40,8 @@ public:
 
     /// "I scored 123 in Duo Hop".
     static std::string ShareText(int score);
+    void RankBtnOnclick();
+    void RateBtnOnclick();
 
 private:
     void HideLayer();

@@ -2,6 +2,8 @@
 
 #include "game/flow/GameController.h"
 #include "game/persistence/SharedPreferences.h"
+#include "game/services/AchievementsAndLeaderBoadController.h"
+#include "game/services/CommonHelper.h"
 #include "game/services/SoundEffectsHelper.h"
 #include "game/ui/How2PlayScript.h"
 #include "platform/core/SceneObject.h"
@@ -40,6 +42,14 @@ void HomeScript::PlayBtnOnclick() {
         return;
     }
     gameControllerObj->get<GameController>()->How2Play();
+}
+
+void HomeScript::RankBtnOnclick() {
+    AchievementsAndLeaderBoadController::ShowLeaderboardsUI();
+}
+
+void HomeScript::RateBtnOnclick() {
+    gameControllerObj->get<CommonHelper>()->Rate();
 }
 
 void HomeScript::SoundEffectBtnOnclick() {

@@ -1,7 +1,8 @@
 #pragma once
 /// The home screen: shown by the controller's Home, hidden when a run starts. Play opens the
 /// how-to-play screen while the player has left it fewer than six times, else starts a run.
-/// The two sound buttons toggle the stored switches, which take effect at once.
+/// The two sound buttons toggle the stored switches, which take effect at once. The leaderboard
+/// button opens the games service's leaderboard screen; the rate button the store page.
 
 #include "platform/core/Component.h"
 
@@ -23,6 +24,8 @@ public:
     void Home();
     void RetryGame();
     void PlayBtnOnclick();
+    void RankBtnOnclick();
+    void RateBtnOnclick();
     void SoundEffectBtnOnclick();
     void SoundBackgroundBtnOnclick();
     /// Shows each sound button's state (its "On"/"Off" child objects).

@@ -8,6 +8,15 @@
 
 namespace game {
 
+Toast::~Toast() {
+    if (engine::Engine::hasCurrent()) engine::Engine::current().device().setToastPresenter({});
+}
+
+void Toast::awake() {
+    engine::Engine::current().device().setToastPresenter(
+        [this](const std::string& message) { Show(message); });
+}
+
 void Toast::start() {
     if (panel) panelAlpha_ = panel->color.a;
     if (text) textAlpha_ = text->color.a;

@@ -1,7 +1,8 @@
 #pragma once
 /// A short message that floats over every screen for a moment and fades away, taking no taps:
 /// "Score copied to the clipboard" and the like. It counts unscaled time, so it also fades on
-/// a paused screen. A new message replaces the one showing.
+/// a paused screen. A new message replaces the one showing. It is also where the desktop device
+/// shows the toasts asked of it (Android shows its own).
 
 #include <string>
 
@@ -23,6 +24,8 @@ public:
     static constexpr double SHOW_SECONDS = 2.2;
     static constexpr double FADE_SECONDS = 0.3;
 
+    ~Toast() override;
+    void awake() override;
     void start() override;
     void update() override;
 

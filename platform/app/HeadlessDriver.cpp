@@ -37,6 +37,7 @@ std::unique_ptr<Startup> HeadlessDriver::start(uint32_t seed, int& status, const
     auto startup = std::make_unique<Startup>(options_, hooks_, err_);
     DriverParts parts;
     parts.screenSize = options_.screenSize(kDefaultScreen);
+    parts.virtualWallClock = true;
     if (!startup->openPreferences(PrefsDefault::Memory, script) ||
         !startup->launch(seed, std::move(parts))) {
         status = startup->status();

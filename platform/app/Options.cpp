@@ -145,6 +145,11 @@ const std::vector<OptionDef>& optionDefs() {
          [](Options& o, Given&, const std::string& v) {
              return needPath("--dump", v, o.dumpPath);
          }},
+        {"--signed-out", Arg::None, "", "decline the games service's sign-in at start-up",
+         [](Options& o, Given&, const std::string&) {
+             o.signedOut = true;
+             return std::string();
+         }},
         {"--autoplay", Arg::None, "",
          "let the built-in player play (=perfect, novice, human, skilled)",
          [](Options& o, Given&, const std::string&) {
@@ -369,6 +374,7 @@ PrefsResult openPreferences(const Options& options, PrefsDefault whenUnset, std:
         }
         auto opened = SqlitePrefStore::open(path, quiet);
         if (!opened.warning.empty()) warn << opened.warning << '\n';
+        if (opened.store->persistent()) result.path = path;
         result.store = std::move(opened.store);
         return result;
     }
@@ -383,8 +389,18 @@ PrefsResult openPreferences(const Options& options, PrefsDefault whenUnset, std:
         return result;
     }
     if (!opened.warning.empty()) warn << opened.warning << '\n';
+    if (opened.store->persistent()) result.path = options.prefsPath;
     result.store = std::move(opened.store);
     return result;
+}
+
+std::string scoresPathFor(const std::string& prefsPath) {
+    const size_t slash = prefsPath.find_last_of('/');
+    const size_t dot = prefsPath.find_last_of('.');
+    const bool hasExtension =
+        dot != std::string::npos && dot > 0 && (slash == std::string::npos || dot > slash + 1);
+    if (!hasExtension) return prefsPath + ".scores.db";
+    return prefsPath.substr(0, dot) + ".scores" + prefsPath.substr(dot);
 }
 
 }  // namespace engine

@@ -46,6 +46,8 @@ struct Options {
     std::string scriptPath;
     /// State dump written at the end of the run.
     std::string dumpPath;
+    /// The player declines the games service's sign-in at start-up.
+    bool signedOut = false;
 
     // --- built-in player (headless) ---
     bool autoplay = false;
@@ -80,6 +82,10 @@ struct OptionsResult {
 /// `--autoplay=MODE`.
 OptionsResult parseOptions(const std::vector<std::string>& args, const Options& defaults = {});
 
+/// The games client's score file beside the preference file `prefsPath`: `prefs.db` →
+/// `prefs.scores.db` (the extension kept, or `.db` added).
+std::string scoresPathFor(const std::string& prefsPath);
+
 /// The --help text (several lines, ends with a newline), showing the defaults.
 std::string usage(const std::string& program, const Options& defaults);
 
@@ -97,6 +103,7 @@ enum class UnusablePrefs {
 
 struct PrefsResult {
     std::unique_ptr<PrefStore> store;  ///< null exactly when `error` is set
+    std::string path;   ///< the database file in use; empty when preferences live in memory
     std::string error;  ///< one line, no program name: an explicit --prefs could not be used
 };
 

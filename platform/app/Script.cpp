@@ -175,6 +175,11 @@ ScriptEvent parseLine(const std::vector<std::string>& w, double previousTime, st
         if (k == std::end(kKeys))
             throw Bad{"unknown key " + word(w[2]) + " (expected back, left, right or pause)"};
         e.key = k->second;
+    } else if (verb == "clock") {
+        expectArgs(w, 1, "SECONDS");
+        e.verb = ScriptVerb::Clock;
+        if (!parseNumber(w[2], e.seconds) || std::abs(e.seconds) > kMaxClockShift)
+            throw Bad{"clock shift '" + w[2] + "' is not a number of seconds from -1e10 to 1e10"};
     } else if (verb == "dump") {
         expectArgs(w, 1, "FILE");
         if (w[2].empty()) throw Bad{"dump path is empty"};
@@ -182,7 +187,7 @@ ScriptEvent parseLine(const std::vector<std::string>& w, double previousTime, st
         e.text = w[2];
     } else {
         throw Bad{"unknown verb " + word(verb) +
-                  " (expected press, tap, touch-down, touch-move, touch-up, key or dump)"};
+                  " (expected press, tap, touch-down, touch-move, touch-up, key, clock or dump)"};
     }
     return e;
 }
@@ -330,6 +335,9 @@ void ScriptPlayer::play(Engine& engine, const ScriptEvent& e) {
             break;
         case ScriptVerb::Key:
             input.keyDown(e.key);
+            break;
+        case ScriptVerb::Clock:
+            engine.wallClock().shift(e.seconds);
             break;
         case ScriptVerb::Dump:
             break;  // written after the frame

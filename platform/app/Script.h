@@ -14,6 +14,7 @@
 ///   touch-move ID X Y       from the bottom-left
 ///   touch-up ID
 ///   key back|left|right|pause
+///   clock SECONDS           move the device's wall clock (negative: set it back)
 ///   dump FILE               write a state dump after the frame at that time
 
 #include <cstdint>
@@ -28,7 +29,7 @@
 
 namespace engine {
 
-enum class ScriptVerb { Press, Tap, TouchDown, TouchMove, TouchUp, Key, Dump };
+enum class ScriptVerb { Press, Tap, TouchDown, TouchMove, TouchUp, Key, Clock, Dump };
 
 struct ScriptEvent {
     int line = 0;       ///< 1-based line in the script
@@ -39,6 +40,7 @@ struct ScriptEvent {
     Vec2 point{0.0f};        ///< TouchDown, TouchMove: fractions of the screen
     bool rightHalf = false;  ///< Tap
     Key key = Key::Back;     ///< Key
+    double seconds = 0.0;    ///< Clock: how far to move the wall clock
 };
 
 struct Script {
@@ -54,6 +56,9 @@ struct ScriptParseResult {
     /// `source:LINE: reason` (or `source: reason` for line 0).
     std::string message() const;
 };
+
+/// Largest wall-clock move of one `clock` event, in seconds (about 317 years).
+constexpr double kMaxClockShift = 1e10;
 
 /// Largest finger id a script may use; the player's own taps use ids above it.
 constexpr int kMaxScriptFingerId = 999;

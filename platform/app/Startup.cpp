@@ -9,6 +9,8 @@
 #include "platform/app/StateDump.h"
 #include "platform/engine/Engine.h"
 #include "platform/io/PrintableText.h"
+#include "platform/services/local/LocalGamesServices.h"
+#include "platform/services/sqlite/SqliteScoreStore.h"
 
 namespace engine {
 
@@ -36,6 +38,7 @@ bool Startup::openPreferences(PrefsDefault whenUnset, const Script* script,
     PrefsResult prefs = engine::openPreferences(options_, whenUnset, err_, onUnusable);
     if (!prefs.store) return fail(kExitSetup, prefs.error);
     prefs_ = std::move(prefs.store);
+    prefsPath_ = prefs.path;
     return true;
 }
 
@@ -47,8 +50,18 @@ bool Startup::launch(uint32_t seed, DriverParts parts) {
     config.prefs = std::move(prefs_);
     config.audio = std::move(parts.audio);
     config.device = std::move(parts.device);
-    config.games = std::move(parts.games);
     config.mainThread = std::move(parts.mainThread);
+    config.virtualWallClock = parts.virtualWallClock;
+    if (parts.games) {
+        config.games = std::move(parts.games);
+    } else {
+        LocalGamesServices::Options games;
+        games.declineSignIn = options_.signedOut;
+        // Scores are kept where progress is: in a file beside the preference file, else in
+        // memory.
+        if (!prefsPath_.empty()) games.scores = SqliteScoreStore::open(scoresPathFor(prefsPath_));
+        config.games = std::make_unique<LocalGamesServices>(std::move(games));
+    }
     engine_ = std::make_unique<Engine>(std::move(config));
 
     std::string why;

@@ -35,6 +35,8 @@ struct DriverParts {
     std::unique_ptr<GamesServices> games;  ///< null: the local games service
     /// The queue `games` and `device` post their answers to; null: the engine's own.
     std::shared_ptr<MainThreadQueue> mainThread;
+    /// The wall clock follows the frame clock (fixed-frame runs repeat), not the system's.
+    bool virtualWallClock = false;
 };
 
 class Startup {
@@ -51,7 +53,8 @@ public:
     /// before it opens one, and a bad output fails before the preference file is touched.
     bool openPreferences(PrefsDefault whenUnset, const Script* script = nullptr,
                          UnusablePrefs onUnusable = UnusablePrefs::Refuse);
-    /// Makes the engine with `seed` and the driver's parts, builds the scene and launches it.
+    /// Makes the engine with `seed` and the driver's parts (and the desktop games client, whose
+    /// score file sits beside the preference file), builds the scene and launches it.
     bool launch(uint32_t seed, DriverParts parts);
 
     /// The launched engine; valid after `launch` succeeded, for the start-up's life.
@@ -78,6 +81,7 @@ private:
     const GameHooks& hooks_;
     std::ostream& err_;
     std::unique_ptr<PrefStore> prefs_;
+    std::string prefsPath_;  ///< the preference file in use; empty: in memory
     std::unique_ptr<Engine> engine_;
     bool finished_ = false;
     int finishStatus_ = kExitOk;

@@ -6,6 +6,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/io/AtomicFile.h"
 #include "platform/render/Camera.h"
+#include "platform/services/local/LocalGamesServices.h"
 #include "platform/ui/UI.h"
 
 namespace engine {
@@ -97,10 +98,15 @@ void writeEngineState(Engine& engine, Json& out) {
     const std::string why = store.saveFailure();
     out["prefsSaveFailure"] = why.empty() ? Json() : Json(why);
 
-    if (const auto* device = dynamic_cast<const RecordingDevice*>(&engine.device())) {
+    if (const auto* device = dynamic_cast<const DesktopDevice*>(&engine.device())) {
         Json& d = out["device"];
         d["openedUrls"] = device->opened();
         d["movedToBack"] = device->backgrounded();
+        d["toasts"] = device->toasts();
+        d["pluginLaunches"] = device->pluginLaunches();
+    }
+    if (const auto* device = dynamic_cast<const RecordingDevice*>(&engine.device())) {
+        Json& d = out["device"];
         Json& haptics = d["haptics"] = jsonArray(device->pulses().size());
         for (const RecordingDevice::Pulse& p : device->pulses()) {
             Json& pulse = haptics.emplace_back(jsonObject(3));
@@ -115,6 +121,35 @@ void writeEngineState(Engine& engine, Json& out) {
             share["text"] = s.text;
         }
     }
+    out["wallClock"] = engine.wallClock().now();
+
+    if (const auto* games = dynamic_cast<const LocalGamesServices*>(&engine.games()))
+        writeGamesState(*games, out["gamesService"]);
+}
+
+void writeGamesState(const LocalGamesServices& games, Json& out) {
+    out["signedIn"] = games.isAuthenticated();
+    out["player"] = games.playerName();
+    out["scoresSaved"] = games.scores().persistent();
+    Json& requests = out["requests"] = jsonArray(games.log().size());
+    for (const auto& r : games.log()) {
+        Json& entry = requests.emplace_back(jsonObject(4));
+        entry["kind"] = r.kind;
+        if (!r.id.empty()) entry["id"] = r.id;
+        if (r.kind != "signIn" && r.kind.rfind("show", 0) != 0) entry["value"] = r.value;
+        entry["signedIn"] = r.signedIn;
+    }
+    Json& reports = out["reports"] = jsonArray(games.scores().rows().size());
+    for (const ScoreRow& row : games.scores().rows()) {
+        Json& entry = reports.emplace_back(jsonObject(5));
+        entry["leaderboard"] = row.leaderboard;
+        entry["player"] = row.player;
+        entry["score"] = row.score;
+        entry["reportedAt"] = row.reportedAt;
+        entry["waiting"] = row.waiting;
+    }
+    Json& achievements = out["achievements"] = Json::object();
+    for (const auto& [id, progress] : games.achievements()) achievements[id] = progress;
 }
 
 std::string stateDump(Engine& engine, const GameDumpFn& dumpGame) {

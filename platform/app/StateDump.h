@@ -12,11 +12,15 @@
 namespace engine {
 
 class Engine;
+class LocalGamesServices;
 
 /// `time`, `unscaledTime`, `frame`, `timeScale` as members of `out`.
 void writeClockState(Engine& engine, Json& out);
-/// `camera`, `layers`, `texts`, `sounds`, `prefs`, `device` as members of `out`.
+/// `camera`, `layers`, `texts`, `sounds`, `prefs`, `device`, `wallClock` and (desktop client)
+/// `gamesService` as members of `out`.
 void writeEngineState(Engine& engine, Json& out);
+/// The desktop games client: sign-in state, every request, every report, achievements.
+void writeGamesState(const LocalGamesServices& games, Json& out);
 
 /// The whole dump as pretty JSON text, ending with a newline.
 std::string stateDump(Engine& engine, const GameDumpFn& dumpGame);

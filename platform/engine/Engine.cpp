@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/render/Camera.h"
+#include "platform/services/local/LocalGamesServices.h"
 
 namespace engine {
 
@@ -18,13 +19,22 @@ Engine::Engine(EngineConfig config)
       prefs_(config.prefs ? std::move(config.prefs) : std::make_unique<MemoryPrefStore>()),
       mainThread_(config.mainThread ? std::move(config.mainThread)
                                     : std::make_shared<MainThreadQueue>()),
-      games_(config.games ? std::move(config.games) : std::make_unique<LocalGamesServices>()),
+      games_(config.games ? std::move(config.games)
+                          : std::make_unique<LocalGamesServices>(LocalGamesServices::Options{})),
       device_(config.device ? std::move(config.device)
                             : std::make_unique<RecordingDevice>([this] { return clock_.time(); })),
+      wallClock_(config.virtualWallClock ? WallClock([this] {
+          return kVirtualWallClockStart +
+                 static_cast<int64_t>(clock_.unscaledTime() *
+                                      static_cast<double>(WallClock::kTicksPerSecond));
+      })
+                                         : WallClock()),
       screenSize_(config.screenSize),
       scene_(std::make_unique<Scene>(clock_, timers_)) {
     if (g_current) throw std::logic_error("an Engine is already current");
     g_current = this;
+    games_->setMainThread(mainThread_);
+    if (auto* local = dynamic_cast<LocalGamesServices*>(games_.get())) local->setClock(&wallClock_);
 }
 
 Engine::~Engine() {

@@ -31,6 +31,7 @@
 #include "platform/time/FrameClock.h"
 #include "platform/time/Random.h"
 #include "platform/time/Timers.h"
+#include "platform/time/WallClock.h"
 #include "platform/ui/UI.h"
 
 namespace engine {
@@ -47,7 +48,13 @@ struct EngineConfig {
     std::unique_ptr<Device> device;        ///< null: RecordingDevice
     /// Where services post their answers from other threads; null: a queue of the engine's own.
     std::shared_ptr<MainThreadQueue> mainThread;
+    /// The wall clock follows the frame clock's unscaled time from kVirtualWallClockStart
+    /// (repeatable runs) instead of the system's local time.
+    bool virtualWallClock = false;
 };
+
+/// Where a virtual wall clock starts: 2026-01-01 12:00:00 local time.
+inline const int64_t kVirtualWallClockStart = WallClock::ticksOf(2026, 1, 1, 12);
 
 class Engine {
 public:
@@ -71,6 +78,7 @@ public:
     PrefStore& prefs() { return *prefs_; }
     GamesServices& games() { return *games_; }
     Device& device() { return *device_; }
+    WallClock& wallClock() { return wallClock_; }
     /// Drained at the start of every frame, on the thread that runs the frames.
     const std::shared_ptr<MainThreadQueue>& mainThread() const { return mainThread_; }
 
@@ -90,7 +98,8 @@ public:
 
     /// Awakes the scene and lays the UI out. Call once, after the authored scene is built.
     void launch();
-    /// Runs one frame that lasted `unscaledSeconds` (see the order above).
+    /// Runs one frame that lasted `unscaledSeconds` (see the order above); the main-thread
+    /// queue is drained first, after the clock moved.
     void frame(double unscaledSeconds);
 
 private:
@@ -106,6 +115,7 @@ private:
     std::shared_ptr<MainThreadQueue> mainThread_;  // before the services that post to it
     std::unique_ptr<GamesServices> games_;
     std::unique_ptr<Device> device_;
+    WallClock wallClock_;
     PhysicsWorld physics_;
     UISystem ui_;
     PointerRouter router_;

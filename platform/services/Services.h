@@ -1,61 +1,61 @@
 #pragma once
-/// Services outside the engine: the platform's games service (sign-in, leaderboards) and
-/// the device (open a link, send the app to the background). Every call returns at once;
-/// results arrive through callbacks. The desktop forms below keep a log instead of talking
-/// to a real service, so runs and tests can see what was asked.
+/// Services outside the engine: the platform's games service (sign-in, leaderboards,
+/// achievements) and the device (open a link, send the app to the background, toasts, the
+/// game's Android plug-in). Every call returns at once; results arrive through callbacks that
+/// run on the game's main thread (the engine drains the answers once per frame).
+///
+/// The desktop games client (local/LocalGamesServices.h) keeps scores in a file of its own;
+/// the desktop devices show toasts in the game and record what they were asked, so runs and
+/// tests can see it. Android's forms live in jni/.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace engine {
 
-class GamesServices {
-public:
-    virtual ~GamesServices() = default;
-    virtual void initialize() = 0;
-    virtual void authenticate(std::function<void(bool)> done) = 0;
-    virtual bool isAuthenticated() const = 0;
-    virtual void reportScore(const std::string& leaderboardId, int64_t score,
-                             std::function<void(bool)> done) = 0;
-    virtual void reportProgress(const std::string& achievementId, double percent,
-                                std::function<void(bool)> done) = 0;
-    /// Adds steps to an incremental achievement (a client call of its own on Android).
-    virtual void incrementAchievement(const std::string& achievementId, int steps,
-                                      std::function<void(bool)> done) = 0;
-    virtual void showLeaderboards() = 0;
-    virtual void showAchievements() = 0;
+class MainThreadQueue;
+
+/// One row of a leaderboard as the service ranks it.
+struct LeaderboardEntry {
+    std::string player;  ///< the player's display name
+    int64_t score = 0;
+    int64_t reportedAt = 0;      ///< when the score was reported: seconds since 1970 (UTC)
+    bool currentPlayer = false;  ///< reported by the player signed in now
 };
 
-/// Desktop games service: nobody to sign in to; every request is recorded.
-class LocalGamesServices final : public GamesServices {
+/// Screens a games service shows. A client with no screens of its own (the desktop one) asks
+/// the game to draw them through `setScreenPresenter`.
+enum class ServiceScreen { Leaderboards, Achievements };
+
+class GamesServices {
 public:
-    struct Report {
-        std::string leaderboardId;
-        int64_t score;
-    };
-    void initialize() override { initialized_ = true; }
-    void authenticate(std::function<void(bool)> done) override;
-    bool isAuthenticated() const override { return false; }
-    void reportScore(const std::string& id, int64_t score, std::function<void(bool)> done) override;
-    void reportProgress(const std::string&, double, std::function<void(bool)> done) override;
-    void incrementAchievement(const std::string&, int, std::function<void(bool)> done) override {
-        if (done) done(false);
-    }
-    void showLeaderboards() override { ++leaderboardViews_; }
-    void showAchievements() override {}
+    using Done = std::function<void(bool ok)>;
+    using ScoresDone = std::function<void(bool ok, std::vector<LeaderboardEntry> best)>;
 
-    bool initialized() const { return initialized_; }
-    int signInAttempts() const { return signInAttempts_; }
-    const std::vector<Report>& reports() const { return reports_; }
-    int leaderboardViews() const { return leaderboardViews_; }
+    virtual ~GamesServices() = default;
+    /// The queue through which the client's answers reach the main thread; set by the engine
+    /// before any call. Clients that are handed it at construction ignore this.
+    virtual void setMainThread(std::weak_ptr<MainThreadQueue> queue) { (void)queue; }
+    virtual void initialize() = 0;
+    virtual void authenticate(Done done) = 0;
+    virtual bool isAuthenticated() const = 0;
+    virtual void reportScore(const std::string& leaderboardId, int64_t score, Done done) = 0;
+    virtual void reportProgress(const std::string& achievementId, double percent, Done done) = 0;
+    /// Adds steps to an incremental achievement (a client call of its own on Android).
+    virtual void incrementAchievement(const std::string& achievementId, int steps, Done done) = 0;
+    virtual void showLeaderboards() = 0;
+    virtual void showAchievements() = 0;
 
-private:
-    bool initialized_ = false;
-    int signInAttempts_ = 0;
-    std::vector<Report> reports_;
-    int leaderboardViews_ = 0;
+    /// The best `maxEntries` scores of a leaderboard, best first (ties: the earlier report
+    /// first), for a leaderboard drawn by the game. Fails while signed out.
+    virtual void loadTopScores(const std::string& leaderboardId, int maxEntries,
+                               ScoresDone done) = 0;
+    /// Where a client without screens of its own sends its screen requests (on the main
+    /// thread). Clients that draw their own screens ignore it.
+    virtual void setScreenPresenter(std::function<void(ServiceScreen)> present) { (void)present; }
 };
 
 /// How a request to share a text was met.
@@ -68,17 +68,73 @@ enum class ShareResult {
 class Device {
 public:
     virtual ~Device() = default;
-    virtual void openUrl(const std::string& url) = 0;
+
+    /// Opens `url` with the operating system, unless its scheme is not `market:` or `https:`:
+    /// such a link is refused with one warning line on stderr and never reaches the system.
+    /// Returns whether it was handed on (not whether anything opened).
+    bool openUrl(const std::string& url);
+    /// Whether `openUrl` hands `url` on: its scheme (case-insensitive) is market or https.
+    static bool allowedLink(const std::string& url);
+
     virtual void moveTaskToBack() = 0;
     /// A short buzz of `strength` (0..1) for `seconds`; silently nothing without a motor.
     virtual void vibrate(float strength, double seconds) = 0;
     /// Hands a short text on: the phone's share sheet, or the desktop's clipboard.
     virtual ShareResult shareText(const std::string& text) = 0;
+    /// A short notice over the game ("Copied"); Android shows its own toast.
+    virtual void showToast(const std::string& text) = 0;
+    /// Starts `activityClass` through the static `launchActivity(String, Activity)` of the
+    /// game's plug-in class `launcherClass`.
+    virtual void launchPluginActivity(const std::string& launcherClass,
+                                      const std::string& activityClass) = 0;
+    /// Where a device without toasts of its own shows them: the game's toast.
+    virtual void setToastPresenter(std::function<void(const std::string&)> present) {
+        (void)present;
+    }
+
+protected:
+    /// Opens a link already checked by `openUrl`.
+    virtual void openCheckedUrl(const std::string& url) = 0;
+};
+
+/// What a desktop device does alike in the window and headless: toasts go to the game's toast
+/// (the plug-in is Android-only, so its call says so in a toast), and every request is
+/// recorded for the state dump.
+class DesktopDevice : public Device {
+public:
+    static constexpr const char* kNoPluginToast = "The plug-in is not available here";
+
+    void moveTaskToBack() override;
+    void showToast(const std::string& text) override;
+    void launchPluginActivity(const std::string& launcherClass,
+                              const std::string& activityClass) override;
+    void setToastPresenter(std::function<void(const std::string&)> present) override {
+        present_ = std::move(present);
+    }
+
+    const std::vector<std::string>& opened() const { return opened_; }
+    int backgrounded() const { return backgrounded_; }
+    const std::vector<std::string>& toasts() const { return toasts_; }
+    /// Plug-in launches asked for, as "launcherClass activityClass".
+    const std::vector<std::string>& pluginLaunches() const { return pluginLaunches_; }
+
+protected:
+    void openCheckedUrl(const std::string& url) override;
+    /// The window's part: open the link, minimise. Headless does nothing beyond recording.
+    virtual void systemOpenUrl(const std::string& url) { (void)url; }
+    virtual void systemMoveToBack() {}
+
+private:
+    std::function<void(const std::string&)> present_;
+    std::vector<std::string> opened_;
+    int backgrounded_ = 0;
+    std::vector<std::string> toasts_;
+    std::vector<std::string> pluginLaunches_;
 };
 
 /// Headless device: records what it was asked to do, with the game time of each buzz and
 /// share. Shares count as put on the clipboard, as on the desktop.
-class RecordingDevice final : public Device {
+class RecordingDevice final : public DesktopDevice {
 public:
     struct Pulse {
         double time;
@@ -95,13 +151,9 @@ public:
         pulses_.reserve(kMaxLog);  // a frame that buzzes allocates nothing
     }
 
-    void openUrl(const std::string& url) override { opened_.push_back(url); }
-    void moveTaskToBack() override { ++backgrounded_; }
     void vibrate(float strength, double seconds) override;
     ShareResult shareText(const std::string& text) override;
 
-    const std::vector<std::string>& opened() const { return opened_; }
-    int backgrounded() const { return backgrounded_; }
     /// Buzzes and shares so far, oldest first; beyond kMaxLog they are not logged.
     const std::vector<Pulse>& pulses() const { return pulses_; }
     const std::vector<Share>& shares() const { return shares_; }
@@ -111,8 +163,6 @@ public:
 private:
     double now() const { return now_ ? now_() : 0.0; }
     TimeSource now_;
-    std::vector<std::string> opened_;
-    int backgrounded_ = 0;
     std::vector<Pulse> pulses_;
     std::vector<Share> shares_;
 };

@@ -9,6 +9,7 @@
 #include "game/scene/GameScene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
+#include "platform/services/local/LocalGamesServices.h"
 #include "platform/ui/UI.h"
 
 namespace scenario {
@@ -23,6 +24,11 @@ protected:
         config.seed = seed;
         config.assetRoot = DUOHOP_TEST_ASSETS;
         config.prefs = std::move(prefs);
+        config.virtualWallClock = true;  // back-key timings repeat
+        engine::LocalGamesServices::Options games;
+        games.declineSignIn = signedOut_;
+        games.playerName = "tester";
+        config.games = std::make_unique<engine::LocalGamesServices>(std::move(games));
         engine_ = std::make_unique<engine::Engine>(std::move(config));
         std::string error;
         ASSERT_TRUE(game::buildGameScene(*engine_, error, &refs_)) << error;
@@ -79,8 +85,13 @@ protected:
         if (visible("How2PlayLayer")) press("How2PlayPlayButton");
     }
 
+    engine::LocalGamesServices& games() {
+        return dynamic_cast<engine::LocalGamesServices&>(engine_->games());
+    }
+
     std::unique_ptr<engine::Engine> engine_;
     game::SceneRefs refs_;
+    bool signedOut_ = false;  ///< set before boot: the player declines the sign-in
 };
 
 }  // namespace scenario

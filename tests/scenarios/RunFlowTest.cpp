@@ -8,6 +8,7 @@
 #include "game/track/MapCube.h"
 #include "game/ui/FadeInOutAnim.h"
 #include "platform/render/Renderers.h"
+#include "platform/services/local/LocalGamesServices.h"
 
 namespace scenario {
 namespace {
@@ -91,8 +92,8 @@ TEST_F(GameFixture, ARunEndsInGameOverAndStoresTheBestScoreAndTheBonusBalance) {
     EXPECT_EQ(clipsPlayed(engine(), "Audio/fall"), 1);
     EXPECT_EQ(clipsPlayed(engine(), "Audio/highscore"), 1);
     const auto* leaderboard = dynamic_cast<engine::LocalGamesServices*>(&engine().games());
-    ASSERT_EQ(leaderboard->reports().size(), 1u);
-    EXPECT_EQ(leaderboard->reports()[0].score, score);
+    ASSERT_EQ(leaderboard->scores().rows().size(), 1u);
+    EXPECT_EQ(leaderboard->scores().rows()[0].score, score);
 
     // The balls hang where they fell; nothing moves until the next run.
     const engine::Vec3 hung = refs_.ballLeft->position();

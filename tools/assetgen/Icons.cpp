@@ -207,6 +207,16 @@ void writeIcons(TaskList& jobs, AssetWriter& out) {
         out.png("UI/icon_cart", r);
     });
     jobs.add([&out] {
+        // Close: a cross, for screens laid over others.
+        Raster r = blank();
+        r.fill(px([](V2 p) {
+                   return sdfUnion(sdfSegment(p, {0.27f, 0.27f}, {0.73f, 0.73f}, 0.06f),
+                                   sdfSegment(p, {0.73f, 0.27f}, {0.27f, 0.73f}, 0.06f));
+               }),
+               kWhite);
+        out.png("UI/icon_close", r);
+    });
+    jobs.add([&out] {
         // Share: three linked nodes, the sign phones use for handing something on.
         Raster r = blank();
         r.fill(px([](V2 p) {

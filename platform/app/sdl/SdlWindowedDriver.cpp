@@ -162,6 +162,7 @@ int SdlWindowedDriver::run() {
 
     DriverParts parts;
     parts.device = std::make_unique<SdlDevice>(s.window);
+    parts.virtualWallClock = fixed;
     std::string audioError;
     if (auto audio = MixerAudioBackend::open(audioError))
         parts.audio = std::move(audio);

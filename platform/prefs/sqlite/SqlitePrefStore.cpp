@@ -18,12 +18,15 @@
 
 #include "platform/io/AtomicFile.h"
 #include "platform/io/PrintableText.h"
+#include "platform/io/sqlite/SqliteFile.h"
 
 namespace fs = std::filesystem;
 
 namespace engine {
 
 namespace {
+
+using namespace sqlitefile;
 
 // Every statement is constant text; keys and values only ever travel as bound parameters.
 constexpr const char* kCreateTable =
@@ -36,101 +39,6 @@ constexpr const char* kTableInfo = "SELECT name, type, pk FROM pragma_table_info
 constexpr const char* kFindPrefs =
     "SELECT type FROM sqlite_schema WHERE name = 'prefs' COLLATE NOCASE";
 constexpr const char* kCountObjects = "SELECT count(*) FROM sqlite_schema";
-
-// RAII for one prepared statement.
-class Stmt {
-public:
-    Stmt() = default;
-    ~Stmt() { sqlite3_finalize(stmt_); }
-    Stmt(const Stmt&) = delete;
-    Stmt& operator=(const Stmt&) = delete;
-    Stmt(Stmt&& other) noexcept : stmt_(std::exchange(other.stmt_, nullptr)) {}
-    Stmt& operator=(Stmt&& other) noexcept {
-        if (this != &other) {
-            sqlite3_finalize(stmt_);
-            stmt_ = std::exchange(other.stmt_, nullptr);
-        }
-        return *this;
-    }
-
-    int prepare(sqlite3* db, const char* sql, bool persistent = false) {
-        sqlite3_finalize(stmt_);
-        stmt_ = nullptr;
-        return sqlite3_prepare_v3(db, sql, -1, persistent ? SQLITE_PREPARE_PERSISTENT : 0, &stmt_,
-                                  nullptr);
-    }
-    sqlite3_stmt* get() const { return stmt_; }
-    explicit operator bool() const { return stmt_ != nullptr; }
-
-private:
-    sqlite3_stmt* stmt_ = nullptr;
-};
-
-enum class Problem { None, Corrupt, Unusable };
-
-Problem classify(int rc) {
-    int primary = rc & 0xff;
-    return (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) ? Problem::Corrupt
-                                                                   : Problem::Unusable;
-}
-
-std::string describe(sqlite3* db, int rc) {
-    std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    return text.empty() ? std::string(sqlite3_errstr(rc)) : text;
-}
-
-/// A few words for the player's notice ("Progress could not be saved: disk full").
-std::string briefOf(int rc) {
-    switch (rc & 0xff) {
-        case SQLITE_FULL:
-            return "disk full";
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-            return "the file is locked by another process";
-        case SQLITE_READONLY:
-            return "the file is read-only";
-        case SQLITE_PERM:
-        case SQLITE_AUTH:
-            return "permission denied";
-        case SQLITE_IOERR:
-            return "disk error";
-        case SQLITE_CONSTRAINT:
-            return "the database refused the write";
-        case SQLITE_CORRUPT:
-        case SQLITE_NOTADB:
-            return "the file is damaged";
-        case SQLITE_CANTOPEN:
-            return "the file cannot be opened";
-        default:
-            return "database error";
-    }
-}
-
-bool isBusy(int rc) {
-    return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
-}
-
-/// Words for a failed system call on the preference path.
-std::string briefOfErrno(int err) {
-    switch (err) {
-        case ENAMETOOLONG:
-            return "path too long";
-        case ENOTDIR:
-            return "a part of the path is a file";
-        case EACCES:
-        case EPERM:
-            return "permission denied";
-        case EROFS:
-            return "read-only file system";
-        case ENOSPC:
-        case EDQUOT:
-            return "disk full";
-        case ELOOP:
-            return "too many symbolic links";
-        default:
-            return std::strerror(err);
-    }
-}
 
 // The result of trying to open one file as a preference database.
 struct Attempt {
@@ -173,22 +81,6 @@ struct Attempt {
     }
 };
 
-// Runs a parameterless statement whose single text column is collected, row by row.
-int queryText(sqlite3* db, const char* sql, std::string* firstRow) {
-    Stmt s;
-    int rc = s.prepare(db, sql);
-    if (rc != SQLITE_OK) return rc;
-    bool first = true;
-    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-        if (first && firstRow) {
-            const unsigned char* t = sqlite3_column_text(s.get(), 0);
-            *firstRow = t ? reinterpret_cast<const char*>(t) : "";
-        }
-        first = false;
-    }
-    return rc == SQLITE_DONE ? SQLITE_OK : rc;
-}
-
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
@@ -220,96 +112,6 @@ bool usablePrefsTable(sqlite3* db, std::string& why) {
         return false;
     }
     return true;
-}
-
-bool directoryWritable(const std::string& path) {
-    fs::path parent = fs::path(path).parent_path();
-    if (parent.empty()) parent = ".";
-    return ::access(parent.c_str(), W_OK | X_OK) == 0;
-}
-
-/// The first folder on the way to `path` that exists but is not a folder; empty if none.
-std::string fileInTheWay(const fs::path& path) {
-    fs::path prefix;
-    for (const fs::path& part : path) {
-        prefix /= part;
-        struct stat st {};
-        if (::stat(prefix.c_str(), &st) != 0) return {};
-        if (!S_ISDIR(st.st_mode)) return prefix.string();
-    }
-    return {};
-}
-
-/// Checks the path and makes its folder before SQLite sees it, so every kind of unusable
-/// path gets its own words. False with `why` (full) and `brief` (a few words) set.
-bool preparePath(const std::string& path, std::string& why, std::string& brief) {
-    auto failErrno = [&](int err, const std::string& what) {
-        brief = briefOfErrno(err);
-        if (err == ENOTDIR) {
-            const std::string file = fileInTheWay(fs::path(path).parent_path());
-            why = (file.empty() ? std::string("a part of the path") : printable(file)) +
-                  " is a file, not a folder";
-        } else if (err == ENAMETOOLONG) {
-            why = "the path is too long";
-        } else {
-            why = what + ": " + std::strerror(err);
-        }
-        return false;
-    };
-    if (path.find('\0') != std::string::npos) {
-        why = brief = "the path contains a NUL byte";
-        return false;
-    }
-    if (path.size() >= PATH_MAX) return failErrno(ENAMETOOLONG, "");
-    for (const fs::path& part : fs::path(path))
-        if (part.native().size() > NAME_MAX) return failErrno(ENAMETOOLONG, "");
-
-    const fs::path parent = fs::path(path).parent_path();
-    if (!parent.empty()) {
-        struct stat st {};
-        if (::stat(parent.c_str(), &st) != 0) {
-            if (errno != ENOENT)
-                return failErrno(errno, "cannot reach the folder " + printable(parent.string()));
-            std::error_code ec;
-            fs::create_directories(parent, ec);
-            if (ec) {
-                return failErrno(ec.value(),
-                                 "cannot create the folder " + printable(parent.string()));
-            }
-        } else if (!S_ISDIR(st.st_mode)) {
-            return failErrno(ENOTDIR, "");
-        }
-    }
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) {
-            why = S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "not a regular file";
-            brief = "the path is not a regular file";
-            return false;
-        }
-    } else if (errno != ENOENT) {
-        return failErrno(errno, "cannot reach the file");
-    } else {
-        // No file yet: SQLite would only say "unable to open database file".
-        const std::string folder = parent.empty() ? std::string(".") : parent.string();
-        if (::access(folder.c_str(), W_OK | X_OK) != 0)
-            return failErrno(errno, "cannot create the file in the folder " + printable(folder));
-    }
-    return true;
-}
-
-/// True when `path` holds bytes that do not begin like an SQLite database. An empty file is a
-/// new database to SQLite, so it is not foreign.
-bool foreignFile(const std::string& path) {
-    static constexpr char kMagic[] = "SQLite format 3";  // 16 bytes with its NUL
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    char head[sizeof kMagic] = {};
-    in.read(head, sizeof head);
-    const std::streamsize got = in.gcount();
-    if (got == 0) return false;
-    return got < static_cast<std::streamsize>(sizeof head) ||
-           std::memcmp(head, kMagic, sizeof head) != 0;
 }
 
 // Opens `path` read-write, validates it, loads every row and prepares the write statements.
@@ -394,56 +196,6 @@ void attemptOpen(const std::string& path, const SqlitePrefStore::Options& option
         (rc = a.rollback.prepare(a.db, "ROLLBACK", true)) != SQLITE_OK) {
         return a.failRc(rc, "cannot prepare statements");
     }
-}
-
-std::string utcTimestamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%S", &tm);
-    return buf;
-}
-
-// Renames `path` (and any journal beside it) to `<path>.corrupt-<UTC time>`; returns the new
-// name, or empty with `why` set. No rename ever replaces an existing name (a file, or a link
-// planted there), and the folder is synced so the move survives a crash.
-std::string moveAside(const std::string& path, std::string& why) {
-    const std::string base = path + ".corrupt-" + utcTimestamp();
-    std::string target;
-    for (int n = 1; n < 1000; ++n) {
-        const std::string candidate = n == 1 ? base : base + "-" + std::to_string(n);
-        bool taken = false;
-        std::string error;
-        // A journal already at the new name would be replayed into the moved file: skip it.
-        std::error_code ec;
-        if (fs::exists(fs::symlink_status(candidate + "-journal", ec))) continue;
-        if (renameNoReplace(path, candidate, error, &taken)) {
-            target = candidate;
-            break;
-        }
-        if (!taken) {
-            why = "cannot move it aside: " + error;
-            return {};
-        }
-    }
-    if (target.empty()) {
-        why = "cannot move it aside: no free name beside it";
-        return {};
-    }
-    // A journal left beside the old file must not be replayed into the fresh one.
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        const std::string side = path + suffix;
-        std::error_code ec;
-        if (!fs::exists(fs::symlink_status(side, ec))) continue;
-        std::string error;
-        if (renameNoReplace(side, target + suffix, error)) continue;
-        if (::unlink(side.c_str()) != 0) {
-            why = "cannot move aside " + printable(side) + ": " + error;
-            return {};
-        }
-    }
-    return target;
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #pragma once
 /// The device on Android: links open through an ACTION_VIEW intent, "move to the background"
 /// moves the activity's task to the back, as the back-key rule asks, a buzz goes to the
-/// vibrator service and a shared text to the system's share sheet. The toast and the
-/// plug-in's activity are here for the device interface to offer. A refused call is logged by
-/// the bridge; the game never waits for an outcome.
+/// vibrator service, a shared text to the system's share sheet, a toast is Android's own short
+/// toast and the plug-in call starts the plug-in's activity. A refused call is logged by the
+/// bridge; the game never waits for an outcome.
 ///
 /// This header names no JNI type.
 
@@ -19,7 +19,6 @@ class AndroidDevice final : public Device {
 public:
     explicit AndroidDevice(Bridge& bridge) : activity_(bridge) {}
 
-    void openUrl(const std::string& url) override { activity_.openUrl(url); }
     void moveTaskToBack() override { activity_.moveTaskToBack(); }
     /// After one refused buzz (no vibrator service, no permission) the device stays still
     /// rather than log every hop.
@@ -31,10 +30,15 @@ public:
         return activity_.shareText(text) ? ShareResult::Sheet : ShareResult::Failed;
     }
 
-    void showToast(const std::string& text) { activity_.makeToast(text); }
-    void launchPluginActivity(const std::string& launcherClass, const std::string& activityClass) {
+    void showToast(const std::string& text) override { activity_.makeToast(text); }
+    void launchPluginActivity(const std::string& launcherClass,
+                              const std::string& activityClass) override {
         activity_.launchActivity(launcherClass, activityClass);
     }
+
+protected:
+    /// The scheme was checked by `Device::openUrl`.
+    void openCheckedUrl(const std::string& url) override { activity_.openUrl(url); }
 
 private:
     AndroidActivity activity_;

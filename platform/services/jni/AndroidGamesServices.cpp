@@ -132,4 +132,9 @@ void AndroidGamesServices::showAchievements() {
     callWithActivity(bridge_, "showAchievements");
 }
 
+void AndroidGamesServices::loadTopScores(const std::string&, int, ScoresDone done) {
+    if (!done) return;
+    if (auto queue = mainThread_.lock()) queue->post([done = std::move(done)] { done(false, {}); });
+}
+
 }  // namespace engine::jni

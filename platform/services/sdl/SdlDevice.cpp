@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include "platform/io/PrintableText.h"
+
 namespace engine {
 
 SdlDevice::SdlDevice(SDL_Window* window) : window_(window) {
@@ -40,12 +42,13 @@ void SdlDevice::findMotor() {
     }
 }
 
-void SdlDevice::openUrl(const std::string& url) {
+void SdlDevice::systemOpenUrl(const std::string& url) {
     if (SDL_OpenURL(url.c_str()) != 0)
-        std::fprintf(stderr, "duohop: warning: cannot open %s: %s\n", url.c_str(), SDL_GetError());
+        std::fprintf(stderr, "duohop: warning: cannot open %s: %s\n", inQuotes(url).c_str(),
+                     SDL_GetError());
 }
 
-void SdlDevice::moveTaskToBack() {
+void SdlDevice::systemMoveToBack() {
     if (window_) SDL_MinimizeWindow(window_);
 }
 

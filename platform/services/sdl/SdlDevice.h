@@ -1,6 +1,6 @@
 #pragma once
 /// The device through SDL: links open in the system browser, "move to the background"
-/// minimises the window, a shared text goes on the clipboard, and buzzes go to the first motor
+/// minimises the window, toasts show in the game, a shared text goes on the clipboard, and buzzes go to the first motor
 /// SDL finds: a haptic device with rumble (a phone's vibrator under SDL's Android backend) or
 /// a game controller that rumbles. Without one, buzzes do nothing and nothing is said.
 
@@ -14,20 +14,22 @@ struct _SDL_GameController;
 
 namespace engine {
 
-class SdlDevice final : public Device {
+class SdlDevice final : public DesktopDevice {
 public:
     explicit SdlDevice(SDL_Window* window);
     ~SdlDevice() override;
     SdlDevice(const SdlDevice&) = delete;
     SdlDevice& operator=(const SdlDevice&) = delete;
 
-    void openUrl(const std::string& url) override;
-    void moveTaskToBack() override;
     void vibrate(float strength, double seconds) override;
     ShareResult shareText(const std::string& text) override;
 
     /// Whether a motor was found to buzz.
     bool canVibrate() const { return haptic_ != nullptr || controller_ != nullptr; }
+
+protected:
+    void systemOpenUrl(const std::string& url) override;
+    void systemMoveToBack() override;
 
 private:
     void findMotor();

@@ -4,6 +4,7 @@
 
 #include "game/persistence/SharedPreferences.h"
 #include "platform/engine/Engine.h"
+#include "platform/services/local/LocalGamesServices.h"
 
 namespace game {
 namespace {
@@ -49,15 +50,15 @@ TEST_F(SharedPreferencesTest, AFreshStoreReadsTheDefaults) {
 
 TEST_F(SharedPreferencesTest, OnlyAStrictlyHigherScoreBecomesTheBestAndIsPosted) {
     EXPECT_FALSE(SP::SaveBestScore(0));
-    EXPECT_TRUE(games().reports().empty());
+    EXPECT_TRUE(games().scores().rows().empty());
     EXPECT_TRUE(SP::SaveBestScore(7));
     EXPECT_FALSE(SP::SaveBestScore(7));
     EXPECT_FALSE(SP::SaveBestScore(3));
     EXPECT_TRUE(SP::SaveBestScore(8));
     EXPECT_EQ(stored("best_score1"), 8);
-    ASSERT_EQ(games().reports().size(), 2u);
-    EXPECT_EQ(games().reports()[0].score, 7);
-    EXPECT_EQ(games().reports()[1].score, 8);
+    ASSERT_EQ(games().scores().rows().size(), 2u);
+    EXPECT_EQ(games().scores().rows()[0].score, 7);
+    EXPECT_EQ(games().scores().rows()[1].score, 8);
 }
 
 TEST_F(SharedPreferencesTest, SoundTogglesFollowTheOneMeansOnRule) {

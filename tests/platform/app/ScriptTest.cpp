@@ -59,6 +59,15 @@ TEST(ScriptParser, ReadsEveryVerbAndSkipsCommentsAndBlankLines) {
     EXPECT_EQ(ev[11].line, 15);
 }
 
+TEST(ScriptParser, TheClockVerbMovesTheWallClockEitherWay) {
+    const auto r = parseScript("1 clock -3600\n2 clock 3.9\n", "s.txt");
+    ASSERT_TRUE(r.ok) << r.message();
+    ASSERT_EQ(r.script.events.size(), 2u);
+    EXPECT_EQ(r.script.events[0].verb, ScriptVerb::Clock);
+    EXPECT_EQ(r.script.events[0].seconds, -3600.0);
+    EXPECT_EQ(r.script.events[1].seconds, 3.9);
+}
+
 TEST(ScriptParser, AnEmptyScriptIsFine) {
     const auto r = parseScript("# nothing\n\n", "s.txt");
     ASSERT_TRUE(r.ok);
@@ -85,6 +94,9 @@ TEST(ScriptParser, RejectsBadLinesWithTheirLineAndReason) {
         {"0 key\n", 1, "key takes 1 argument"},
         {"0 key escape\n", 1, "unknown key 'escape'"},
         {"0 dump\n", 1, "dump takes 1 argument (FILE), got 0"},
+        {"0 clock\n", 1, "clock takes 1 argument (SECONDS), got 0"},
+        {"0 clock soon\n", 1, "clock shift 'soon' is not a number of seconds"},
+        {"0 clock 2e10\n", 1, "clock shift '2e10' is not a number of seconds"},
         {"0 dump \"\"\n", 1, "dump path is empty"},
         {"0 press \"\"\n", 1, "press needs an element name"},
         {"abc tap left\n", 1, "time 'abc' is not a number"},

@@ -1,0 +1,79 @@
+#include "game/ui/LeaderboardLayer.h"
+
+#include <cstdio>
+
+#include "game/services/AchievementsAndLeaderBoadController.h"
+#include "platform/core/SceneObject.h"
+#include "platform/engine/Engine.h"
+#include "platform/ui/UI.h"
+
+namespace game {
+
+void LeaderboardLayer::start() {
+    HideLayer();
+}
+
+void LeaderboardLayer::Show() {
+    object().setActive(true);
+    for (Row& row : rows) row.obj->setActive(false);
+    statusTxt->object().setActive(true);
+    statusTxt->setText("Loading\xE2\x80\xA6");
+    const uint64_t opening = ++opening_;
+    engine::Engine::current().games().loadTopScores(
+        Quillon::leaderboard_quillon_leaderboards, MAX_ROWS,
+        [this, opening](bool ok, std::vector<engine::LeaderboardEntry> best) {
+            if (opening == opening_ && object().activeSelf()) Fill(ok, best);
+        });
+}
+
+void LeaderboardLayer::Fill(bool ok, const std::vector<engine::LeaderboardEntry>& best) {
+    if (!ok) {
+        statusTxt->setText(
+            "Not signed in. Your best scores are kept and show here once you "
+            "sign in.");
+        return;
+    }
+    if (best.empty()) {
+        statusTxt->setText("No scores yet. Set a best score to get on the board!");
+        return;
+    }
+    statusTxt->object().setActive(false);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        Row& row = rows[i];
+        row.obj->setActive(i < best.size());
+        if (i >= best.size()) continue;
+        const engine::LeaderboardEntry& e = best[i];
+        row.rank->setText(std::to_string(i + 1));
+        row.player->setText(e.currentPlayer ? e.player + "  (you)" : e.player);
+        row.score->setText(std::to_string(e.score));
+        row.date->setText(dateText(e.reportedAt));
+        row.mark->object().setActive(e.currentPlayer);
+    }
+}
+
+void LeaderboardLayer::CloseBtnOnclick() {
+    HideLayer();
+}
+
+void LeaderboardLayer::HideLayer() {
+    object().setActive(false);
+}
+
+std::string LeaderboardLayer::dateText(int64_t seconds) {
+    // Civil date of a day count since 1970-01-01 (the days-to-civil algorithm).
+    const int64_t z = (seconds >= 0 ? seconds : seconds - 86399) / 86400 + 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int64_t d = doy - (153 * mp + 2) / 5 + 1;
+    const int64_t m = mp < 10 ? mp + 3 : mp - 9;
+    const int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld", static_cast<long long>(y),
+                  static_cast<long long>(m), static_cast<long long>(d));
+    return buf;
+}
+
+}  // namespace game

@@ -1,0 +1,54 @@
+#pragma once
+/// The leaderboard screen the game draws for a games client without screens of its own (the
+/// desktop one): the best reported scores of the game's leaderboard with their dates, the
+/// current player's rows marked, and a close control. It stands in front of the screen it was
+/// opened from and takes every touch while shown. Scores are asked for each time it opens and
+/// arrive on a later frame; an answer for an earlier opening is dropped.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/services/Services.h"
+
+namespace engine {
+class Image;
+class SceneObject;
+class Text;
+}  // namespace engine
+
+namespace game {
+
+class LeaderboardLayer : public engine::Behaviour {
+public:
+    /// Rows the screen has room for.
+    static constexpr int MAX_ROWS = 10;
+
+    struct Row {
+        engine::SceneObject* obj = nullptr;
+        engine::Image* mark = nullptr;  ///< the highlight behind the current player's rows
+        engine::Text* rank = nullptr;
+        engine::Text* player = nullptr;
+        engine::Text* score = nullptr;
+        engine::Text* date = nullptr;
+    };
+    std::vector<Row> rows;
+    engine::Text* statusTxt = nullptr;
+
+    void start() override;
+
+    /// Shows the screen and asks the games service for the best scores.
+    void Show();
+    void CloseBtnOnclick();
+
+    /// `YYYY-MM-DD` of a date in seconds since 1970.
+    static std::string dateText(int64_t seconds);
+
+private:
+    void Fill(bool ok, const std::vector<engine::LeaderboardEntry>& best);
+    void HideLayer();
+    uint64_t opening_ = 0;
+};
+
+}  // namespace game
