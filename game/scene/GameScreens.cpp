@@ -9,8 +9,8 @@
 #include "game/ui/GamePauseScript.h"
 #include "game/ui/HomeScript.h"
 #include "game/ui/How2PlayScript.h"
-#include "game/ui/Toast.h"
 #include "game/ui/LeaderboardLayer.h"
+#include "game/ui/Toast.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/UI.h"
 
@@ -220,8 +220,9 @@ void buildGameOver(Builder& b, SceneRefs& refs) {
 void buildToast(Builder& b, SceneRefs& refs) {
     SceneObject& layer = b.layer("ToastLayer", 90, true);
     auto& toast = layer.add<Toast>();
-    toast.panel = &b.image(layer, "ToastPanel", RectTransform::at({0.5f, 0.05f}, {0, 0}, {960, 120}),
-                           nullptr, {0.06f, 0.04f, 0.16f, 0.9f});
+    toast.panel =
+        &b.image(layer, "ToastPanel", RectTransform::at({0.5f, 0.05f}, {0, 0}, {960, 120}), nullptr,
+                 {0.06f, 0.04f, 0.16f, 0.9f});
     toast.panel->cornerRadius = 65.0f;
     toast.text = &b.text(toast.panel->object(), "ToastText", RectTransform::fill(), "", 50);
     refs.toast = &layer;

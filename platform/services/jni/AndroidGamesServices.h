@@ -42,8 +42,7 @@ public:
     void showAchievements() override;
     /// The service draws its own leaderboard screen here, so the game never asks for rows: the
     /// call is answered false (through the queue) without reaching Java.
-    void loadTopScores(const std::string& leaderboardId, int maxEntries,
-                       ScoresDone done) override;
+    void loadTopScores(const std::string& leaderboardId, int maxEntries, ScoresDone done) override;
 
 private:
     Bridge& bridge_;

@@ -1,8 +1,9 @@
 #pragma once
 /// The device through SDL: links open in the system browser, "move to the background"
-/// minimises the window, toasts show in the game, a shared text goes on the clipboard, and buzzes go to the first motor
-/// SDL finds: a haptic device with rumble (a phone's vibrator under SDL's Android backend) or
-/// a game controller that rumbles. Without one, buzzes do nothing and nothing is said.
+/// minimises the window, toasts show in the game, a shared text goes on the clipboard, and buzzes
+/// go to the first motor SDL finds: a haptic device with rumble (a phone's vibrator under SDL's
+/// Android backend) or a game controller that rumbles. Without one, buzzes do nothing and nothing
+/// is said.
 
 #include <string>
 
