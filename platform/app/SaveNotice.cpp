@@ -8,10 +8,10 @@ namespace engine {
 
 namespace {
 
-// In reference units (1080 × 1920): clear of the score at the top and below the game-over
-// buttons, which sit above a fifth of the height. Sized for the longest reason.
+// In reference units (1080 × 1920): above the game's toast at the foot of the screen (up to
+// 156) and below every screen's buttons (from about 290). Sized for the longest reason.
 constexpr Vec2 kAnchor{0.5f, 0.0f};
-constexpr Vec2 kPosition{0.0f, 90.0f};
+constexpr Vec2 kPosition{0.0f, 180.0f};
 constexpr Vec2 kSize{1040.0f, 84.0f};
 constexpr float kFontSize = 30.0f;
 
