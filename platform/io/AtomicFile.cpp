@@ -17,6 +17,9 @@ namespace {
 
 /// Temporary names tried before giving up; a clash needs 72 random bits to repeat.
 constexpr int kNameAttempts = 32;
+/// Bytes of the target's name kept in the temporary name, so that ".", the random part and
+/// ".tmp" still fit in a file name (255 bytes) whatever the target's own length.
+constexpr size_t kTempBaseBytes = 200;
 
 std::string folderOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -61,6 +64,11 @@ bool replaceable(const std::string& path, std::string& error, mode_t* mode) {
     if (!S_ISREG(st.st_mode)) {
         error = cannot(path, std::string("it is ") + kindOf(st.st_mode) +
                                  ", not a regular file; it was left untouched");
+        return false;
+    }
+    // Root may write any file, but a file nobody may write was made read-only on purpose.
+    if ((st.st_mode & 0222) == 0) {
+        error = cannot(path, "the file is read-only");
         return false;
     }
     if (::access(path.c_str(), W_OK) != 0) {
@@ -156,7 +164,8 @@ bool checkReplaceableTarget(const std::string& path, std::string& error) {
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string& error) {
     if (!checkReplaceableTarget(path, error)) return false;
     const std::string folder = folderOf(path);
-    const std::string prefix = (folder == "/" ? "/" : folder + "/") + "." + baseOf(path) + ".";
+    const std::string prefix =
+        (folder == "/" ? "/" : folder + "/") + "." + baseOf(path).substr(0, kTempBaseBytes) + ".";
 
     std::string temp;
     int fd = -1;

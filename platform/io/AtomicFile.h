@@ -12,7 +12,8 @@
 ///   path (a link planted at the expected name in a shared folder would aim the write at any
 ///   file the user can write), and replacing it silently drops the user's link; refusing is
 ///   the only choice that writes exactly what was named;
-/// - a read-only file: a plain write would fail too, and a rename would get around that.
+/// - a read-only file: a plain write would fail too, and a rename would get around that; a
+///   file with no write permission for anyone is refused even for root, who could write it.
 ///
 /// Errors are one line naming the path (escaped for printing), with no program name.
 

@@ -35,6 +35,9 @@ constexpr const char* kSelectAll = "SELECT key, value FROM prefs";
 constexpr const char* kUpsert =
     "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
     "ON CONFLICT(key) DO UPDATE SET value = excluded.value";
+// Read back inside the flush's transaction: a trigger or rule in the file may swallow a write
+// (RAISE(IGNORE)) or undo it without any error.
+constexpr const char* kReadBack = "SELECT value FROM prefs WHERE key = ?1";
 constexpr const char* kTableInfo = "SELECT name, type, pk FROM pragma_table_info('prefs')";
 constexpr const char* kFindPrefs =
     "SELECT type FROM sqlite_schema WHERE name = 'prefs' COLLATE NOCASE";
@@ -46,7 +49,7 @@ struct Attempt {
     std::string reason;
     std::string brief;      ///< a few words, for the player
     sqlite3* db = nullptr;  // owned while problem == None
-    Stmt upsert, begin, commit, rollback;
+    Stmt upsert, readBack, begin, commit, rollback;
     std::map<std::string, int> values;
 
     Attempt() = default;
@@ -56,6 +59,7 @@ struct Attempt {
 
     void closeDb() {
         upsert = Stmt();
+        readBack = Stmt();
         begin = Stmt();
         commit = Stmt();
         rollback = Stmt();
@@ -191,7 +195,8 @@ void attemptOpen(const std::string& path, const SqlitePrefStore::Options& option
         return a.fail(Problem::Corrupt,
                       "the prefs table cannot take updates: " + describe(a.db, rc));
     }
-    if ((rc = a.begin.prepare(a.db, "BEGIN IMMEDIATE", true)) != SQLITE_OK ||
+    if ((rc = a.readBack.prepare(a.db, kReadBack, true)) != SQLITE_OK ||
+        (rc = a.begin.prepare(a.db, "BEGIN IMMEDIATE", true)) != SQLITE_OK ||
         (rc = a.commit.prepare(a.db, "COMMIT", true)) != SQLITE_OK ||
         (rc = a.rollback.prepare(a.db, "ROLLBACK", true)) != SQLITE_OK) {
         return a.failRc(rc, "cannot prepare statements");
@@ -204,7 +209,7 @@ struct SqlitePrefStore::Impl {
     std::string path;
     Options options;
     sqlite3* db = nullptr;
-    Stmt upsert, begin, commit, rollback;
+    Stmt upsert, readBack, begin, commit, rollback;
     std::map<std::string, int> values;
     std::map<std::string, int> pending;
     std::string lastError;
@@ -215,6 +220,7 @@ struct SqlitePrefStore::Impl {
 
     ~Impl() {
         upsert = Stmt();
+        readBack = Stmt();
         begin = Stmt();
         commit = Stmt();
         rollback = Stmt();
@@ -225,6 +231,7 @@ struct SqlitePrefStore::Impl {
     void adopt(Attempt& a) {
         db = std::exchange(a.db, nullptr);
         upsert = std::move(a.upsert);
+        readBack = std::move(a.readBack);
         begin = std::move(a.begin);
         commit = std::move(a.commit);
         rollback = std::move(a.rollback);
@@ -256,6 +263,28 @@ struct SqlitePrefStore::Impl {
         return rc;
     }
 
+    // Whether the row of `key` now holds `value`, as the flush wrote it.
+    int checkStored(const std::string& key, int value, std::string& message) {
+        sqlite3_stmt* s = readBack.get();
+        sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        int rc = sqlite3_step(s);
+        if (rc == SQLITE_ROW) {
+            const bool same =
+                sqlite3_column_type(s, 0) == SQLITE_INTEGER && sqlite3_column_int64(s, 0) == value;
+            rc = same ? SQLITE_DONE : SQLITE_CONSTRAINT;
+            if (!same)
+                message = "a trigger in the file changed the value written to " + printable(key);
+        } else if (rc == SQLITE_DONE) {
+            rc = SQLITE_CONSTRAINT;
+            message = "a trigger in the file dropped the value written to " + printable(key);
+        } else {
+            message = describe(db, rc);
+        }
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        return rc;
+    }
+
     bool flush() {
         if (pending.empty() || !db) {
             pending.clear();
@@ -272,6 +301,10 @@ struct SqlitePrefStore::Impl {
             sqlite3_bind_int(s, 2, value);
             rc = run(s, message);
             if (rc != SQLITE_DONE) return fail("writing a value", rc, message);
+        }
+        for (const auto& [key, value] : pending) {
+            rc = checkStored(key, value, message);
+            if (rc != SQLITE_DONE) return fail("checking the written values", rc, message);
         }
         rc = run(commit.get(), message);
         if (rc != SQLITE_DONE) return fail("COMMIT", rc, message);

@@ -6,9 +6,11 @@
 /// - `setInt` updates memory at once and marks the key pending; nothing is written until
 ///   `flush`, which upserts every pending value in ONE transaction (BEGIN IMMEDIATE … COMMIT,
 ///   rollback journal, synchronous=FULL), so the values land together or not at all, and are
-///   on disk when it returns. A flush with nothing pending does nothing. A failed flush rolls
-///   back, keeps the values pending (a later flush retries them), warns once on stderr and
-///   sets `saveFailure()` until a flush succeeds.
+///   on disk when it returns. Before COMMIT every value is read back, so a trigger in the file
+///   that drops or changes a write without an error fails the flush like one that raises an
+///   error. A flush with nothing pending does nothing. A failed flush rolls back, keeps the
+///   values pending (a later flush retries them), warns once on stderr and sets
+///   `saveFailure()` until a flush succeeds.
 /// - The destructor does NOT flush: values set since the last flush are lost, exactly as on a
 ///   crash. Call `flush` at the points where progress must be kept.
 /// - Opening a file that is not a usable preference database (not SQLite, corrupt, or a

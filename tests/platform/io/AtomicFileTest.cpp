@@ -161,6 +161,30 @@ TEST_F(AtomicFileTest, AReadOnlyFileIsRefused) {
     EXPECT_EQ(entries(), (std::set<std::string>{"kept.json"}));
 }
 
+// As whoever runs it (root in CI): root's override must not turn a file that nobody may write
+// into a replaced one.
+TEST_F(AtomicFileTest, AFileNobodyMayWriteIsRefusedEvenForRoot) {
+    const std::string out = file("kept.json");
+    std::ofstream(out) << "keep";
+    fs::permissions(out, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    std::string error;
+    EXPECT_FALSE(checkReplaceableTarget(out, error));
+    EXPECT_NE(error.find("read-only"), std::string::npos) << error;
+    EXPECT_FALSE(writeFileAtomically(out, "new", error));
+    EXPECT_EQ(readFile(out), "keep");
+    EXPECT_EQ(entries(), (std::set<std::string>{"kept.json"}));
+}
+
+// The temporary name grows from the target's: a target whose name is as long as a name may
+// be must still get a temporary file beside it.
+TEST_F(AtomicFileTest, ATargetWithTheLongestAllowedNameIsWritten) {
+    const std::string out = file(std::string(250, 'n') + ".json");
+    std::string error;
+    ASSERT_TRUE(writeFileAtomically(out, "long", error)) << error;
+    EXPECT_EQ(readFile(out), "long");
+    EXPECT_EQ(entries().size(), 1u);
+}
+
 TEST_F(AtomicFileTest, AMissingFolderIsNamed) {
     std::string error;
     EXPECT_FALSE(checkReplaceableTarget(file("no/such/out.json"), error));

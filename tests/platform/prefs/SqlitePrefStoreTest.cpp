@@ -687,6 +687,49 @@ TEST_F(SqlitePrefStoreTest, AFailedFlushTellsWhyAndWhatIsPendingUntilOneSucceeds
     EXPECT_EQ(RawDb(path_).rows(), (std::map<std::string, int>{{"best", 9}, {"bonus", 3}}));
 }
 
+// Triggers that lose a write without raising an error: the flush must not call it saved.
+struct SilentLoss {
+    const char* name;
+    const char* trigger;
+};
+
+class SqlitePrefStoreSilentLossTest : public SqlitePrefStoreTest,
+                                      public ::testing::WithParamInterface<SilentLoss> {};
+
+TEST_P(SqlitePrefStoreSilentLossTest, IsAFailedFlushUntilTheTriggerGoes) {
+    auto store = openOk(path_);
+    store->setInt("best", 5);
+    ASSERT_TRUE(store->tryFlush());
+    RawDb(path_).exec(GetParam().trigger);
+
+    store->setInt("best", 9);   // an update of a stored key
+    store->setInt("bonus", 3);  // and a new key
+    EXPECT_FALSE(store->tryFlush());
+    EXPECT_EQ(store->saveFailure(), "the database refused the write");
+    EXPECT_NE(store->lastError().find("trigger"), std::string::npos) << store->lastError();
+    EXPECT_EQ(store->pending(), (std::map<std::string, int>{{"best", 9}, {"bonus", 3}}));
+    EXPECT_EQ(RawDb(path_).rows(), (std::map<std::string, int>{{"best", 5}}));
+
+    RawDb(path_).exec("DROP TRIGGER t");
+    EXPECT_TRUE(store->tryFlush()) << store->lastError();
+    EXPECT_EQ(RawDb(path_).rows(), (std::map<std::string, int>{{"best", 9}, {"bonus", 3}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Triggers, SqlitePrefStoreSilentLossTest,
+    ::testing::Values(
+        SilentLoss{"IgnoredInsert",
+                   "CREATE TRIGGER t BEFORE INSERT ON prefs BEGIN SELECT RAISE(IGNORE); END"},
+        SilentLoss{"IgnoredUpdate",
+                   "CREATE TRIGGER t BEFORE UPDATE ON prefs BEGIN SELECT RAISE(IGNORE); END"},
+        SilentLoss{"DeletedAfterInsert",
+                   "CREATE TRIGGER t AFTER INSERT ON prefs BEGIN "
+                   "DELETE FROM prefs WHERE key = NEW.key; END"},
+        SilentLoss{"RewrittenAfterUpdate",
+                   "CREATE TRIGGER t AFTER UPDATE ON prefs BEGIN "
+                   "UPDATE prefs SET value = OLD.value WHERE key = NEW.key; END"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SqlitePrefStoreTest, MissingParentFoldersAreCreated) {
     const std::string nested = dir_ + "/a/b/c/prefs.db";
     auto store = openOk(nested);
