@@ -43,7 +43,8 @@ struct GameHooks {
     std::function<std::unique_ptr<InputAgent>(const std::string& mode, uint32_t seed)>
         makeAutoPlayer;
     std::function<RunStatus()> runStatus;
-    /// The window lost focus or was minimised: pause a run in progress.
+    /// The window lost focus or was minimised, or the app went to the background: pause a
+    /// run in progress.
     std::function<void()> onFocusLost;
 };
 

@@ -38,7 +38,7 @@ std::unique_ptr<Startup> HeadlessDriver::start(uint32_t seed, int& status, const
     DriverParts parts;
     parts.screenSize = options_.screenSize(kDefaultScreen);
     parts.virtualWallClock = true;
-    if (!startup->openPreferences(PrefsDefault::Memory, script) ||
+    if (!startup->openPreferences({}, script) ||
         !startup->launch(seed, std::move(parts))) {
         status = startup->status();
         return nullptr;

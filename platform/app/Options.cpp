@@ -354,7 +354,7 @@ std::string usage(const std::string& program, const Options& defaults) {
 }
 
 PrefsResult openPreferences(const Options& options, PrefsDefault whenUnset, std::ostream& warn,
-                            UnusablePrefs onUnusable) {
+                            UnusablePrefs onUnusable, const std::optional<std::string>& userFile) {
     PrefsResult result;
     if (options.prefsPath.empty() && whenUnset == PrefsDefault::Memory) {
         result.store = std::make_unique<MemoryPrefStore>();
@@ -365,10 +365,11 @@ PrefsResult openPreferences(const Options& options, PrefsDefault whenUnset, std:
     SqlitePrefStore::Options quiet;
     quiet.warnOnStderr = false;
     if (options.prefsPath.empty()) {
-        const std::string path = defaultPrefPath();
+        const std::string path = userFile ? *userFile : defaultPrefPath();
         if (path.empty()) {
-            warn << "duohop: no per-user folder (HOME is not set); preferences are kept in "
-                    "memory and will not be saved\n";
+            warn << "duohop: no per-user folder ("
+                 << (userFile ? "none on this system" : "HOME is not set")
+                 << "); preferences are kept in memory and will not be saved\n";
             result.store = std::make_unique<MemoryPrefStore>();
             return result;
         }

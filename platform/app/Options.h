@@ -92,7 +92,7 @@ std::string usage(const std::string& program, const Options& defaults);
 /// Where preferences go when --prefs is not given.
 enum class PrefsDefault {
     Memory,    ///< a fresh in-memory store (headless: runs are reproducible)
-    UserFile,  ///< the per-user file of `defaultPrefPath()`; memory with one warning if unusable
+    UserFile,  ///< the platform's per-user file; memory with one warning if unusable
 };
 
 /// What an explicit --prefs path that cannot hold a database leads to.
@@ -112,7 +112,10 @@ struct PrefsResult {
 /// not an SQLite database at all is refused and left untouched, whatever `onUnusable` says
 /// (a damaged SQLite file is still moved aside); one that cannot be used is handled as
 /// `onUnusable` says. Never throws.
+/// `userFile` is the platform's per-user file for PrefsDefault::UserFile (unset: the XDG
+/// path of `defaultPrefPath()`; empty: there is none, preferences stay in memory).
 PrefsResult openPreferences(const Options& options, PrefsDefault whenUnset, std::ostream& warn,
-                            UnusablePrefs onUnusable = UnusablePrefs::Refuse);
+                            UnusablePrefs onUnusable = UnusablePrefs::Refuse,
+                            const std::optional<std::string>& userFile = std::nullopt);
 
 }  // namespace engine

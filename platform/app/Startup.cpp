@@ -25,8 +25,7 @@ bool Startup::fail(int status, const std::string& message) {
     return false;
 }
 
-bool Startup::openPreferences(PrefsDefault whenUnset, const Script* script,
-                              UnusablePrefs onUnusable) {
+bool Startup::openPreferences(const PrefsPlan& plan, const Script* script) {
     if (!hooks_.buildScene) return fail(kExitRunFailed, "this build has no scene to run");
     if (std::string why; !checkOutputTargets(options_, script ? *script : Script{}, why))
         return fail(kExitRunFailed, why);
@@ -35,7 +34,8 @@ bool Startup::openPreferences(PrefsDefault whenUnset, const Script* script,
     if (!assets.empty() && !std::filesystem::is_directory(assets, ec))
         return fail(kExitSetup, "the asset folder " + printable(assets) +
                                     " does not exist (pass --assets DIR)");
-    PrefsResult prefs = engine::openPreferences(options_, whenUnset, err_, onUnusable);
+    PrefsResult prefs =
+        engine::openPreferences(options_, plan.whenUnset, err_, plan.onUnusable, plan.userFile);
     if (!prefs.store) return fail(kExitSetup, prefs.error);
     prefs_ = std::move(prefs.store);
     prefsPath_ = prefs.path;
@@ -47,6 +47,7 @@ bool Startup::launch(uint32_t seed, DriverParts parts) {
     config.seed = seed;
     config.screenSize = parts.screenSize;
     config.assetRoot = options_.assetsDir;
+    config.assetReader = std::move(parts.assetReader);
     config.prefs = std::move(prefs_);
     config.audio = std::move(parts.audio);
     config.device = std::move(parts.device);

@@ -11,6 +11,7 @@
 
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/app/GameHooks.h"
@@ -19,6 +20,7 @@
 
 namespace engine {
 
+class AssetReader;
 class AudioBackend;
 class Device;
 class Engine;
@@ -30,13 +32,22 @@ struct Script;
 /// What the driver hands the engine; null parts take the engine's defaults.
 struct DriverParts {
     Vec2 screenSize{1080.0f, 1920.0f};
-    std::unique_ptr<AudioBackend> audio;   ///< null: silent
-    std::unique_ptr<Device> device;        ///< null: a recording device
-    std::unique_ptr<GamesServices> games;  ///< null: the local games service
+    std::shared_ptr<const AssetReader> assetReader;  ///< null: plain files under --assets
+    std::unique_ptr<AudioBackend> audio;             ///< null: silent
+    std::unique_ptr<Device> device;                  ///< null: a recording device
+    std::unique_ptr<GamesServices> games;            ///< null: the local games service
     /// The queue `games` and `device` post their answers to; null: the engine's own.
     std::shared_ptr<MainThreadQueue> mainThread;
     /// The wall clock follows the frame clock (fixed-frame runs repeat), not the system's.
     bool virtualWallClock = false;
+};
+
+/// Where the driver keeps preferences.
+struct PrefsPlan {
+    PrefsDefault whenUnset = PrefsDefault::Memory;  ///< without --prefs
+    /// The platform's per-user file for PrefsDefault::UserFile; unset: the XDG path.
+    std::optional<std::string> userFile;
+    UnusablePrefs onUnusable = UnusablePrefs::Refuse;  ///< an explicit --prefs that cannot be used
 };
 
 class Startup {
@@ -48,11 +59,10 @@ public:
     Startup& operator=(const Startup&) = delete;
 
     /// Checks every file the run will write (--dump, --screenshot and the dumps of `script`),
-    /// the asset folder, and opens the preferences (`whenUnset` without --prefs; an explicit
-    /// path that cannot be used as `onUnusable` says). Needs no window, so a driver can fail
-    /// before it opens one, and a bad output fails before the preference file is touched.
-    bool openPreferences(PrefsDefault whenUnset, const Script* script = nullptr,
-                         UnusablePrefs onUnusable = UnusablePrefs::Refuse);
+    /// the asset folder, and opens the preferences as `plan` says. Needs no window, so a
+    /// driver can fail before it opens one, and a bad output fails before the preference file
+    /// is touched.
+    bool openPreferences(const PrefsPlan& plan = {}, const Script* script = nullptr);
     /// Makes the engine with `seed` and the driver's parts (and the desktop games client, whose
     /// score file sits beside the preference file), builds the scene and launches it.
     bool launch(uint32_t seed, DriverParts parts);

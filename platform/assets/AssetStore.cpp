@@ -5,21 +5,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <set>
-#include <system_error>
 #include <vector>
 
 #include "platform/core/FromChars.h"
-
-namespace fs = std::filesystem;
 
 namespace engine {
 
 namespace {
 
-constexpr std::uintmax_t kMaxMaterialBytes = 1 << 20;
+constexpr size_t kMaxMaterialBytes = 1 << 20;
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
@@ -45,27 +40,6 @@ bool parseFloat(const std::string& word, float& out) {
     return ec == std::errc() && ptr == end && begin != end && std::isfinite(out);
 }
 
-// Reads a whole (small) file; false when it cannot be read.
-bool readSmallFile(const std::string& file, std::string& text, std::string& error) {
-    std::error_code ec;
-    std::uintmax_t size = fs::file_size(file, ec);
-    if (ec) {
-        error = "cannot read " + file + ": " + ec.message();
-        return false;
-    }
-    if (size > kMaxMaterialBytes) {
-        error = file + " is too large for a material (" + std::to_string(size) + " bytes)";
-        return false;
-    }
-    std::ifstream in(file, std::ios::binary);
-    text.assign(static_cast<size_t>(size), '\0');
-    if (!in || !in.read(text.data(), static_cast<std::streamsize>(size))) {
-        error = "cannot read " + file;
-        return false;
-    }
-    return true;
-}
-
 uint32_t be32(const unsigned char* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
@@ -85,17 +59,12 @@ uint32_t crc32(const unsigned char* data, size_t n) {
     return c ^ 0xffffffffu;
 }
 
-// Whether `file` exists as a regular file; sets `error` when not.
-bool isFile(const std::string& file, std::string& error) {
-    std::error_code ec;
-    if (fs::is_regular_file(file, ec)) return true;
-    error = fs::exists(file, ec) ? file + " is not a regular file" : "no such file " + file;
-    return false;
-}
-
 }  // namespace
 
-AssetStore::AssetStore(std::string root) : root_(std::move(root)) {}
+AssetStore::AssetStore(std::string root)
+    : reader_(root.empty() ? nullptr : std::make_shared<FileAssetReader>(std::move(root))) {}
+
+AssetStore::AssetStore(std::shared_ptr<const AssetReader> reader) : reader_(std::move(reader)) {}
 
 bool AssetStore::isSafeAssetPath(const std::string& path) {
     if (path.empty() || path.front() == '/') return false;
@@ -112,10 +81,6 @@ bool AssetStore::isSafeAssetPath(const std::string& path) {
     return true;
 }
 
-std::string AssetStore::file(const std::string& path, const char* ext) const {
-    return root_ + "/" + path + ext;
-}
-
 void AssetStore::noteMissing(const std::string& path, const std::string& why) {
     if (problems_.emplace(path, why).second) missing_.push_back(path);
 }
@@ -128,15 +93,14 @@ const T* AssetStore::load(std::map<std::string, std::unique_ptr<T>>& cache, cons
     if (it != cache.end()) return it->second.get();
     std::unique_ptr<T>& slot = cache[path];
     std::string error;
-    if (root_.empty()) {
+    if (!reader_) {
         error = "no asset folder";
     } else if (!isSafeAssetPath(path)) {
         error = "not a safe asset path";
     } else {
         auto asset = std::make_unique<T>();
         asset->path = path;
-        const std::string f = file(path, ext);
-        if (isFile(f, error) && read(f, *asset, error)) {
+        if (read(path + ext, *asset, error)) {
             slot = std::move(asset);
             return slot.get();
         }
@@ -147,34 +111,48 @@ const T* AssetStore::load(std::map<std::string, std::unique_ptr<T>>& cache, cons
 
 const Material* AssetStore::material(const std::string& path) {
     return load(materials_, path, ".mat",
-                [](const std::string& f, Material& m, std::string& error) {
-                    std::string text;
-                    if (!readSmallFile(f, text, error)) return false;
-                    if (parseMaterial(text, m, error)) return true;
-                    error = f + ": " + error;
+                [this](const std::string& name, Material& m, std::string& error) {
+                    std::vector<uint8_t> bytes;
+                    // One byte more than allowed tells a file that is too large.
+                    if (!reader_->read(name, bytes, error, kMaxMaterialBytes + 1)) return false;
+                    const std::string where = reader_->locate(name);
+                    if (bytes.size() > kMaxMaterialBytes) {
+                        error = where + " is too large for a material";
+                        return false;
+                    }
+                    if (parseMaterial(std::string(bytes.begin(), bytes.end()), m, error))
+                        return true;
+                    error = where + ": " + error;
                     return false;
                 });
 }
 
 const Sprite* AssetStore::sprite(const std::string& path) {
-    return load(sprites_, path, ".png", [](const std::string& f, Sprite& s, std::string& error) {
-        s.file = f;
-        return readPngSize(f, s.width, s.height, error);
-    });
+    return load(sprites_, path, ".png",
+                [this](const std::string& name, Sprite& s, std::string& error) {
+                    s.file = name;
+                    std::vector<uint8_t> head;
+                    return reader_->read(name, head, error, kPngHeaderBytes) &&
+                           readPngSize(head, reader_->locate(name), s.width, s.height, error);
+                });
 }
 
 const AudioClip* AssetStore::clip(const std::string& path) {
-    return load(clips_, path, ".wav", [](const std::string& f, AudioClip& c, std::string& error) {
-        c.file = f;
-        return readWavSeconds(f, c.seconds, error);
-    });
+    return load(clips_, path, ".wav",
+                [this](const std::string& name, AudioClip& c, std::string& error) {
+                    c.file = name;
+                    std::vector<uint8_t> bytes;
+                    return reader_->read(name, bytes, error) &&
+                           readWavSeconds(bytes, reader_->locate(name), c.seconds, error);
+                });
 }
 
 const AudioClip* AssetStore::music(const std::string& path) {
-    return load(music_, path, ".ogg", [](const std::string& f, AudioClip& c, std::string& error) {
-        c.file = f;
-        return readOggSeconds(f, c.seconds, error);
-    });
+    return load(music_, path, ".ogg",
+                [this](const std::string& f, AudioClip& c, std::string& error) {
+                    c.file = f;
+                    return readOggSeconds(*reader_, f, c.seconds, error);
+                });
 }
 
 bool AssetStore::parseMaterial(const std::string& text, Material& out, std::string& error) {
@@ -255,34 +233,30 @@ bool AssetStore::parseMaterial(const std::string& text, Material& out, std::stri
     return true;
 }
 
-bool AssetStore::readPngSize(const std::string& file, int& width, int& height, std::string& error) {
+bool AssetStore::readPngSize(const std::vector<uint8_t>& bytes, const std::string& what, int& width,
+                             int& height, std::string& error) {
     // Signature (8) + IHDR length (4) + "IHDR" (4) + 13 data bytes + CRC (4).
-    unsigned char h[33];
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + file;
+    if (bytes.size() < kPngHeaderBytes) {
+        error = what + ": too short for a PNG";
         return false;
     }
-    if (!in.read(reinterpret_cast<char*>(h), sizeof h)) {
-        error = file + ": too short for a PNG";
-        return false;
-    }
+    const unsigned char* h = bytes.data();
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (!std::equal(kSignature, kSignature + 8, h)) {
-        error = file + ": not a PNG file";
+        error = what + ": not a PNG file";
         return false;
     }
     if (be32(h + 8) != 13 || !std::equal(h + 12, h + 16, "IHDR")) {
-        error = file + ": PNG does not start with an IHDR chunk";
+        error = what + ": PNG does not start with an IHDR chunk";
         return false;
     }
     if (crc32(h + 12, 17) != be32(h + 29)) {
-        error = file + ": PNG header checksum mismatch";
+        error = what + ": PNG header checksum mismatch";
         return false;
     }
     uint32_t w = be32(h + 16), ht = be32(h + 20);
     if (w == 0 || ht == 0 || w > 0x7fffffffu || ht > 0x7fffffffu) {
-        error = file + ": PNG has an invalid size";
+        error = what + ": PNG has an invalid size";
         return false;
     }
     width = static_cast<int>(w);
@@ -290,18 +264,12 @@ bool AssetStore::readPngSize(const std::string& file, int& width, int& height, s
     return true;
 }
 
-bool AssetStore::readWavSeconds(const std::string& file, float& seconds, std::string& error) {
-    std::error_code ec;
-    const std::uintmax_t fileSize = fs::file_size(file, ec);
-    std::ifstream in(file, std::ios::binary);
-    if (ec || !in) {
-        error = "cannot read " + file;
-        return false;
-    }
-    unsigned char riff[12];
-    if (!in.read(reinterpret_cast<char*>(riff), sizeof riff) ||
-        !std::equal(riff, riff + 4, "RIFF") || !std::equal(riff + 8, riff + 12, "WAVE")) {
-        error = file + ": not a RIFF/WAVE file";
+bool AssetStore::readWavSeconds(const std::vector<uint8_t>& bytes, const std::string& what,
+                                float& seconds, std::string& error) {
+    const uint64_t fileSize = bytes.size();
+    const unsigned char* p = bytes.data();
+    if (fileSize < 12 || !std::equal(p, p + 4, "RIFF") || !std::equal(p + 8, p + 12, "WAVE")) {
+        error = what + ": not a RIFF/WAVE file";
         return false;
     }
 
@@ -310,19 +278,19 @@ bool AssetStore::readWavSeconds(const std::string& file, float& seconds, std::st
     uint32_t sampleRate = 0, byteRate = 0;
     uint64_t dataBytes = 0;
     uint64_t offset = 12;
-    // Walks the chunk headers only; the sample data itself is never read.
+    // Walks the chunk headers only; the sample data itself is never looked at.
     while (!(haveFmt && haveData) && offset + 8 <= fileSize) {
-        unsigned char ch[8];
-        in.seekg(static_cast<std::streamoff>(offset));
-        if (!in.read(reinterpret_cast<char*>(ch), sizeof ch)) break;
+        const unsigned char* ch = p + offset;
         const uint64_t size = le32(ch + 4);
         const uint64_t body = offset + 8;
         if (std::equal(ch, ch + 4, "fmt ")) {
             unsigned char f[26] = {};
-            if (size < 16 || !in.read(reinterpret_cast<char*>(f), std::min<uint64_t>(size, 26))) {
-                error = file + ": bad fmt chunk";
+            const uint64_t want = std::min<uint64_t>(size, 26);
+            if (size < 16 || fileSize - body < want) {
+                error = what + ": bad fmt chunk";
                 return false;
             }
+            std::copy(p + body, p + body + want, f);
             format = le16(f);
             channels = le16(f + 2);
             sampleRate = le32(f + 4);
@@ -340,7 +308,7 @@ bool AssetStore::readWavSeconds(const std::string& file, float& seconds, std::st
         offset = body + size + (size & 1);
     }
     if (!haveFmt || !haveData) {
-        error = file + (haveFmt ? ": no data chunk" : ": no fmt chunk");
+        error = what + (haveFmt ? ": no data chunk" : ": no fmt chunk");
         return false;
     }
     uint64_t bytesPerSecond = byteRate;
@@ -349,7 +317,7 @@ bool AssetStore::readWavSeconds(const std::string& file, float& seconds, std::st
         if (frame && sampleRate) bytesPerSecond = frame * sampleRate;
     }
     if (bytesPerSecond == 0) {
-        error = file + ": WAV has no byte rate";
+        error = what + ": WAV has no byte rate";
         return false;
     }
     seconds = static_cast<float>(static_cast<double>(dataBytes) / double(bytesPerSecond));
@@ -360,44 +328,39 @@ bool AssetStore::readWavSeconds(const std::string& file, float& seconds, std::st
 
 namespace engine {
 
-bool AssetStore::readOggSeconds(const std::string& file, float& seconds, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + file;
-        return false;
-    }
+bool AssetStore::readOggSeconds(const AssetReader& reader, const std::string& name, float& seconds,
+                                std::string& error) {
+    const std::string what = reader.locate(name);
     auto le = [](const unsigned char* p, int bytes) {
         uint64_t v = 0;
         for (int i = bytes - 1; i >= 0; --i) v = v << 8 | p[i];
         return v;
     };
     // The first page holds the identification header: "\x01vorbis", version, channels, rate.
-    unsigned char head[27 + 255 + 16] = {};
-    in.read(reinterpret_cast<char*>(head), sizeof head);
-    const size_t got = static_cast<size_t>(in.gcount());
+    std::vector<uint8_t> head;
+    if (!reader.read(name, head, error, 27 + 255 + 16)) return false;
+    const size_t got = head.size();
     const size_t packet = got > 27 ? 27 + size_t{head[26]} : got;
-    if (got < 27 || std::memcmp(head, "OggS", 4) != 0 || packet + 16 > got || head[packet] != 1 ||
-        std::memcmp(head + packet + 1, "vorbis", 6) != 0) {
-        error = file + ": not an Ogg Vorbis file";
+    if (got < 27 || std::memcmp(head.data(), "OggS", 4) != 0 || packet + 16 > got ||
+        head[packet] != 1 || std::memcmp(head.data() + packet + 1, "vorbis", 6) != 0) {
+        error = what + ": not an Ogg Vorbis file";
         return false;
     }
-    const uint64_t rate = le(head + packet + 12, 4);
+    const uint64_t rate = le(head.data() + packet + 12, 4);
     // The last page's granule position is the stream's length in samples.
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(file, ec);
-    const std::uintmax_t tail = std::min<std::uintmax_t>(size, 65536);
-    std::vector<unsigned char> end(static_cast<size_t>(tail));
-    in.clear();
-    in.seekg(static_cast<std::streamoff>(size - tail));
-    in.read(reinterpret_cast<char*>(end.data()), static_cast<std::streamsize>(tail));
+    uint64_t size = 0;
+    if (!reader.size(name, size, error)) return false;
+    const uint64_t tail = std::min<uint64_t>(size, 65536);
+    std::vector<uint8_t> end;
+    if (!reader.read(name, end, error, static_cast<size_t>(tail), size - tail)) return false;
     uint64_t samples = 0;
     for (size_t i = end.size() >= 14 ? end.size() - 14 : 0; i-- > 0;)
         if (std::memcmp(&end[i], "OggS", 4) == 0) {
             samples = le(&end[i + 6], 8);
             break;
         }
-    if (ec || !in || rate == 0 || samples == 0) {
-        error = file + ": cannot tell the length of the Ogg stream";
+    if (rate == 0 || samples == 0) {
+        error = what + ": cannot tell the length of the Ogg stream";
         return false;
     }
     seconds = static_cast<float>(static_cast<double>(samples) / static_cast<double>(rate));

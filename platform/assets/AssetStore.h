@@ -1,8 +1,9 @@
 #pragma once
-/// Assets loaded by path from one folder: materials ("<path>.mat", a small text format),
+/// Assets loaded by path through an AssetReader: materials ("<path>.mat", a small text format),
 /// sprites ("<path>.png") and sound clips ("<path>.wav"). Loaded once and cached; the store
-/// owns them for its whole life and hands out stable pointers. Headless, a sprite is only
-/// measured (its PNG header); the renderer reads the pixels from `Sprite::file`.
+/// owns them for its whole life and hands out stable pointers. A sprite is only measured here
+/// (its PNG header) and a clip timed (its WAVE headers); the renderer and the sound backend
+/// read their bytes through the same reader, by `Sprite::file` and `AudioClip::file`.
 ///
 /// Asset paths are relative to the root and use '/', e.g. "Materials/Balls/Left/left_2"; the
 /// extension is added by the store. An absolute path, an empty path, a backslash, a NUL byte
@@ -27,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/assets/AssetReader.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Types.h"
 
@@ -45,9 +47,9 @@ struct Material {
 
 struct Sprite {
     std::string path;
-    std::string file;
-    int width = 0;   ///< pixels
-    int height = 0;  ///< pixels
+    std::string file;  ///< the reader's name for it, e.g. "Sprites/UI/button.png"
+    int width = 0;     ///< pixels
+    int height = 0;    ///< pixels
     float pixelsPerUnit = 100.0f;
     /// Size at scale 1 in world units.
     Vec2 worldSize() const { return {width / pixelsPerUnit, height / pixelsPerUnit}; }
@@ -55,10 +57,16 @@ struct Sprite {
 
 class AssetStore {
 public:
-    /// An empty root makes a store that has no assets.
+    /// Plain files under `root`; an empty root makes a store that has no assets.
     explicit AssetStore(std::string root = {});
+    /// Assets through `reader` (null: no assets).
+    explicit AssetStore(std::shared_ptr<const AssetReader> reader);
 
-    const std::string& root() const { return root_; }
+    /// The asset folder, for messages; empty when the store has none (or the platform
+    /// resolves names itself).
+    std::string root() const { return reader_ ? reader_->root() : std::string(); }
+    /// What the store reads through; null when it has no assets.
+    const std::shared_ptr<const AssetReader>& reader() const { return reader_; }
     /// nullptr when there is no such asset (or it does not parse).
     const Material* material(const std::string& path);
     const Sprite* sprite(const std::string& path);
@@ -76,22 +84,27 @@ public:
     static bool parseMaterial(const std::string& text, Material& out, std::string& error);
     /// True for a relative path with no ".." component (see above).
     static bool isSafeAssetPath(const std::string& path);
-    /// Width and height from a PNG file's IHDR chunk (the first 33 bytes only).
-    static bool readPngSize(const std::string& file, int& width, int& height, std::string& error);
+    /// Bytes a PNG's size needs: the signature and the IHDR chunk.
+    static constexpr size_t kPngHeaderBytes = 33;
+    /// Width and height from a PNG's IHDR chunk (the first kPngHeaderBytes are enough).
+    /// `what` names the file in `error`.
+    static bool readPngSize(const std::vector<uint8_t>& bytes, const std::string& what, int& width,
+                            int& height, std::string& error);
     /// Duration of a RIFF/WAVE file from its "fmt " and "data" chunk headers.
-    static bool readWavSeconds(const std::string& file, float& seconds, std::string& error);
-    /// Duration of an Ogg Vorbis file: its last page's sample position over the sample rate of
-    /// its first header.
-    static bool readOggSeconds(const std::string& file, float& seconds, std::string& error);
+    static bool readWavSeconds(const std::vector<uint8_t>& bytes, const std::string& what,
+                               float& seconds, std::string& error);
+    /// Duration of the Ogg Vorbis asset `name`: its last page's sample position over the
+    /// sample rate of its first header (only the head and the last 64 KiB are read).
+    static bool readOggSeconds(const AssetReader& reader, const std::string& name, float& seconds,
+                               std::string& error);
 
 private:
     template <class T, class Read>
     const T* load(std::map<std::string, std::unique_ptr<T>>& cache, const std::string& path,
                   const char* ext, Read read);
-    std::string file(const std::string& path, const char* ext) const;
     void noteMissing(const std::string& path, const std::string& why);
 
-    std::string root_;
+    std::shared_ptr<const AssetReader> reader_;
     std::map<std::string, std::unique_ptr<Material>> materials_;
     std::map<std::string, std::unique_ptr<Sprite>> sprites_;
     std::map<std::string, std::unique_ptr<AudioClip>> clips_;

@@ -33,6 +33,8 @@ public:
     virtual void pauseMusic(bool /*paused*/) {}
     /// Holds every effect still sounding (the app went to the background), or lets them go on.
     virtual void pauseEffects(bool /*paused*/) {}
+    /// Frees decoded sounds that are not sounding (low memory); they decode again when played.
+    virtual void releaseUnused() {}
 };
 
 /// The silent backend.
@@ -85,6 +87,10 @@ public:
     /// Asset path of the music playing, empty when none.
     const std::string& musicClip() const { return music_; }
     float musicVolume() const { return musicVolume_; }
+    /// Low memory: the backend frees the sounds it can decode again.
+    void releaseUnused() {
+        if (backend_) backend_->releaseUnused();
+    }
     /// Every music change so far, oldest first (capped at kMaxLog).
     const std::vector<MusicChange>& musicChanges() const { return musicChanges_; }
 

@@ -13,7 +13,8 @@ Engine* g_current = nullptr;  // the one current engine context
 
 Engine::Engine(EngineConfig config)
     : random_(config.seed),
-      assets_(config.assetRoot),
+      assets_(config.assetReader ? AssetStore(std::move(config.assetReader))
+                                 : AssetStore(config.assetRoot)),
       audio_(config.audio ? std::move(config.audio) : std::make_unique<NullAudioBackend>(),
              [this] { return clock_.time(); }),
       prefs_(config.prefs ? std::move(config.prefs) : std::make_unique<MemoryPrefStore>()),

@@ -41,11 +41,12 @@ class Camera;
 struct EngineConfig {
     uint32_t seed = 1;
     Vec2 screenSize{1080.0f, 1920.0f};
-    std::string assetRoot;                 ///< empty: a store with no assets
-    std::unique_ptr<AudioBackend> audio;   ///< null: silent
-    std::unique_ptr<PrefStore> prefs;      ///< null: in memory
-    std::unique_ptr<GamesServices> games;  ///< null: LocalGamesServices
-    std::unique_ptr<Device> device;        ///< null: RecordingDevice
+    std::string assetRoot;                           ///< empty: a store with no assets
+    std::shared_ptr<const AssetReader> assetReader;  ///< null: plain files under assetRoot
+    std::unique_ptr<AudioBackend> audio;             ///< null: silent
+    std::unique_ptr<PrefStore> prefs;                ///< null: in memory
+    std::unique_ptr<GamesServices> games;            ///< null: LocalGamesServices
+    std::unique_ptr<Device> device;                  ///< null: RecordingDevice
     /// Where services post their answers from other threads; null: a queue of the engine's own.
     std::shared_ptr<MainThreadQueue> mainThread;
     /// The wall clock follows the frame clock's unscaled time from kVirtualWallClockStart

@@ -13,8 +13,10 @@
 #include "platform/app/sdl/ScreenshotWriter.h"
 #include "platform/app/sdl/SdlInputMapper.h"
 #include "platform/app/sdl/StartupReport.h"
+#include "platform/assets/sdl/SdlAssetReader.h"
 #include "platform/audio/mixer/MixerAudioBackend.h"
 #include "platform/engine/Engine.h"
+#include "platform/prefs/sdl/SdlPrefPath.h"
 #include "platform/render/gl/GlRenderer.h"
 #include "platform/services/sdl/SdlDevice.h"
 
@@ -46,6 +48,7 @@ struct SdlWindowedDriver::State {
     SdlInputMapper input;
     int width = 0, height = 0;  // drawable pixels
     bool sdlInit = false;
+    bool background = false;  // the app is behind others: nothing drawn, nothing heard
 
     ~State() {
         script.reset();
@@ -92,11 +95,16 @@ int SdlWindowedDriver::run() {
     // built-in player never plays on the player's own saved progress.
     const bool ownProgress = !fixed && !options_.autoplay;
     s.startup = std::make_unique<Startup>(options_, hooks_, std::cerr);
+    PrefsPlan prefs;
+    prefs.whenUnset = ownProgress ? PrefsDefault::UserFile : PrefsDefault::Memory;
+    if (ownProgress && options_.prefsPath.empty()) {
+        std::string why;  // the one warning about it comes from opening the preferences
+        prefs.userFile = sdlPrefPath(why);
+    }
     // A preference file that cannot be used is no reason to refuse to play: warn, and the
     // save notice keeps saying so on screen.
-    if (!s.startup->openPreferences(ownProgress ? PrefsDefault::UserFile : PrefsDefault::Memory,
-                                    &script, UnusablePrefs::PlayFromMemory))
-        return s.startup->status();
+    prefs.onUnusable = UnusablePrefs::PlayFromMemory;
+    if (!s.startup->openPreferences(prefs, &script)) return s.startup->status();
 
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -147,24 +155,16 @@ int SdlWindowedDriver::run() {
     const bool vsync = extras_.vsync.value_or(!fixed);
     SDL_GL_SetSwapInterval(vsync ? 1 : 0);
 
-    RendererOptions ro;
-    ro.fontFile = options_.fontPath.empty() ? kDefaultFont : options_.fontPath;
-    ro.settings.bloom = extras_.bloom && options_.quality != "low";
-    ro.desktopGl = s.desktopGl;
-    s.renderer = std::make_unique<GlRenderer>();
-    std::string error;
-    if (!s.renderer->init(ro, error)) {
-        std::cerr << "duohop: the renderer cannot start: " << error << '\n';
-        return kExitSetup;
-    }
-    if (!s.renderer->warning().empty())
-        std::cerr << "duohop: warning: " << s.renderer->warning() << '\n';
+    if (!startRenderer(s, true)) return kExitSetup;
 
     DriverParts parts;
+    // One reader for the store, the sound and the renderer: on Android it reads the APK.
+    auto assets = std::make_shared<const SdlAssetReader>(options_.assetsDir);
+    parts.assetReader = assets;
     parts.device = std::make_unique<SdlDevice>(s.window);
     parts.virtualWallClock = fixed;
     std::string audioError;
-    if (auto audio = MixerAudioBackend::open(audioError))
+    if (auto audio = MixerAudioBackend::open(assets, audioError))
         parts.audio = std::move(audio);
     else
         std::cerr << "duohop: warning: " << audioError << "; playing without sound\n";
@@ -199,6 +199,29 @@ void SdlWindowedDriver::applyQuality(State& s) const {
     s.renderer->setSettings(settings);
 }
 
+bool SdlWindowedDriver::startRenderer(State& s, bool first) const {
+    // A renderer left from a lost context goes first (its GL names mean nothing in the new
+    // context, where deleting unknown names does nothing); the new one draws as it did.
+    RendererOptions ro;
+    if (s.renderer)
+        ro.settings = s.renderer->settings();
+    else
+        ro.settings.bloom = extras_.bloom && options_.quality != "low";
+    s.renderer.reset();
+    ro.fontFile = options_.fontPath.empty() ? kDefaultFont : options_.fontPath;
+    ro.desktopGl = s.desktopGl;
+    s.renderer = std::make_unique<GlRenderer>();
+    std::string error;
+    if (!s.renderer->init(ro, error)) {
+        std::cerr << "duohop: the renderer cannot start" << (first ? "" : " again") << ": " << error
+                  << '\n';
+        return false;
+    }
+    if (first && !s.renderer->warning().empty())
+        std::cerr << "duohop: warning: " << s.renderer->warning() << '\n';
+    return true;
+}
+
 bool SdlWindowedDriver::fixedFrames() const {
     return extras_.fixedFrames || !options_.scriptPath.empty() || !options_.screenshotPath.empty();
 }
@@ -218,22 +241,66 @@ int SdlWindowedDriver::loop(State& s) {
     WindowFrameTiming timing;
 
     auto finish = [&] { return s.startup->finish(); };
-    auto lostFocus = [&] {
-        if (fixed || !focused) return;
-        focused = false;
+    // Progress reaches the disk before the OS may end the process (it need not ask).
+    auto flushPreferences = [&] { engine.prefs().flush(); };
+    auto pauseRun = [&] {
         s.input.releaseAll(engine.input());
         if (hooks_.onFocusLost) hooks_.onFocusLost();
     };
+    // Focus comes and goes while a window manager starts a scripted run: fixed-frame runs
+    // ignore it, so they replay exactly.
+    auto lostFocus = [&] {
+        flushPreferences();
+        if (fixed || !focused) return;
+        focused = false;
+        pauseRun();
+    };
+    // The app's own lifecycle (a phone's home button, another app in front) always counts.
+    auto enterBackground = [&] {
+        if (s.background) return;
+        s.background = true;
+        pauseRun();
+        flushPreferences();
+        engine.audio().setSuspended(true);
+    };
+    auto enterForeground = [&] {
+        if (!s.background) return;
+        s.background = false;
+        // The pause screen shows; the player resumes, never the app by itself.
+        engine.audio().setSuspended(false);
+    };
 
-    for (uint64_t frame = 0;; ++frame) {
+    for (uint64_t frame = 0;;) {
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
-            if (ev.type == SDL_QUIT) return finish();
-            if (ev.type == SDL_APP_WILLENTERBACKGROUND) {
-                lostFocus();
-                engine.audio().setSuspended(true);  // nothing sounds from the background
+            switch (ev.type) {
+                case SDL_QUIT:
+                    return finish();
+                case SDL_APP_TERMINATING:
+                    flushPreferences();
+                    return finish();
+                case SDL_APP_WILLENTERBACKGROUND:
+                case SDL_APP_DIDENTERBACKGROUND:
+                    enterBackground();
+                    continue;
+                case SDL_APP_DIDENTERFOREGROUND:
+                    enterForeground();
+                    continue;
+                case SDL_APP_WILLENTERFOREGROUND:
+                    continue;
+                case SDL_APP_LOWMEMORY:
+                    s.renderer->releaseRebuildable();
+                    engine.audio().releaseUnused();
+                    continue;
+                case SDL_RENDER_DEVICE_RESET:
+                    // The GL context was lost and made anew (Android, with the surface): every
+                    // GPU resource is built again from the asset store.
+                    s.context = SDL_GL_GetCurrentContext();
+                    if (!startRenderer(s, false)) return kExitRunFailed;
+                    continue;
+                default:
+                    break;
             }
-            if (ev.type == SDL_APP_DIDENTERFOREGROUND) engine.audio().setSuspended(false);
             if (ev.type == SDL_WINDOWEVENT) {
                 switch (ev.window.event) {
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -243,7 +310,7 @@ int SdlWindowedDriver::loop(State& s) {
                         lostFocus();
                         break;
                     case SDL_WINDOWEVENT_MINIMIZED:
-                        minimized = true;
+                        if (!fixed) minimized = true;
                         lostFocus();
                         engine.audio().setSuspended(true);  // nothing sounds from an icon
                         break;
@@ -253,7 +320,9 @@ int SdlWindowedDriver::loop(State& s) {
                     case SDL_WINDOWEVENT_RESTORED:
                     case SDL_WINDOWEVENT_SHOWN:
                         minimized = false;
-                        engine.audio().setSuspended(false);
+                        // A window shown again while the app is still in the background
+                        // stays silent until the app comes back.
+                        if (!s.background) engine.audio().setSuspended(false);
                         break;
                     case SDL_WINDOWEVENT_FOCUS_GAINED:
                         focused = true;
@@ -265,8 +334,9 @@ int SdlWindowedDriver::loop(State& s) {
             }
             s.input.handle(ev, engine.input());
         }
-        if (minimized && !fixed) {
-            // Nothing to show: wait for the window to come back instead of spinning.
+        if (minimized || s.background) {
+            // Nothing to show and nothing to hear: wait for the app to come back instead of
+            // spinning. No frame runs meanwhile, so a fixed-frame run resumes where it was.
             SDL_WaitEventTimeout(nullptr, 100);
             last = SDL_GetPerformanceCounter();
             continue;
@@ -330,6 +400,7 @@ int SdlWindowedDriver::loop(State& s) {
             }
             reportStartup("screenshot");
         }
+        if (extras_.afterRender) extras_.afterRender(s.width, s.height);
         SDL_GL_SwapWindow(s.window);
         if (frame == 0) reportStartup("swap");
         const Uint64 t3 = SDL_GetPerformanceCounter();
@@ -347,6 +418,7 @@ int SdlWindowedDriver::loop(State& s) {
         timing.textBuilds = st.textBuilds;
         if (extras_.onFrame && !extras_.onFrame(timing)) return finish();
         if (lastOfRun) return finish();
+        ++frame;
     }
 }
 

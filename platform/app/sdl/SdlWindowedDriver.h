@@ -2,8 +2,16 @@
 /// The windowed driver: an SDL2 window with an OpenGL ES 3.0 context (desktop GL 3.3 where
 /// ES is unavailable) that plays the game in real time with sound. With a script or a
 /// screenshot it runs on fixed frames of --dt instead, so it shows exactly the run the
-/// headless driver plays, and it ignores focus changes then. `runWindowed` (WindowedDriver.h)
-/// is this class with no extras; the benchmark adds an input agent and a frame callback.
+/// headless driver plays, and it ignores focus changes then (not the app's lifecycle).
+///
+/// Lifecycle: losing focus, minimising or going to the background pauses a run being played
+/// and flushes the preferences; minimised or in the background nothing is drawn, no frame runs
+/// and nothing sounds; coming back shows the pause screen. Terminating flushes; low memory
+/// drops text textures and decoded sounds not sounding; a lost GL context
+/// (SDL_RENDER_DEVICE_RESET) makes the renderer anew, reading every texture again.
+///
+/// `runWindowed` (WindowedDriver.h) is this class with no extras; the benchmark adds an input
+/// agent and a frame callback.
 
 #include <cstdint>
 #include <functional>
@@ -37,6 +45,9 @@ struct WindowExtras {
     std::unique_ptr<InputAgent> agent;
     /// Called after every presented frame; return false to close the window.
     std::function<bool(const WindowFrameTiming&)> onFrame;
+    /// Called after a frame is drawn and before it is shown, with the drawable size: the
+    /// default framebuffer holds the frame (tests read its pixels here).
+    std::function<void(int width, int height)> afterRender;
     /// Fixed frames of --dt (as with a script or a screenshot) instead of the wall clock.
     bool fixedFrames = false;
     /// Defaults: on for live play, off for fixed-frame runs.
@@ -72,6 +83,8 @@ private:
     struct State;
     int loop(State& s);
     void applyQuality(State& s) const;
+    /// Makes the renderer anew in the current GL context; false with the message written.
+    bool startRenderer(State& s, bool first) const;
     bool fixedFrames() const;
     const Options& options_;
     const GameHooks& hooks_;

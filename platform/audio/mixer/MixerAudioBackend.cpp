@@ -10,7 +10,8 @@
 
 namespace engine {
 
-std::unique_ptr<MixerAudioBackend> MixerAudioBackend::open(std::string& error) {
+std::unique_ptr<MixerAudioBackend> MixerAudioBackend::open(
+    std::shared_ptr<const AssetReader> assets, std::string& error) {
     // The one line about missing sound is ours (the caller's); the audio library keeps quiet.
     const AlsaErrorsSilenced quietAlsa;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -25,13 +26,13 @@ std::unique_ptr<MixerAudioBackend> MixerAudioBackend::open(std::string& error) {
     }
     Mix_AllocateChannels(kChannels);
     Mix_Init(MIX_INIT_OGG);
-    return std::unique_ptr<MixerAudioBackend>(new MixerAudioBackend());
+    return std::unique_ptr<MixerAudioBackend>(new MixerAudioBackend(std::move(assets)));
 }
 
 MixerAudioBackend::~MixerAudioBackend() {
     Mix_HaltMusic();
-    for (auto& [file, m] : music_)
-        if (m) Mix_FreeMusic(m);
+    for (auto& [file, t] : music_)
+        if (t->music) Mix_FreeMusic(t->music);
     Mix_HaltChannel(-1);
     for (auto& [file, c] : chunks_)
         if (c) Mix_FreeChunk(c);
@@ -39,15 +40,44 @@ MixerAudioBackend::~MixerAudioBackend() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+namespace {
+
+void warnCannotPlay(const std::string& what, const std::string& why) {
+    std::fprintf(stderr, "duohop: warning: cannot play %s: %s\n", what.c_str(), why.c_str());
+}
+
+}  // namespace
+
 Mix_Chunk* MixerAudioBackend::chunk(const AudioClip& clip) {
     auto it = chunks_.find(clip.file);
     if (it != chunks_.end()) return it->second;
-    Mix_Chunk* c = Mix_LoadWAV(clip.file.c_str());
-    if (!c)
-        std::fprintf(stderr, "duohop: warning: cannot play %s: %s\n", clip.file.c_str(),
-                     Mix_GetError());
+    Mix_Chunk* c = nullptr;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!assets_ || !assets_->read(clip.file, bytes, error)) {
+        warnCannotPlay(clip.file, assets_ ? error : "no assets");
+    } else {
+        // The chunk keeps decoded samples of its own; the file's bytes can go.
+        c = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+        if (!c) warnCannotPlay(assets_->locate(clip.file), Mix_GetError());
+    }
     chunks_.emplace(clip.file, c);
     return c;
+}
+
+MixerAudioBackend::Track& MixerAudioBackend::track(const AudioClip& clip) {
+    std::unique_ptr<Track>& t = music_[clip.file];
+    if (t) return *t;
+    t = std::make_unique<Track>();
+    std::string error;
+    if (!assets_ || !assets_->read(clip.file, t->bytes, error)) {
+        warnCannotPlay(clip.file, assets_ ? error : "no assets");
+    } else {
+        t->music = Mix_LoadMUS_RW(
+            SDL_RWFromConstMem(t->bytes.data(), static_cast<int>(t->bytes.size())), 1);
+        if (!t->music) warnCannotPlay(assets_->locate(clip.file), Mix_GetError());
+    }
+    return *t;
 }
 
 void MixerAudioBackend::play(const AudioClip& clip, Vec3, float volume) {
@@ -78,21 +108,14 @@ int millis(double seconds) {
 }  // namespace
 
 void MixerAudioBackend::playMusic(const AudioClip& clip, float volume, double fadeIn) {
-    auto it = music_.find(clip.file);
-    if (it == music_.end()) {
-        Mix_Music* m = Mix_LoadMUS(clip.file.c_str());
-        if (!m)
-            std::fprintf(stderr, "duohop: warning: cannot play %s: %s\n", clip.file.c_str(),
-                         Mix_GetError());
-        it = music_.emplace(clip.file, m).first;
-    }
-    if (!it->second) return;
+    Track& t = track(clip);
+    if (!t.music) return;
     // A fade-out still running would make the fade-in wait for it: cut it short instead.
     Mix_HaltMusic();
+    currentMusic_ = clip.file;
     Mix_VolumeMusic(static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
-    if (Mix_FadeInMusic(it->second, -1, millis(fadeIn)) != 0)
-        std::fprintf(stderr, "duohop: warning: cannot play %s: %s\n", clip.file.c_str(),
-                     Mix_GetError());
+    if (Mix_FadeInMusic(t.music, -1, millis(fadeIn)) != 0)
+        warnCannotPlay(assets_->locate(clip.file), Mix_GetError());
 }
 
 void MixerAudioBackend::stopMusic(double fadeOut) {
@@ -112,6 +135,36 @@ void MixerAudioBackend::pauseEffects(bool paused) {
         Mix_Pause(-1);
     else
         Mix_Resume(-1);
+}
+
+void MixerAudioBackend::releaseUnused() {
+    for (auto it = chunks_.begin(); it != chunks_.end();) {
+        bool sounding = false;
+        for (int ch = 0; ch < kChannels && !sounding; ++ch)
+            sounding = it->second && Mix_Playing(ch) && Mix_GetChunk(ch) == it->second;
+        if (sounding) {
+            ++it;
+            continue;
+        }
+        if (it->second) Mix_FreeChunk(it->second);
+        it = chunks_.erase(it);
+    }
+    // The current track may be paused and resume later: only the others go.
+    for (auto it = music_.begin(); it != music_.end();) {
+        if (it->first == currentMusic_ && (Mix_PlayingMusic() || Mix_PausedMusic())) {
+            ++it;
+            continue;
+        }
+        if (it->second->music) Mix_FreeMusic(it->second->music);
+        it = music_.erase(it);
+    }
+}
+
+size_t MixerAudioBackend::decodedCount() const {
+    size_t n = 0;
+    for (const auto& [file, c] : chunks_) n += c != nullptr;
+    for (const auto& [file, t] : music_) n += t->music != nullptr;
+    return n;
 }
 
 }  // namespace engine

@@ -7,6 +7,9 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
+
+#include "platform/assets/AssetReader.h"
 
 #include "platform/audio/Audio.h"
 
@@ -20,8 +23,10 @@ public:
     /// Voices that may sound at once; a play beyond that replaces the oldest.
     static constexpr int kChannels = 24;
 
-    /// Opens the default audio device; null with `error` set (one line) when none opens.
-    static std::unique_ptr<MixerAudioBackend> open(std::string& error);
+    /// Opens the default audio device; clips are read through `assets`. Null with `error` set
+    /// (one line) when no device opens.
+    static std::unique_ptr<MixerAudioBackend> open(std::shared_ptr<const AssetReader> assets,
+                                                   std::string& error);
     ~MixerAudioBackend() override;
 
     void play(const AudioClip& clip, Vec3 position, float volume) override;
@@ -29,12 +34,26 @@ public:
     void stopMusic(double fadeOut) override;
     void pauseMusic(bool paused) override;
     void pauseEffects(bool paused) override;
+    void releaseUnused() override;
+
+    /// Decoded clips and music tracks held now (tests of releaseUnused).
+    size_t decodedCount() const;
 
 private:
-    MixerAudioBackend() = default;
+    /// A music track streams from its file's bytes, which must outlive it.
+    struct Track {
+        Mix_Music* music = nullptr;  // null: the file did not decode
+        std::vector<uint8_t> bytes;
+    };
+    explicit MixerAudioBackend(std::shared_ptr<const AssetReader> assets)
+        : assets_(std::move(assets)) {}
     Mix_Chunk* chunk(const AudioClip& clip);
+    Track& track(const AudioClip& clip);
+
+    std::shared_ptr<const AssetReader> assets_;
     std::unordered_map<std::string, Mix_Chunk*> chunks_;  // null: the file did not decode
-    std::unordered_map<std::string, Mix_Music*> music_;   // null: the file did not decode
+    std::unordered_map<std::string, std::unique_ptr<Track>> music_;
+    std::string currentMusic_;  // file of the track last started
 };
 
 }  // namespace engine

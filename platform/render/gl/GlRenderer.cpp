@@ -587,6 +587,10 @@ bool GlRenderer::init(const RendererOptions& options, std::string& error) {
 const std::string& GlRenderer::warning() const {
     return impl_->warning;
 }
+void GlRenderer::releaseRebuildable() {
+    if (impl_->texts) impl_->texts->clear();
+}
+
 const RenderStats& GlRenderer::stats() const {
     return impl_->stats;
 }
@@ -607,6 +611,7 @@ const RenderSettings& GlRenderer::settings() const {
 void GlRenderer::render(const RenderView& frame, int width, int height) {
     Impl& r = *impl_;
     r.stats.meshes = r.stats.uiElements = 0;
+    r.textures.setReader(frame.assets.reader());
     Camera* cam = frame.camera;
     const bool haveCamera = cam && cam->object().activeInHierarchy();
     const ColorF bg = haveCamera ? cam->background : ColorF{0, 0, 0, 1};

@@ -65,6 +65,8 @@ public:
 
     /// Draws one frame into the default framebuffer of `width` × `height` pixels.
     void render(const RenderView& frame, int width, int height);
+    /// Frees what the next frames rebuild on demand (the text textures), for low memory.
+    void releaseRebuildable();
     /// The default framebuffer's pixels: RGBA8, top row first.
     std::vector<uint8_t> readPixels(int width, int height) const;
     const RenderStats& stats() const;

@@ -29,6 +29,8 @@ public:
                     TextAlign align);
     /// Call once per frame: drops entries unused for a few seconds.
     void endFrame();
+    /// Drops every texture; each is built again when next drawn (low memory).
+    void clear() { entries_.clear(); }
     /// Texture builds so far (tests and the benchmark check that steady frames add none).
     uint64_t builds() const { return builds_; }
 

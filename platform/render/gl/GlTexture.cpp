@@ -1,5 +1,7 @@
 #include "platform/render/gl/GlTexture.h"
 
+#include <cstdint>
+
 #include "platform/render/gl/StbImage.h"
 
 namespace engine {
@@ -16,11 +18,15 @@ void GlTexture::create() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 }
 
-bool GlTexture::loadFile(const std::string& file, std::string& error) {
+bool GlTexture::loadPng(const std::vector<uint8_t>& png, const std::string& what,
+                        std::string& error) {
     int w = 0, h = 0, n = 0;
-    stbi_uc* px = stbi_load(file.c_str(), &w, &h, &n, 4);
+    stbi_uc* px =
+        png.size() > static_cast<size_t>(INT32_MAX)
+            ? nullptr
+            : stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &w, &h, &n, 4);
     if (!px) {
-        error = file + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "cannot read");
+        error = what + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "cannot decode");
         return false;
     }
     uploadRgba(w, h, px, true);

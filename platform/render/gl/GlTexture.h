@@ -17,8 +17,9 @@ public:
     GlTexture(const GlTexture&) = delete;
     GlTexture& operator=(const GlTexture&) = delete;
 
-    /// Loads a PNG; false (texture left empty) when the file cannot be read.
-    bool loadFile(const std::string& file, std::string& error);
+    /// Decodes a PNG's bytes; false (texture left empty) when they do not decode. `what`
+    /// names the image in `error`.
+    bool loadPng(const std::vector<uint8_t>& png, const std::string& what, std::string& error);
     /// Straight-alpha RGBA8 pixels, top row first. `mipmaps` for minified sprites.
     void uploadRgba(int width, int height, const uint8_t* straightRgba, bool mipmaps);
     /// A white image with coverage in alpha (text), top row first.

@@ -4,17 +4,21 @@
 
 namespace engine {
 
-const GlTexture* GlTextureCache::get(const Sprite* sprite) {
-    if (!sprite || sprite->file.empty()) return nullptr;
-    return getFile(sprite->file);
+void GlTextureCache::setReader(const std::shared_ptr<const AssetReader>& reader) {
+    if (reader == reader_) return;
+    reader_ = reader;
+    textures_.clear();
 }
 
-const GlTexture* GlTextureCache::getFile(const std::string& file) {
+const GlTexture* GlTextureCache::get(const Sprite* sprite) {
+    if (!sprite || sprite->file.empty() || !reader_) return nullptr;
+    const std::string& file = sprite->file;
     auto it = textures_.find(file);
     if (it != textures_.end()) return it->second.get();
     auto tex = std::make_unique<GlTexture>();
+    std::vector<uint8_t> png;
     std::string error;
-    if (!tex->loadFile(file, error)) {
+    if (!reader_->read(file, png, error) || !tex->loadPng(png, reader_->locate(file), error)) {
         std::fprintf(stderr, "duohop: warning: sprite not drawn: %s\n", error.c_str());
         tex.reset();
     }

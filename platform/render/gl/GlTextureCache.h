@@ -1,6 +1,7 @@
 #pragma once
-/// Sprite textures by file, loaded on first use and kept for the renderer's life. A file
-/// that fails to load is reported once and then drawn as missing (nullptr), not retried.
+/// Sprite textures by asset file, read through the asset store's reader on first use and kept
+/// for the renderer's life. A file that fails to load is reported once and then drawn as
+/// missing (nullptr), not retried.
 
 #include <map>
 #include <memory>
@@ -13,11 +14,13 @@ namespace engine {
 
 class GlTextureCache {
 public:
+    /// Where sprites are read from; a different reader drops every texture read so far.
+    void setReader(const std::shared_ptr<const AssetReader>& reader);
     const GlTexture* get(const Sprite* sprite);
-    const GlTexture* getFile(const std::string& file);
     size_t size() const { return textures_.size(); }
 
 private:
+    std::shared_ptr<const AssetReader> reader_;
     std::map<std::string, std::unique_ptr<GlTexture>> textures_;  // null: failed
 };
 

@@ -38,6 +38,13 @@ std::string readFile(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+/// The PNG size of a file's first bytes, as the store reads them.
+bool readPngSize(const fs::path& file, int& w, int& h, std::string& error) {
+    const std::string bytes = readFile(file).substr(0, AssetStore::kPngHeaderBytes);
+    return AssetStore::readPngSize(std::vector<uint8_t>(bytes.begin(), bytes.end()), file.string(),
+                                   w, h, error);
+}
+
 void writePng(const fs::path& path, int w, int h) {
     fs::create_directories(path.parent_path());
     std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 4, 200);
@@ -252,7 +259,7 @@ TEST_F(AssetStoreTest, MeasuresASpritePng) {
     const engine::Sprite* s = store.sprite("Sprites/UI/button");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->path, "Sprites/UI/button");
-    EXPECT_EQ(s->file, (root_ / "Sprites/UI/button.png").string());
+    EXPECT_EQ(s->file, "Sprites/UI/button.png");  // the reader's name for it
     EXPECT_EQ(s->width, 37);
     EXPECT_EQ(s->height, 12);
     EXPECT_FLOAT_EQ(s->worldSize().x, 0.37f);
@@ -265,25 +272,25 @@ TEST_F(AssetStoreTest, PngSizeReadsOnlyTheHeader) {
     writePng(base_ / "wide.png", 1000, 1);
     int w = 0, h = 0;
     std::string error;
-    ASSERT_TRUE(AssetStore::readPngSize((base_ / "wide.png").string(), w, h, error)) << error;
+    ASSERT_TRUE(readPngSize(base_ / "wide.png", w, h, error)) << error;
     EXPECT_EQ(w, 1000);
     EXPECT_EQ(h, 1);
 
     // The first 33 bytes are all it needs.
     std::string head = readFile(base_ / "wide.png").substr(0, 33);
     writeFile(base_ / "head.png", head);
-    ASSERT_TRUE(AssetStore::readPngSize((base_ / "head.png").string(), w, h, error)) << error;
+    ASSERT_TRUE(readPngSize(base_ / "head.png", w, h, error)) << error;
     EXPECT_EQ(w, 1000);
 
     writeFile(base_ / "short.png", head.substr(0, 20));
-    EXPECT_FALSE(AssetStore::readPngSize((base_ / "short.png").string(), w, h, error));
+    EXPECT_FALSE(readPngSize(base_ / "short.png", w, h, error));
     std::string badCrc = head;
     badCrc[17] ^= 1;  // width changed, checksum not
     writeFile(base_ / "crc.png", badCrc);
-    EXPECT_FALSE(AssetStore::readPngSize((base_ / "crc.png").string(), w, h, error));
+    EXPECT_FALSE(readPngSize(base_ / "crc.png", w, h, error));
     EXPECT_NE(error.find("checksum"), std::string::npos) << error;
     writeFile(base_ / "text.png", std::string(64, 'P'));
-    EXPECT_FALSE(AssetStore::readPngSize((base_ / "text.png").string(), w, h, error));
+    EXPECT_FALSE(readPngSize(base_ / "text.png", w, h, error));
     EXPECT_NE(error.find("not a PNG"), std::string::npos) << error;
 }
 
@@ -293,7 +300,7 @@ TEST_F(AssetStoreTest, ReadsAClipDuration) {
     const engine::AudioClip* c = store.clip("Audio/fall");
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->path, "Audio/fall");
-    EXPECT_EQ(c->file, (root_ / "Audio/fall.wav").string());
+    EXPECT_EQ(c->file, "Audio/fall.wav");
     EXPECT_FLOAT_EQ(c->seconds, 0.5f);
     EXPECT_EQ(store.clip("Audio/fall"), c);
 }
@@ -315,7 +322,9 @@ TEST_P(WavDuration, Read) {
     writeFile(f, GetParam().bytes);
     float seconds = -1;
     std::string error;
-    bool ok = AssetStore::readWavSeconds(f.string(), seconds, error);
+    const std::string bytes = readFile(f);
+    bool ok = AssetStore::readWavSeconds(std::vector<uint8_t>(bytes.begin(), bytes.end()),
+                                         f.string(), seconds, error);
     if (GetParam().seconds < 0) {
         EXPECT_FALSE(ok) << GetParam().name;
         EXPECT_FALSE(error.empty());
@@ -445,7 +454,9 @@ TEST_F(AssetStoreTest, MeasuresTheGeneratedMusic) {
     AssetStore store(DUOHOP_TEST_ASSETS);
     const engine::AudioClip* m = store.music("Audio/music");
     ASSERT_NE(m, nullptr) << store.problems().begin()->second;
-    EXPECT_EQ(m->file, std::string(DUOHOP_TEST_ASSETS) + "/Audio/music.ogg");
+    EXPECT_EQ(m->file, "Audio/music.ogg");
+    EXPECT_EQ(store.reader()->locate(m->file),
+              std::string(DUOHOP_TEST_ASSETS) + "/Audio/music.ogg");
     EXPECT_NEAR(m->seconds, 38.4f, 1e-3f) << "16 bars at 100 beats a minute, not a sample more";
 }
 
