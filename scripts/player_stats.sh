@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Plays 100 seeded runs of each human-like level of the built-in player (novice, human,
-# skilled), prints the score distribution as a Markdown table and draws docs/player-scores.png.
+# skilled), prints the score distribution and how the taps went in (scripts/player_check.sh) as
+# Markdown tables and draws docs/player-scores.png.
 # Needs a release build and gnuplot (`scripts/setup.sh --docs` installs it). Takes a few minutes.
 #   scripts/player_stats.sh [RUNS] [BUILD_DIR]
 set -euo pipefail
@@ -34,6 +35,10 @@ for i in "${!levels[@]}"; do
   echo "$i $(field q1Score) $(field minScore) $(field maxScore) $(field q3Score) $(field medianScore)" \
     >> "$work/boxes.dat"
 done
+
+# How the taps went in, from the same runs, with the profiles' claims checked.
+echo
+scripts/player_check.sh "$runs" "$build" "$work"
 
 mkdir -p "$out"
 gnuplot <<GNUPLOT

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "game/autoplay/TrackView.h"
 #include "game/balls/Ball3D.h"
 #include "game/model/ApplicationModel.h"
@@ -71,8 +73,48 @@ TapTiming timeTap(const HumanProfile& profile, const TapNeed& need, engine::Rand
     return t;
 }
 
+void TapRecord::Moments::add(double x) {
+    ++count;
+    const double d = x - mean;
+    mean += d / count;
+    m2 += d * (x - mean);
+}
+
+double TapRecord::Moments::sd() const {
+    return count > 1 ? std::sqrt(m2 / (count - 1)) : 0.0;
+}
+
+void TapRecord::tap(const TapTiming& timing, double seenAt, double firedAt, bool blind) {
+    ++taps_;
+    blind_ += blind;
+    if (timing.reacted)
+        reaction_.add(firedAt - seenAt);
+    else
+        (timing.crowded ? crowded_ : alone_).add(firedAt - timing.aimedAt);
+}
+
+void TapRecord::write(nlohmann::ordered_json& out) const {
+    const auto ms = [](double s) { return std::round(s * 10000.0) / 10.0; };
+    out["count"] = taps_;
+    out["blind"] = blind_;
+    out["glances"] = glances_;
+    out["reacted"] = reaction_.count;
+    out["reactionMs"] = ms(reaction_.mean);
+    out["reactionSdMs"] = ms(reaction_.sd());
+    out["timed"] = alone_.count;
+    out["timingMs"] = ms(alone_.mean);
+    out["timingSdMs"] = ms(alone_.sd());
+    out["crowded"] = crowded_.count;
+    out["crowdedMs"] = ms(crowded_.mean);
+    out["crowdedSdMs"] = ms(crowded_.sd());
+}
+
 HumanPlayer::HumanPlayer(const HumanProfile& profile, uint32_t seed)
     : profile_(profile), random_(seed * 2654435761u + 17u) {}
+
+void HumanPlayer::report(nlohmann::ordered_json& line) const {
+    record_.write(line["taps"]);
+}
 
 bool HumanPlayer::nextHop(engine::Engine& e, SceneObject& ball, int side, double now,
                           TapNeed& need) const {
@@ -104,13 +146,16 @@ bool HumanPlayer::nextHop(engine::Engine& e, SceneObject& ball, int side, double
     return true;
 }
 
-void HumanPlayer::commit(int side, TapNeed need) {
+void HumanPlayer::commit(int side, TapNeed need, bool blind) {
     Hand& hand = hands_[static_cast<size_t>(side)];
     const Hand& other = hands_[static_cast<size_t>(1 - side)];
     need.otherHandAt = other.tapAt >= 0.0 ? other.aimedAt : other.firedAt;
     const TapTiming t = timeTap(profile_, need, random_);
     hand.aimedAt = t.aimedAt;
     hand.tapAt = t.tapAt;
+    hand.timing = t;
+    hand.seenAt = need.seenAt;
+    hand.blind = blind;
     hand.dueAt = t.tapAt;  // then its next hop wants the eyes
 }
 
@@ -131,12 +176,12 @@ void HumanPlayer::look(engine::Engine& e, double now) {
             // Watching, a tap is settled a reaction time ahead: after that it cannot change.
             const double settleAt = need.early - profile_.reactionMean;
             if (now >= settleAt) {
-                commit(here, need);
+                commit(here, need, false);
             } else if (now < leaveBy) {
                 mine.dueAt = settleAt;
                 return;
             } else if (need.early - now <= MAX_BLIND_LEAD) {
-                commit(here, need);  // needed over there first: time it without watching
+                commit(here, need, true);  // needed over there first: time it without watching
             } else {
                 mine.dueAt = settleAt - profile_.switchTime;  // come back for it
             }
@@ -145,6 +190,7 @@ void HumanPlayer::look(engine::Engine& e, double now) {
     if (theirs.dueAt < mine.dueAt) {
         gazeSide_ = there;
         gazeSettlesAt_ = now + profile_.switchTime;
+        record_.glance();
     }
 }
 
@@ -162,6 +208,7 @@ void HumanPlayer::beforeFrame(engine::Engine& e) {
             fingers_.tap(e, side);
             hand.tapAt = -1.0;
             hand.firedAt = now;
+            record_.tap(hand.timing, hand.seenAt, now, hand.blind);
         }
     }
     if (gazeSettled(now)) look(e, now);  // else the eyes are on their way

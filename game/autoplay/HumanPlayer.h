@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "game/autoplay/Fingers.h"
 #include "platform/app/GameHooks.h"
 #include "platform/time/Random.h"
@@ -65,11 +67,47 @@ struct TapTiming {
 /// When a player of `profile` taps for `need`; draws its noise from `random`.
 TapTiming timeTap(const HumanProfile& profile, const TapNeed& need, engine::Random& random);
 
+/// How a player's taps actually went in a run, measured at the frames they went in: the
+/// figures its profile promises, as play produced them.
+class TapRecord {
+public:
+    /// Running mean and spread (Welford), in seconds.
+    struct Moments {
+        int count = 0;
+        double mean = 0.0;
+        double m2 = 0.0;
+        void add(double x);
+        double sd() const;
+    };
+
+    void glance() { ++glances_; }
+    /// A tap that went in at `firedAt` for a need timed as `timing`; `blind` when the eyes were
+    /// on the other ball as it was settled, `seenAt` when they took the need in.
+    void tap(const TapTiming& timing, double seenAt, double firedAt, bool blind);
+
+    int taps() const { return taps_; }
+    int glances() const { return glances_; }
+    int blind() const { return blind_; }
+    const Moments& reaction() const { return reaction_; }  ///< reacted taps: fired − seen
+    const Moments& alone() const { return alone_; }        ///< anticipated: fired − aimed
+    const Moments& crowded() const { return crowded_; }    ///< the same, the other hand close by
+
+    /// The figures in milliseconds, for a run's report line.
+    void write(nlohmann::ordered_json& out) const;
+
+private:
+    int taps_ = 0, glances_ = 0, blind_ = 0;
+    Moments reaction_, alone_, crowded_;
+};
+
 class HumanPlayer final : public engine::InputAgent {
 public:
     HumanPlayer(const HumanProfile& profile, uint32_t seed);
 
     void beforeFrame(engine::Engine& engine) override;
+    void report(nlohmann::ordered_json& line) const override;
+
+    const TapRecord& record() const { return record_; }
 
     /// Which ball the eyes are on (0 left, 1 right), and whether they have arrived there.
     int gazeSide() const { return gazeSide_; }
@@ -81,12 +119,15 @@ private:
         double aimedAt = -1.0;  ///< the moment that tap aims for
         double firedAt = -1.0;  ///< when the last tap went in
         double dueAt = 0.0;     ///< when this ball wants the eyes next
+        TapTiming timing;       ///< how the settled tap was timed
+        double seenAt = 0.0;    ///< when the eyes took its need in
+        bool blind = false;     ///< settled while the eyes were needed on the other ball
     };
     /// The window of a good tap for the ball's next hop, when there is one to see.
     bool nextHop(engine::Engine& engine, engine::SceneObject& ball, int side, double now,
                  TapNeed& need) const;
     /// Settles the moment of a tap for `side`'s next hop.
-    void commit(int side, TapNeed need);
+    void commit(int side, TapNeed need, bool blind);
     /// The eyes rest on a ball: settle what is due there, then look where they are needed next.
     void look(engine::Engine& engine, double now);
 
@@ -96,6 +137,7 @@ private:
     std::array<Hand, 2> hands_{};
     int gazeSide_ = 0;
     double gazeSettlesAt_ = 0.0;
+    TapRecord record_;
 };
 
 }  // namespace game

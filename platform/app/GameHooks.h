@@ -19,6 +19,8 @@ public:
     virtual ~InputAgent() = default;
     /// Called before every `Engine::frame`, with the engine whose input it may inject.
     virtual void beforeFrame(Engine& engine) = 0;
+    /// Adds what the agent measured of its own play to a run's report line.
+    virtual void report(nlohmann::ordered_json& /*line*/) const {}
 };
 
 /// Where a run stands, as the drivers report it.

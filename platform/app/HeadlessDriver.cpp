@@ -170,9 +170,10 @@ int HeadlessDriver::runAutoplay() {
         const double played = started ? roundMillis(clock.time() - startTime) : 0.0;
         outcomes.push_back({st.score, played});
 
-        const Json line = {{"run", i + 1},      {"seed", seed},      {"score", st.score},
-                           {"level", st.level}, {"bonus", st.bonus}, {"seconds", played},
-                           {"ended", ended}};
+        Json line = {{"run", i + 1},      {"seed", seed},      {"score", st.score},
+                     {"level", st.level}, {"bonus", st.bonus}, {"seconds", played},
+                     {"ended", ended}};
+        player->report(line);
         out_ << jsonText(line, false) << '\n' << std::flush;
 
         // Every run saves once more before its engine goes; the last also writes the dump.

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "ProcessHelpers.h"
 
 namespace scenario {
@@ -57,6 +59,38 @@ TEST(HeadlessProcess, TheSameSeedAndScriptGiveTheSameStateTwice) {
         out = r.out;
     }
     EXPECT_EQ(runs[0], runs[1]);
+}
+
+TEST(HeadlessProcess, TheDumpRecordsTheBuzzesAndTheMusicAsTheyWouldBeFelt) {
+    TempDir dir;
+    const std::string end = dir.file("end.json");
+    const auto r = runDuohop("--headless --seconds 20 --script '" +
+                             writeScript(dir, dir.file("mid.json")) + "' --dump '" + end + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto dump = nlohmann::json::parse(readFile(end));
+    ASSERT_EQ(dump["gameState"], "GameOver");
+
+    // Two hops at 7.3 s, light and short; then the fall, heavy and long, last of all.
+    const auto& pulses = dump["device"]["haptics"];
+    ASSERT_EQ(pulses.size(), 3u) << pulses;
+    for (int i : {0, 1}) {
+        EXPECT_NEAR(pulses[i]["time"].get<double>(), 7.3, 0.02) << pulses;
+        EXPECT_LT(pulses[i]["strength"].get<double>(), 0.5);
+        EXPECT_LT(pulses[i]["seconds"].get<double>(), 0.05);
+    }
+    EXPECT_GT(pulses[2]["time"].get<double>(), 7.8) << "after the pause (game time)";
+    EXPECT_GT(pulses[2]["strength"].get<double>(), pulses[0]["strength"].get<double>());
+    EXPECT_GT(pulses[2]["seconds"].get<double>(), pulses[0]["seconds"].get<double>());
+
+    // The music rose in at launch, held through the pause and played on to the end.
+    const auto& music = dump["music"];
+    EXPECT_EQ(music["clip"], "Audio/music");
+    EXPECT_EQ(music["paused"], false);
+    EXPECT_LT(music["volume"].get<double>(), 1.0) << "under the effects";
+    std::vector<std::string> actions;
+    for (const auto& c : music["changes"]) actions.push_back(c["action"]);
+    EXPECT_EQ(actions, (std::vector<std::string>{"play", "pause", "resume"})) << music;
+    EXPECT_GT(music["changes"][0]["fade"].get<double>(), 0.5);
 }
 
 TEST(HeadlessProcess, ASecondProcessReadsWhatTheFirstStored) {

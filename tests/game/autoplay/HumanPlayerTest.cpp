@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace game {
 namespace {
 
@@ -118,6 +120,50 @@ TEST(HumanPlayer, AShortWindowIsAimedAtItsMiddle) {
     need.late = 5.34;  // shorter than two spreads
     engine::Random random(3);
     EXPECT_NEAR(timeTap(HUMAN, need, random).aimedAt, 5.32, 1e-9);
+}
+
+}  // namespace
+}  // namespace game
+
+namespace game {
+namespace {
+
+TEST(TapRecord, SortsEachTapByHowItWasTimedAndMeasuresWhenItWentIn) {
+    TapRecord record;
+    TapTiming reacted;
+    reacted.reacted = true;
+    reacted.aimedAt = 1.25;
+    record.tap(reacted, 1.0, 1.25, false);  // 250 ms after seeing
+    record.tap(reacted, 2.0, 2.35, true);   // 350 ms
+    TapTiming alone;
+    alone.aimedAt = 5.0;
+    record.tap(alone, 4.0, 5.01, false);  // 10 ms late
+    record.tap(alone, 4.0, 4.99, false);  // then 10 ms early
+    record.tap({6.0, 6.0, false, false}, 5.0, 5.97, true);
+    TapTiming crowded;
+    crowded.crowded = true;
+    crowded.aimedAt = 8.0;
+    record.tap(crowded, 7.0, 8.05, false);
+    record.glance();
+    record.glance();
+
+    EXPECT_EQ(record.taps(), 6);
+    EXPECT_EQ(record.blind(), 2);
+    EXPECT_EQ(record.glances(), 2);
+    EXPECT_EQ(record.reaction().count, 2);
+    EXPECT_NEAR(record.reaction().mean, 0.300, 1e-12);
+    EXPECT_NEAR(record.reaction().sd(), std::sqrt(0.005), 1e-12);
+    ASSERT_EQ(record.alone().count, 3);
+    EXPECT_NEAR(record.alone().mean, (0.01 - 0.01 - 0.03) / 3.0, 1e-12);
+    EXPECT_EQ(record.crowded().count, 1);
+    EXPECT_DOUBLE_EQ(record.crowded().sd(), 0.0) << "one tap has no spread";
+
+    nlohmann::ordered_json out;
+    record.write(out);
+    EXPECT_EQ(out["count"], 6);
+    EXPECT_DOUBLE_EQ(out["reactionMs"].get<double>(), 300.0);
+    EXPECT_DOUBLE_EQ(out["reactionSdMs"].get<double>(), 70.7);
+    EXPECT_DOUBLE_EQ(out["crowdedMs"].get<double>(), 50.0);
 }
 
 }  // namespace
