@@ -33,9 +33,9 @@ void AutoPlayer::playBall(engine::Engine& e, SceneObject& ball, int side, double
     const float speed = runSpeed(ball);
     const float touchdown = p.z + speed * hopAirTime();
     Span next;
-    if (!nextCube(e.scene(), otherLane(side, lane), touchdown, next)) return;
+    if (!track_.nextCube(otherLane(side, lane), touchdown, next)) return;
     const bool aimed = touchdown >= next.begin + aimPastBegin();
-    const bool leaving = p.z + speed * 0.05f >= supportEnd(e.scene(), lane, p.z);
+    const bool leaving = p.z + speed * 0.05f >= track_.supportEnd(lane, p.z);
     if (!aimed && !leaving) return;
     fingers_.tap(e, side);
     tappedAt = now;
@@ -49,6 +49,7 @@ void AutoPlayer::beforeFrame(engine::Engine& e) {
         return;
     }
     const double now = e.clock().unscaledTime();
+    track_.refresh(e.scene());
     SceneObject* balls[2] = {e.scene().find("BallLeft"), e.scene().find("BallRight")};
     for (int side = 0; side < 2; ++side)
         if (balls[side]) playBall(e, *balls[side], side, now);

@@ -7,6 +7,7 @@
 #include <array>
 
 #include "game/autoplay/Fingers.h"
+#include "game/autoplay/TrackView.h"
 #include "platform/app/GameHooks.h"
 
 namespace engine {
@@ -23,6 +24,7 @@ private:
     void playBall(engine::Engine& engine, engine::SceneObject& ball, int side, double now);
 
     autoplay::Fingers fingers_;
+    autoplay::TrackView track_;
     std::array<double, 2> tappedAt_{-1.0, -1.0};  ///< the hop shows a frame after its tap
 };
 

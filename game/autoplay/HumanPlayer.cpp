@@ -116,8 +116,7 @@ void HumanPlayer::report(nlohmann::ordered_json& line) const {
     record_.write(line["taps"]);
 }
 
-bool HumanPlayer::nextHop(engine::Engine& e, SceneObject& ball, int side, double now,
-                          TapNeed& need) const {
+bool HumanPlayer::nextHop(const SceneObject& ball, int side, double now, TapNeed& need) const {
     // Where the ball is free to hop again: now on its lane, or where the hop in the air ends.
     const engine::Vec3 p = ball.position();
     const float speed = runSpeed(ball);
@@ -131,10 +130,10 @@ bool HumanPlayer::nextHop(engine::Engine& e, SceneObject& ball, int side, double
         readyAt = now + std::fabs(lane - p.x) / Ball3D::HOP_SIDE_SPEED;
     }
     const float readyZ = p.z + speed * static_cast<float>(readyAt - now);
-    const float carriedUntil = supportEnd(e.scene(), lane, readyZ);
+    const float carriedUntil = track_.supportEnd(lane, readyZ);
     if (carriedUntil < readyZ - reach()) return false;  // nothing carries it: too late
     Span next;
-    if (!nextCube(e.scene(), otherLane(side, lane), readyZ + speed * hopAirTime(), next))
+    if (!track_.nextCube(otherLane(side, lane), readyZ + speed * hopAirTime(), next))
         return false;  // the next cube has not settled into sight yet
 
     // A good tap brings the hop down on the next cube before the ball rolls off its own.
@@ -169,7 +168,7 @@ void HumanPlayer::look(engine::Engine& e, double now) {
         if (mine.firedAt >= 0.0 && now - mine.firedAt < HOP_SHOWS_AFTER) return;
         SceneObject* ball = e.scene().find(here == 0 ? "BallLeft" : "BallRight");
         TapNeed need;
-        if (!ball || !nextHop(e, *ball, here, now, need)) {
+        if (!ball || !nextHop(*ball, here, now, need)) {
             mine.dueAt = now;  // nothing to settle yet: keep watching unless needed over there
             if (now < leaveBy) return;
         } else {
@@ -211,6 +210,7 @@ void HumanPlayer::beforeFrame(engine::Engine& e) {
             record_.tap(hand.timing, hand.seenAt, now, hand.blind);
         }
     }
+    track_.refresh(e.scene());
     if (gazeSettled(now)) look(e, now);  // else the eyes are on their way
 }
 

@@ -13,6 +13,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "game/autoplay/Fingers.h"
+#include "game/autoplay/TrackView.h"
 #include "platform/app/GameHooks.h"
 #include "platform/time/Random.h"
 
@@ -124,8 +125,7 @@ private:
         bool blind = false;     ///< settled while the eyes were needed on the other ball
     };
     /// The window of a good tap for the ball's next hop, when there is one to see.
-    bool nextHop(engine::Engine& engine, engine::SceneObject& ball, int side, double now,
-                 TapNeed& need) const;
+    bool nextHop(const engine::SceneObject& ball, int side, double now, TapNeed& need) const;
     /// Settles the moment of a tap for `side`'s next hop.
     void commit(int side, TapNeed need, bool blind);
     /// The eyes rest on a ball: settle what is due there, then look where they are needed next.
@@ -134,6 +134,7 @@ private:
     const HumanProfile& profile_;
     engine::Random random_;
     autoplay::Fingers fingers_;
+    autoplay::TrackView track_;
     std::array<Hand, 2> hands_{};
     int gazeSide_ = 0;
     double gazeSettlesAt_ = 0.0;

@@ -48,10 +48,23 @@ float otherLane(int side, float lane) {
     return lane == LANES[side][0] ? LANES[side][1] : LANES[side][0];
 }
 
-bool nextCube(const engine::Scene& scene, float lane, float z, Span& out) {
-    bool found = false;
+void TrackView::refresh(const engine::Scene& scene) {
+    if (&scene == scene_ && scene.structureVersion() == version_) return;
+    scene_ = &scene;
+    version_ = scene.structureVersion();
+    cubes_.clear();
+    pieces_.clear();
     for (const auto& obj : scene.objects()) {
-        if (obj->tag() != Constants::TAG_CUBE_ITEM || !obj->activeInHierarchy()) continue;
+        const bool cube = obj->tag() == Constants::TAG_CUBE_ITEM;
+        if (cube) cubes_.push_back(obj.get());
+        if (cube || obj->tag() == "Runway") pieces_.push_back(obj.get());
+    }
+}
+
+bool TrackView::nextCube(float lane, float z, Span& out) const {
+    bool found = false;
+    for (const engine::SceneObject* obj : cubes_) {
+        if (!obj->activeInHierarchy()) continue;
         const engine::Vec3 p = obj->position();
         if (!onLane(p.x, lane) || p.y > SETTLED_HEIGHT) continue;
         const float half = obj->localScale().z * 0.5f;
@@ -65,14 +78,13 @@ bool nextCube(const engine::Scene& scene, float lane, float z, Span& out) {
     return found;
 }
 
-float supportEnd(const engine::Scene& scene, float lane, float z) {
+float TrackView::supportEnd(float lane, float z) const {
     // Pieces that meet carry the ball on: the runway hands it to the first cube.
     float end = -1e9f;
     for (float at = z;;) {
         float reached = end;
-        for (const auto& obj : scene.objects()) {
-            const bool track = obj->tag() == Constants::TAG_CUBE_ITEM || obj->tag() == "Runway";
-            if (!track || !obj->activeInHierarchy()) continue;
+        for (const engine::SceneObject* obj : pieces_) {
+            if (!obj->activeInHierarchy()) continue;
             const engine::Vec3 p = obj->position();
             if (!onLane(p.x, lane) || p.y > SETTLED_HEIGHT) continue;
             const float half = obj->localScale().z * 0.5f;

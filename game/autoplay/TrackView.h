@@ -3,6 +3,9 @@
 /// whatever carries a ball. Read from the scene's placed objects, as they are drawn; the built-in
 /// players decide from this alone and act only through touches.
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/core/Types.h"
 
 namespace engine {
@@ -34,12 +37,28 @@ float laneUnder(int side, engine::Vec3 ball);
 /// The other sub-lane of the same track.
 float otherLane(int side, float lane);
 
-/// The settled cube on `lane` nearest ahead whose far end (less the ball's reach) lies beyond
-/// `z`; cubes still sinking into place are not yet there to land on.
-bool nextCube(const engine::Scene& scene, float lane, float z, Span& out);
-/// End of whatever carries a ball on `lane` from depth `z` on (a cube or the start runway, and
-/// what meets its end); a very large negative number when nothing does.
-float supportEnd(const engine::Scene& scene, float lane, float z);
+/// The track pieces of a scene (the cubes and the start runway), found by tag once and kept
+/// until the scene's structure changes (Scene::structureVersion): a player's look at the track
+/// walks a few dozen pieces, not the whole scene with a string compare for each object.
+class TrackView {
+public:
+    /// Brings the pieces up to date with `scene`; cheap when its structure has not changed.
+    /// The scene must outlive the view's use until the next refresh.
+    void refresh(const engine::Scene& scene);
+
+    /// The settled cube on `lane` nearest ahead whose far end (less the ball's reach) lies
+    /// beyond `z`; cubes still sinking into place are not yet there to land on.
+    bool nextCube(float lane, float z, Span& out) const;
+    /// End of whatever carries a ball on `lane` from depth `z` on (a cube or the start runway,
+    /// and what meets its end); a very large negative number when nothing does.
+    float supportEnd(float lane, float z) const;
+
+private:
+    const engine::Scene* scene_ = nullptr;
+    uint64_t version_ = 0;
+    std::vector<const engine::SceneObject*> cubes_;   ///< tagged as track cubes
+    std::vector<const engine::SceneObject*> pieces_;  ///< the cubes and the runway
+};
 
 /// The ball's run speed along the track, units per second.
 float runSpeed(const engine::SceneObject& ball);

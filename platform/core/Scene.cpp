@@ -24,6 +24,7 @@ void forBehaviours(const SceneObject& obj, Fn&& fn) {
 void Scene::wake(Behaviour& b) {
     if (b.awoken_) return;
     b.awoken_ = true;
+    ++b.object().scene().unstarted_;
     b.awake();
 }
 
@@ -51,9 +52,12 @@ void Scene::launch() {
 }
 
 void Scene::runStarts() {
-    forActiveBehaviours([](Behaviour& b) {
+    // Most frames start nothing: skip the walk unless a woken behaviour waits for its start.
+    if (unstarted_ == 0) return;
+    forActiveBehaviours([this](Behaviour& b) {
         if (!b.awoken_ || b.started_) return;
         b.started_ = true;
+        --unstarted_;
         b.start();
     });
 }

@@ -27,6 +27,12 @@ void SceneObject::setActive(bool active) {
     if (active && scene_->launched() && activeInHierarchy()) scene_->awakeTree(*this);
 }
 
+void SceneObject::setTag(std::string tag) {
+    if (tag == tag_) return;
+    tag_ = std::move(tag);
+    ++scene_->structureVersion_;
+}
+
 void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
     const Vec3 worldPos = position();
     const Quat worldRot = rotation();

@@ -26,7 +26,8 @@ public:
 
     const std::string& name() const { return name_; }
     const std::string& tag() const { return tag_; }
-    void setTag(std::string tag) { tag_ = std::move(tag); }
+    /// A new tag changes the scene's structure (what is found by tag may be kept).
+    void setTag(std::string tag);
     Scene& scene() const { return *scene_; }
 
     // --- activity ---

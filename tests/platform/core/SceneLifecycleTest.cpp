@@ -157,6 +157,25 @@ TEST_F(SceneLifecycleTest, BehaviourAddedToALiveActiveObjectWakesAtOnce) {
     EXPECT_EQ(since(mark), (Log{"obj:start", "obj:update", "obj:update"}));
 }
 
+TEST_F(SceneLifecycleTest, BehaviourHiddenBetweenAwakeAndStartStartsWhenShownAgain) {
+    make("a");
+    SceneObject& late = make("late", nullptr, false);
+    engine_.launch();
+    engine_.frame(kFrame);
+    late.setActive(true);   // awake now, start due next frame...
+    late.setActive(false);  // ...but hidden before it comes
+    size_t mark = log_.size();
+    engine_.frame(kFrame);
+    engine_.frame(kFrame);
+    EXPECT_EQ(since(mark), (Log{"a:update", "a:update"}));
+    EXPECT_FALSE(late.get<Recorder>()->isStarted());
+
+    late.setActive(true);
+    mark = log_.size();
+    engine_.frame(kFrame);
+    EXPECT_EQ(since(mark), (Log{"late:start", "a:update", "late:update"}));
+}
+
 // One frame that holds a contact, a new behaviour, a click and a due timer shows the order
 // physics → starts → UI clicks → updates → timers.
 TEST_F(SceneLifecycleTest, FrameRunsPhysicsStartsClicksUpdatesThenTimers) {
