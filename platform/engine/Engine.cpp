@@ -1,5 +1,6 @@
 #include "platform/engine/Engine.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include "platform/render/Camera.h"
@@ -26,8 +27,8 @@ Engine::Engine(EngineConfig config)
                             : std::make_unique<RecordingDevice>([this] { return clock_.time(); })),
       wallClock_(config.virtualWallClock ? WallClock([this] {
           return kVirtualWallClockStart +
-                 static_cast<int64_t>(clock_.unscaledTime() *
-                                      static_cast<double>(WallClock::kTicksPerSecond));
+                 std::llround(clock_.unscaledTime() *
+                              static_cast<double>(WallClock::kTicksPerSecond));
       })
                                          : WallClock()),
       screenSize_(config.screenSize),

@@ -22,7 +22,7 @@ class MainThreadQueue;
 struct LeaderboardEntry {
     std::string player;  ///< the player's display name
     int64_t score = 0;
-    int64_t reportedAt = 0;      ///< when the score was reported: seconds since 1970 (UTC)
+    int64_t reportedAt = 0;      ///< when it was reported: seconds since 1970 on the wall clock
     bool currentPlayer = false;  ///< reported by the player signed in now
 };
 
