@@ -1,10 +1,12 @@
 #include "game/ui/LeaderboardLayer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "game/services/AchievementsAndLeaderBoadController.h"
 #include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
+#include "platform/io/PrintableText.h"
 #include "platform/ui/UI.h"
 
 namespace game {
@@ -44,7 +46,8 @@ void LeaderboardLayer::Fill(bool ok, const std::vector<engine::LeaderboardEntry>
         if (i >= best.size()) continue;
         const engine::LeaderboardEntry& e = best[i];
         row.rank->setText(std::to_string(i + 1));
-        row.player->setText(e.currentPlayer ? e.player + "  (you)" : e.player);
+        row.player->setText(playerText(e.player, e.currentPlayer));
+        row.player->fontSize = playerFontSize(row.player->text());
         row.score->setText(std::to_string(e.score));
         row.date->setText(dateText(e.reportedAt));
         row.mark->object().setActive(e.currentPlayer);
@@ -57,6 +60,24 @@ void LeaderboardLayer::CloseBtnOnclick() {
 
 void LeaderboardLayer::HideLayer() {
     object().setActive(false);
+}
+
+std::string LeaderboardLayer::playerText(const std::string& player, bool currentPlayer) {
+    // Names come from the score file and the login: no control bytes reach the screen.
+    std::string shown = engine::printable(player, MAX_NAME_BYTES);
+    if (currentPlayer) shown += "  (you)";
+    return shown;
+}
+
+float LeaderboardLayer::playerFontSize(const std::string& text) {
+    // The column holds about 13 glyphs of the row's size (DejaVu Sans Bold, 40 units); longer
+    // texts shrink, never below a readable 28.
+    constexpr float kRowSize = 40.0f, kMinSize = 28.0f;
+    constexpr size_t kFits = 13;
+    size_t glyphs = 0;
+    for (unsigned char c : text) glyphs += (c & 0xC0) != 0x80;
+    if (glyphs <= kFits) return kRowSize;
+    return std::max(kMinSize, kRowSize * static_cast<float>(kFits) / static_cast<float>(glyphs));
 }
 
 std::string LeaderboardLayer::dateText(int64_t seconds) {

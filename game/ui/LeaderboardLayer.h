@@ -45,6 +45,14 @@ public:
     /// `YYYY-MM-DD` of a date in seconds since 1970.
     static std::string dateText(int64_t seconds);
 
+    /// Longest player name a row shows, in bytes; a longer one is cut with an ellipsis.
+    static constexpr size_t MAX_NAME_BYTES = 11;
+    /// The player cell of a row: the name, cut to fit, and "(you)" for the current player.
+    static std::string playerText(const std::string& player, bool currentPlayer);
+    /// The player cell's font size for `text`: the row's size, smaller for long texts so
+    /// they stay clear of the score column.
+    static float playerFontSize(const std::string& text);
+
 private:
     void Fill(bool ok, const std::vector<engine::LeaderboardEntry>& best);
     void HideLayer();
