@@ -4,6 +4,7 @@
 #include "game/flow/GamePlayScript.h"
 #include "game/model/ApplicationModel.h"
 #include "game/services/SoundEffectsHelper.h"
+#include "game/shop/Card3DLayer.h"
 #include "game/ui/FadeInOutAnim.h"
 #include "game/ui/GameOverScript.h"
 #include "game/ui/GamePauseScript.h"
@@ -74,6 +75,7 @@ void GameController::Home() {
     on<GamePlayScript>(gamePlayObj).Home();
     on<GamePauseScript>(gamePauseObj).Home();
     on<HomeScript>(homeObj).Home();
+    on<Card3DLayer>(cartObj).Home();
 }
 
 void GameController::How2Play() {
@@ -116,6 +118,12 @@ void GameController::GameOver() {
     on<GamePlayScript>(gamePlayObj).GameOver();
     on<GameOverScript>(gameOverObj).GameOver();
     object().get<FadeInOutAnim>()->startFadeInAnim();
+}
+
+void GameController::CartSetting() {
+    on<Card3DLayer>(cartObj).ShowCartSeting();
+    homeObj->setActive(false);
+    object().get<FadeInOutAnim>()->startFadeOutAnim();
 }
 
 void GameController::OnFocusLost() {

@@ -17,6 +17,7 @@ public:
     engine::SceneObject* gamePlayObj = nullptr;
     engine::SceneObject* gamePauseObj = nullptr;
     engine::SceneObject* gameOverObj = nullptr;
+    engine::SceneObject* cartObj = nullptr;
     engine::SceneObject* mainCamera = nullptr;
     int touchCnt = 0;
 
@@ -34,6 +35,7 @@ public:
     void Pause2Play();
     void Pause2Home();
     void GameOver();
+    void CartSetting();
 
     /// The app lost focus: a run in progress is paused as if the pause control were pressed.
     void OnFocusLost();

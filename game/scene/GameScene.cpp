@@ -9,7 +9,9 @@
 #include "game/model/ApplicationModel.h"
 #include "game/model/Tuning.h"
 #include "game/persistence/Constants.h"
+#include "game/scene/GameChooser.h"
 #include "game/scene/GameScreens.h"
+#include "game/scene/GameShop.h"
 #include "game/services/AchievementsAndLeaderBoadController.h"
 #include "game/services/BackgroundMusic.h"
 #include "game/services/CommonHelper.h"
@@ -184,12 +186,15 @@ bool buildGameScene(engine::Engine& e, std::string& error, SceneRefs* out) {
 
     scene::buildScreens(e, refs);
     games.add<ServiceScreens>().leaderboardObj = refs.leaderboard;
+    scene::buildShop(e, refs);
+    scene::buildChooser(e, refs);
 
     auto& gc = controller.add<GameController>();
     gc.homeObj = refs.home;
     gc.gamePlayObj = refs.gamePlay;
     gc.gamePauseObj = refs.pause;
     gc.gameOverObj = refs.gameOver;
+    gc.cartObj = refs.cart;
     gc.mainCamera = &camera;
 
     auto& play = *refs.gamePlay->get<GamePlayScript>();

@@ -23,6 +23,8 @@ struct SceneRefs {
     engine::SceneObject* how2Play = nullptr;
     engine::SceneObject* pause = nullptr;
     engine::SceneObject* gameOver = nullptr;
+    engine::SceneObject* cart = nullptr;   ///< the 3D ball-kit chooser
+    engine::SceneObject* shop = nullptr;   ///< the flat two-tab kit shop
     engine::SceneObject* toast = nullptr;  ///< the layer with the Toast behaviour
     engine::SceneObject* leaderboard = nullptr;
     engine::SceneObject* nativeDemo = nullptr;  ///< the device demonstration (never shown)

@@ -4,6 +4,7 @@
 
 #include "game/flow/GamePlayScript.h"
 #include "game/persistence/Constants.h"
+#include "game/scene/ScreenBuilder.h"
 #include "game/services/NativeCallDemo.h"
 #include "game/ui/GameOverScript.h"
 #include "game/ui/GamePauseScript.h"
@@ -25,76 +26,6 @@ using engine::Text;
 using engine::Vec2;
 
 namespace {
-
-// The palette of the screens.
-constexpr ColorF WHITE{1.0f, 1.0f, 1.0f, 1.0f};
-constexpr ColorF CYAN{0.25f, 0.92f, 1.0f, 1.0f};
-constexpr ColorF MAGENTA{1.0f, 0.3f, 0.85f, 1.0f};
-constexpr ColorF GOLD{1.0f, 0.84f, 0.25f, 1.0f};
-constexpr ColorF SOFT{0.78f, 0.8f, 0.95f, 1.0f};
-constexpr ColorF BUTTON{0.16f, 0.12f, 0.36f, 0.92f};
-constexpr ColorF BUTTON_HOT{0.85f, 0.2f, 0.7f, 0.95f};
-
-class Builder {
-public:
-    explicit Builder(engine::Engine& e) : e_(e) {}
-
-    SceneObject& layer(const std::string& name, int sortOrder, bool active) {
-        SceneObject& root = e_.scene().create(name);
-        root.add<engine::Canvas>().sortOrder = sortOrder;
-        root.setActive(active);
-        return root;
-    }
-
-    Image& image(SceneObject& parent, const std::string& name, RectTransform rect,
-                 const char* sprite, ColorF color = WHITE) {
-        SceneObject& obj = e_.scene().create(name, &parent);
-        auto& img = obj.add<Image>();
-        img.rect = rect;
-        img.sprite = sprite ? e_.assets().sprite(sprite) : nullptr;
-        img.color = color;
-        return img;
-    }
-
-    Text& text(SceneObject& parent, const std::string& name, RectTransform rect,
-               const std::string& value, float size, ColorF color = WHITE) {
-        SceneObject& obj = e_.scene().create(name, &parent);
-        auto& t = obj.add<Text>();
-        t.rect = rect;
-        t.setText(value);
-        t.fontSize = size;
-        t.color = color;
-        return t;
-    }
-
-    /// A hit area with no look of its own; its children draw it.
-    Button& plainButton(SceneObject& parent, const std::string& name, RectTransform rect) {
-        auto& b = e_.scene().create(name, &parent).add<Button>();
-        b.rect = rect;
-        return b;
-    }
-
-    /// A round button: a tinted background and a centred icon, both drawn under the hit area.
-    Button& button(SceneObject& parent, const std::string& name, Vec2 anchor, Vec2 position,
-                   float size, const char* icon, ColorF color = BUTTON) {
-        Button& b = plainButton(parent, name, RectTransform::at(anchor, position, {size, size}));
-        SceneObject& obj = b.object();
-        image(obj, name + "Background", RectTransform::fill(), "UI/button", color).cornerRadius =
-            size * 0.5f;
-        if (icon) image(obj, name + "Icon", centred(size * 0.55f), icon);
-        return b;
-    }
-
-    static RectTransform centred(float size) {
-        return RectTransform::at({0.5f, 0.5f}, {0, 0}, {size, size});
-    }
-    static RectTransform line(float anchorY, float height, float width = 1000.0f) {
-        return RectTransform::at({0.5f, anchorY}, {0, 0}, {width, height});
-    }
-
-private:
-    engine::Engine& e_;
-};
 
 void buildHud(Builder& b, SceneRefs& refs) {
     SceneObject& hud = b.layer("GamePlayLayer", 10, true);
@@ -131,10 +62,12 @@ void buildHome(Builder& b, SceneRefs& refs) {
     Button& play =
         b.button(home, "PlayButton", {0.5f, 0.45f}, {0, 0}, 400, "UI/icon_play", BUTTON_HOT);
     play.addListener([&script] { script.PlayBtnOnclick(); });
-    // The row under Play: the leaderboard and the rating.
-    Button& rank = b.button(home, "RankButton", {0.5f, 0.3f}, {-115, 0}, 170, "UI/icon_rank");
+    // The row under Play: the shop (the 3D ball-kit chooser), the leaderboard and the rating.
+    Button& cart = b.button(home, "HomeCartButton", {0.5f, 0.3f}, {-230, 0}, 170, "UI/icon_cart");
+    cart.addListener([&script] { script.CartBtnOnclick(); });
+    Button& rank = b.button(home, "RankButton", {0.5f, 0.3f}, {0, 0}, 170, "UI/icon_rank");
     rank.addListener([&script] { script.RankBtnOnclick(); });
-    Button& rate = b.button(home, "RateButton", {0.5f, 0.3f}, {115, 0}, 170, "UI/icon_rate");
+    Button& rate = b.button(home, "RateButton", {0.5f, 0.3f}, {230, 0}, 170, "UI/icon_rate");
     rate.addListener([&script] { script.RateBtnOnclick(); });
 
     Button& effects = b.button(home, "SoundEffectButton", {0.5f, 0.2f}, {-130, 0}, 180, nullptr);
@@ -205,7 +138,11 @@ void buildGameOver(Builder& b, SceneRefs& refs) {
     Button& retry =
         b.button(layer, "RetryButton", {0.5f, 0.24f}, {150, 0}, 260, "UI/icon_retry", BUTTON_HOT);
     retry.addListener([&script] { script.RetryGameBtnOnclick(); });
-    // The row under Home and Retry: the leaderboard and the rating.
+    // The row under Home and Retry: the shop, the leaderboard and the rating. It has four
+    // slots 230 apart (x = -345, -115, 115, 345), the last kept for a share button.
+    Button& cart =
+        b.button(layer, "GameOverCartButton", {0.5f, 0.1f}, {-345, 0}, 160, "UI/icon_cart");
+    cart.addListener([&script] { script.CartBtnOnclick(); });
     Button& rank =
         b.button(layer, "GameOverRankButton", {0.5f, 0.1f}, {-115, 0}, 160, "UI/icon_rank");
     rank.addListener([&script] { script.RankBtnOnclick(); });

@@ -3,6 +3,7 @@
 #include "game/balls/Ball3D.h"
 #include "game/flow/GameController.h"
 #include "game/model/ApplicationModel.h"
+#include "game/scene/ShopStateDump.h"
 #include "game/services/CommonHelper.h"
 #include "game/track/MapBonus.h"
 #include "game/track/MapBonusFactory.h"
@@ -37,7 +38,7 @@ const char* stateName(GameStates s) {
 // two-element array per member first.
 void dumpBall(engine::Json& out, engine::SceneObject& obj) {
     const Ball3D& ball = *obj.get<Ball3D>();
-    out = engine::jsonObject(8);
+    out = engine::jsonObject(9);
     out["name"] = obj.name();
     out["position"] = engine::toJson(obj.position());
     out["velocity"] = engine::toJson(ball.rb ? ball.rb->velocity() : Vec3(0.0f));
@@ -46,6 +47,9 @@ void dumpBall(engine::Json& out, engine::SceneObject& obj) {
     out["isRunning"] = ball.isRunning;
     out["runSpeed"] = ball.getSpeed();
     out["gravity"] = ball.rb ? ball.rb->useGravity() : false;
+    const auto* renderer = obj.get<engine::MeshRenderer>();
+    const engine::Material* material = renderer ? renderer->drawMaterial() : nullptr;
+    out["material"] = material ? material->path : "";
 }
 
 }  // namespace
@@ -86,6 +90,7 @@ void dumpGameState(const SceneRefs& refs, engine::Engine& engine, engine::Json& 
         b["addBonusScore"] = bonus->addBonusScore;
     }
 
+    dumpShops(refs, out);
     out["fadeAlpha"] = refs.controller->get<FadeInOutAnim>()->alpha();
     out["timers"] = engine.timers().liveCount();
 

@@ -72,4 +72,8 @@ void GameOverScript::RateBtnOnclick() {
     gameControllerObj->get<CommonHelper>()->Rate();
 }
 
+void GameOverScript::CartBtnOnclick() {
+    gameControllerObj->get<GameController>()->CartSetting();
+}
+
 }  // namespace game

@@ -36,6 +36,8 @@ public:
     void Home();
     void RetryGameBtnOnclick();
     void HomeBtnOnclick();
+    /// The shop button: opens the 3D ball-kit chooser.
+    void CartBtnOnclick();
     void ShareBtnOnclick();
 
     /// "I scored 123 in Duo Hop".

@@ -69,4 +69,8 @@ void HomeScript::RefreshSoundButtons() {
     showState(soundBackgroundBtn, SharedPreferences::isSoundBackgoundOn());
 }
 
+void HomeScript::CartBtnOnclick() {
+    gameControllerObj->get<GameController>()->CartSetting();
+}
+
 }  // namespace game

@@ -26,6 +26,8 @@ public:
     void PlayBtnOnclick();
     void RankBtnOnclick();
     void RateBtnOnclick();
+    /// The shop button: opens the 3D ball-kit chooser.
+    void CartBtnOnclick();
     void SoundEffectBtnOnclick();
     void SoundBackgroundBtnOnclick();
     /// Shows each sound button's state (its "On"/"Off" child objects).

@@ -16,6 +16,9 @@
 #include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
 #include "platform/io/PrintableText.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/Camera.h"
+#include "platform/render/LayerOrder.h"
 #include "platform/ui/UI.h"
 
 namespace engine {
@@ -143,6 +146,11 @@ ScriptEvent parseLine(const std::vector<std::string>& w, double previousTime, st
         if (w[2].empty()) throw Bad{"press needs an element name"};
         e.verb = ScriptVerb::Press;
         e.text = w[2];
+    } else if (verb == "tap3d") {
+        expectArgs(w, 1, "NAME");
+        if (w[2].empty()) throw Bad{"tap3d needs an object name"};
+        e.verb = ScriptVerb::Tap3D;
+        e.text = w[2];
     } else if (verb == "tap") {
         expectArgs(w, 1, "left or right");
         if (w[2] != "left" && w[2] != "right")
@@ -187,7 +195,8 @@ ScriptEvent parseLine(const std::vector<std::string>& w, double previousTime, st
         e.text = w[2];
     } else {
         throw Bad{"unknown verb " + word(verb) +
-                  " (expected press, tap, touch-down, touch-move, touch-up, key, clock or dump)"};
+                  " (expected press, tap3d, tap, touch-down, touch-move, touch-up, key, clock or "
+                  "dump)"};
     }
     return e;
 }
@@ -281,6 +290,44 @@ void ScriptPlayer::tapAt(Engine& engine, Vec2 screenPos) {
     releaseNext_.push_back(id);
 }
 
+namespace {
+
+/// Where the main camera shows `obj`'s centre, if it is a collider of a shown 3D layer and
+/// lies on the screen.
+bool tappableAt(const Engine& engine, const SceneObject& obj, Vec2& screenPos) {
+    const Camera* cam = engine.mainCamera();
+    if (!cam || !obj.activeInHierarchy() || !obj.get<Collider>() || !layer3DRootOf(obj))
+        return false;
+    const Vec3 p = cam->worldToScreenPoint(obj.position());
+    const Vec2 screen = engine.screenSize();
+    if (!(p.z > 0.0f) || p.x < 0.0f || p.y < 0.0f || p.x > screen.x || p.y > screen.y) return false;
+    screenPos = {p.x, p.y};
+    return true;
+}
+
+}  // namespace
+
+void ScriptPlayer::tap3D(Engine& engine, const ScriptEvent& e) {
+    Vec2 at;
+    for (const auto& owned : engine.scene().objects()) {
+        if (owned->name() != e.text || !tappableAt(engine, *owned, at)) continue;
+        tapAt(engine, at);
+        return;
+    }
+    std::string visible;
+    int shown = 0;
+    for (const auto& owned : engine.scene().objects()) {
+        if (!tappableAt(engine, *owned, at)) continue;
+        if (shown == 12) {
+            visible += ", ...";
+            break;
+        }
+        visible += (shown++ ? ", '" : "'") + owned->name() + "'";
+    }
+    fail(e, "tap3d " + e.text + " at " + fmt(e.time) + " s: no visible 3D object named '" + e.text +
+                "' (tappable now: " + (visible.empty() ? "none" : visible) + ")");
+}
+
 void ScriptPlayer::play(Engine& engine, const ScriptEvent& e) {
     const Vec2 screen = engine.screenSize();
     Input& input = engine.input();
@@ -321,6 +368,9 @@ void ScriptPlayer::play(Engine& engine, const ScriptEvent& e) {
             tapAt(engine, found->screenRect().center());
             break;
         }
+        case ScriptVerb::Tap3D:
+            tap3D(engine, e);
+            break;
         case ScriptVerb::Tap:
             tapAt(engine, {screen.x * (e.rightHalf ? 0.75f : 0.25f), screen.y * kTapHeight});
             break;

@@ -9,6 +9,8 @@
 /// written in double quotes (`press "Play Button"`, `dump "out dir/a.json"`), with \" and \\.
 ///
 ///   press NAME              tap the centre of the visible UI element NAME (up next frame)
+///   tap3d NAME              tap the centre of the 3D object NAME (a collider of a shown 3D
+///                           layer) where the main camera sees it (up next frame)
 ///   tap left|right          tap the centre of that half, 35 % of the height from the bottom
 ///   touch-down ID X Y       finger ID (0..999) down at X, Y: fractions 0..1 of the screen
 ///   touch-move ID X Y       from the bottom-left
@@ -29,13 +31,13 @@
 
 namespace engine {
 
-enum class ScriptVerb { Press, Tap, TouchDown, TouchMove, TouchUp, Key, Clock, Dump };
+enum class ScriptVerb { Press, Tap3D, Tap, TouchDown, TouchMove, TouchUp, Key, Clock, Dump };
 
 struct ScriptEvent {
     int line = 0;       ///< 1-based line in the script
     double time = 0.0;  ///< unscaled seconds since launch
     ScriptVerb verb = ScriptVerb::Tap;
-    std::string text;        ///< Press: element name; Dump: file path
+    std::string text;        ///< Press, Tap3D: object name; Dump: file path
     int fingerId = 0;        ///< TouchDown, TouchMove, TouchUp
     Vec2 point{0.0f};        ///< TouchDown, TouchMove: fractions of the screen
     bool rightHalf = false;  ///< Tap
@@ -81,7 +83,8 @@ public:
     void beforeFrame(Engine& engine) override;
     void afterFrame(Engine& engine);
 
-    /// A press found no element, or a dump could not be written; the run should stop.
+    /// A press or tap3d found nothing to tap, or a dump could not be written; the run should
+    /// stop.
     bool failed() const { return !error_.empty(); }
     /// `source:LINE: why` of the failure.
     const std::string& error() const { return error_; }
@@ -89,6 +92,7 @@ public:
 private:
     void play(Engine& engine, const ScriptEvent& e);
     void tapAt(Engine& engine, Vec2 screenPos);
+    void tap3D(Engine& engine, const ScriptEvent& e);
     void fail(const ScriptEvent& e, const std::string& why);
 
     Script script_;

@@ -3,10 +3,34 @@
 /// lifecycle hooks that the engine calls in its fixed frame order (see platform/engine/Engine.h).
 
 #include <functional>
+#include <memory>
+#include <unordered_map>
 
 namespace engine {
 
 class SceneObject;
+class Component;
+
+/// What an `instantiate` copied: originals to copies, for objects and components. Remapping a
+/// reference that points inside the copied tree makes it point at the copy; any other
+/// reference is left as it is.
+class CloneMap {
+public:
+    void add(const SceneObject* from, SceneObject* to) { objects_[from] = to; }
+    void add(const Component* from, Component* to) { components_[from] = to; }
+    void remap(SceneObject*& ref) const {
+        if (auto it = objects_.find(ref); it != objects_.end()) ref = it->second;
+    }
+    template <class T>
+    void remap(T*& ref) const {
+        if (auto it = components_.find(ref); it != components_.end())
+            ref = static_cast<T*>(it->second);
+    }
+
+private:
+    std::unordered_map<const SceneObject*, SceneObject*> objects_;
+    std::unordered_map<const Component*, Component*> components_;
+};
 
 class Component {
 public:
@@ -19,6 +43,12 @@ public:
     SceneObject& object() const { return *object_; }
     /// This component as a behaviour, or null: a cheap test for the per-frame loops.
     virtual class Behaviour* asBehaviour() { return nullptr; }
+
+    /// A copy of this component's settings for `Scene::instantiate`, not yet attached; null
+    /// when the type cannot be copied (instantiate then refuses the whole tree).
+    virtual std::unique_ptr<Component> clone() const { return nullptr; }
+    /// After a whole tree was copied: point references into the tree at the copies.
+    virtual void remapReferences(const CloneMap& /*map*/) {}
 
 private:
     friend class SceneObject;

@@ -1,5 +1,8 @@
 #include "platform/core/Scene.h"
 
+#include <stdexcept>
+#include <typeinfo>
+
 namespace engine {
 
 SceneObject& Scene::create(std::string name, SceneObject* parent) {
@@ -8,6 +11,48 @@ SceneObject& Scene::create(std::string name, SceneObject* parent) {
     SceneObject& obj = *objects_.back();
     if (parent) obj.setParent(parent, false);
     return obj;
+}
+
+namespace {
+/// Refuses a tree with a component that cannot be copied before anything is created.
+void checkCopyable(const SceneObject& obj) {
+    for (const auto& c : obj.components())
+        if (!c->clone())
+            throw std::logic_error(std::string("instantiate: a ") + typeid(*c).name() + " on '" +
+                                   obj.name() + "' cannot be copied");
+    for (const SceneObject* child : obj.children()) checkCopyable(*child);
+}
+}  // namespace
+
+SceneObject& Scene::copyTree(const SceneObject& original, SceneObject* parent, CloneMap& map,
+                             std::vector<Component*>& copies) {
+    SceneObject& copy = create(original.name(), parent);
+    copy.setTag(original.tag());
+    copy.active_ = original.active_;  // set directly: nothing wakes before the tree is wired
+    copy.setLocalPosition(original.localPosition());
+    copy.setLocalRotation(original.localRotation());
+    copy.setLocalScale(original.localScale());
+    map.add(&original, &copy);
+    for (const auto& c : original.components()) {
+        std::unique_ptr<Component> dup = c->clone();  // checked copyable
+        map.add(c.get(), dup.get());
+        copies.push_back(dup.get());
+        copy.attachQuiet(std::move(dup));
+    }
+    // Copy the child list first: creating objects never touches it, but stay safe.
+    const std::vector<SceneObject*> children = original.children();
+    for (const SceneObject* child : children) copyTree(*child, &copy, map, copies);
+    return copy;
+}
+
+SceneObject& Scene::instantiate(const SceneObject& original, SceneObject* parent) {
+    checkCopyable(original);
+    CloneMap map;
+    std::vector<Component*> copies;
+    SceneObject& root = copyTree(original, parent, map, copies);
+    for (Component* c : copies) c->remapReferences(map);
+    if (launched_ && root.activeInHierarchy()) awakeTree(root);
+    return root;
 }
 
 namespace {

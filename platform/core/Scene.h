@@ -25,6 +25,13 @@ public:
     /// Creates an object under `parent` (or at the root). The scene owns it.
     SceneObject& create(std::string name, SceneObject* parent = nullptr);
 
+    /// A deep copy of `original` and its children under `parent` (or at the root), keeping the
+    /// local transforms, names, tags and active flags. Every component is copied; references
+    /// that pointed inside the copied tree point at the copies (remapReferences). The copy's
+    /// behaviours wake once the whole tree is wired, if it is active in a launched scene.
+    /// Throws std::logic_error naming the first component type that cannot be copied.
+    SceneObject& instantiate(const SceneObject& original, SceneObject* parent = nullptr);
+
     /// Awakes every behaviour of objects active in the hierarchy, in scene order.
     /// Objects created or activated afterwards are awoken when they become active.
     void launch();
@@ -52,6 +59,8 @@ public:
 private:
     friend class SceneObject;
     void awakeTree(SceneObject& root);
+    SceneObject& copyTree(const SceneObject& original, SceneObject* parent, CloneMap& map,
+                          std::vector<Component*>& copies);
     static void wake(Behaviour& b);
     template <class Fn>
     void forActiveBehaviours(Fn&& fn);

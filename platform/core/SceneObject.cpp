@@ -111,6 +111,12 @@ void SceneObject::rotateWorld(Vec3 eulerDegrees) {
     setRotation(glm::normalize(rz * ry * rx * rotation()));
 }
 
+void SceneObject::attachQuiet(std::unique_ptr<Component> component) {
+    component->object_ = this;
+    components_.push_back(std::move(component));
+    ++scene_->structureVersion_;
+}
+
 void SceneObject::attach(std::unique_ptr<Component> component) {
     component->object_ = this;
     Component* raw = component.get();

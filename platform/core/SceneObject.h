@@ -25,6 +25,7 @@ public:
     SceneObject& operator=(const SceneObject&) = delete;
 
     const std::string& name() const { return name_; }
+    void setName(std::string name) { name_ = std::move(name); }
     const std::string& tag() const { return tag_; }
     /// A new tag changes the scene's structure (what is found by tag may be kept).
     void setTag(std::string tag);
@@ -92,7 +93,10 @@ public:
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
 private:
+    friend class Scene;
     void attach(std::unique_ptr<Component> component);
+    /// Attaches without waking a behaviour (instantiate wakes the tree once it is wired).
+    void attachQuiet(std::unique_ptr<Component> component);
     void touchTransform();
 
     Scene* scene_;

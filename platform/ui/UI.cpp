@@ -60,6 +60,53 @@ void click(SceneObject& obj) {
 
 }  // namespace
 
+std::unique_ptr<Component> Canvas::clone() const {
+    auto c = std::make_unique<Canvas>();
+    c->sortOrder = sortOrder;
+    return c;
+}
+
+std::unique_ptr<Component> GridLayout::clone() const {
+    auto g = std::make_unique<GridLayout>();
+    g->cellSize = cellSize;
+    g->spacing = spacing;
+    g->columns = columns;
+    return g;
+}
+
+std::unique_ptr<Component> Image::clone() const {
+    auto i = std::make_unique<Image>();
+    copyInto(*i);
+    i->sprite = sprite;
+    i->color = color;
+    i->cornerRadius = cornerRadius;
+    return i;
+}
+
+std::unique_ptr<Component> Text::clone() const {
+    auto t = std::make_unique<Text>();
+    copyInto(*t);
+    t->setText(text_);
+    t->fontSize = fontSize;
+    t->color = color;
+    t->align = align;
+    return t;
+}
+
+std::unique_ptr<Component> Button::clone() const {
+    auto b = std::make_unique<Button>();
+    copyInto(*b);
+    b->listeners_ = listeners_;
+    b->interactable = interactable;
+    return b;
+}
+
+std::unique_ptr<Component> PointerEventDispatcher::clone() const {
+    auto d = std::make_unique<PointerEventDispatcher>();
+    d->entries_ = entries_;
+    return d;
+}
+
 void PointerEventDispatcher::raise(PointerEventKind kind) {
     // Copies: a callback may add entries, which reallocates the list under it.
     const size_t n = entries_.size();
@@ -104,7 +151,7 @@ void UISystem::gatherTrees(const Scene& scene) {
 
 void UISystem::gatherNode(SceneObject& obj) {
     const size_t index = nodes_.size();
-    nodes_.push_back({&obj, 0, static_cast<uint32_t>(elements_.size()), 0});
+    nodes_.push_back({&obj, 0, static_cast<uint32_t>(elements_.size()), 0, obj.get<GridLayout>()});
     for (const auto& c : obj.components())
         if (auto* e = dynamic_cast<UIElement*>(c.get())) elements_.push_back(e);
     nodes_[index].elementCount =
@@ -141,7 +188,7 @@ void UISystem::layout(const Scene& scene, Vec2 screenSize) {
     }
 }
 
-size_t UISystem::layoutNode(size_t i, Rect parentRect, Vec2 parentScale) {
+size_t UISystem::layoutNode(size_t i, Rect parentRect, Vec2 parentScale, const Rect* cell) {
     const Node& node = nodes_[i];
     const SceneObject& obj = *node.object;
     if (!obj.activeSelf()) return node.end;
@@ -152,14 +199,41 @@ size_t UISystem::layoutNode(size_t i, Rect parentRect, Vec2 parentScale) {
     Rect childRect = parentRect;
     for (uint32_t k = 0; k < node.elementCount; ++k) {
         UIElement* e = elements_[node.firstElement + k];
-        e->screenRect_ = place(e->rect, parentRect, parentScale * scale_, own);
+        if (cell) {  // the grid's cell, scaled about its centre
+            const Vec2 size = Vec2(cell->width, cell->height) * own;
+            const Vec2 centre = cell->center();
+            e->screenRect_ = {centre.x - size.x * 0.5f, centre.y - size.y * 0.5f, size.x, size.y};
+        } else {
+            e->screenRect_ = place(e->rect, parentRect, parentScale * scale_, own);
+        }
         e->layoutScale_ = scale.x;
         drawList_.push_back(e);
         if (k == 0) childRect = e->screenRect_;
     }
+    if (node.grid) {
+        layoutGrid(i, *node.grid, childRect, scale);
+        return node.end;
+    }
     size_t child = i + 1;
     while (child < node.end) child = layoutNode(child, childRect, scale);
     return node.end;
+}
+
+void UISystem::layoutGrid(size_t i, const GridLayout& grid, Rect rect, Vec2 scale) {
+    const float unit = scale_ * scale.x;
+    const int columns = grid.columns > 0 ? grid.columns : 1;
+    const Vec2 cellSize = grid.cellSize * unit;
+    const Vec2 step = (grid.cellSize + grid.spacing) * unit;
+    int k = 0;
+    for (size_t child = i + 1; child < nodes_[i].end; child = nodes_[child].end) {
+        if (!nodes_[child].object->activeSelf()) continue;
+        const int col = k % columns, row = k / columns;
+        ++k;
+        const Rect r{rect.x + static_cast<float>(col) * step.x,
+                     rect.y + rect.height - static_cast<float>(row) * step.y - cellSize.y,
+                     cellSize.x, cellSize.y};
+        layoutNode(child, r, scale, &r);
+    }
 }
 
 const SceneObject* UISystem::rootCanvasOf(const UIElement& e) {
@@ -173,7 +247,7 @@ UIElement* UISystem::hit(Vec2 screenPos) const {
     for (size_t i = drawList_.size(); i-- > 0;) {
         UIElement* e = drawList_[i];
         // A handler earlier in this frame may have hidden the element since the layout.
-        if (e->raycastTarget && e->screenRect_.contains(screenPos) &&
+        if (e->raycastTarget && e->enabled && e->screenRect_.contains(screenPos) &&
             e->object().activeInHierarchy())
             return e;
     }

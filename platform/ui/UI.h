@@ -13,6 +13,7 @@
 /// (Scene::structureVersion); a frame's layout only places the elements of active objects.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,18 @@ struct RectTransform {
 class Canvas : public Component {
 public:
     int sortOrder = 0;
+    std::unique_ptr<Component> clone() const override;
+};
+
+/// Places the active children of its object in cells of `cellSize` (reference units), left to
+/// right and top to bottom from the top-left corner of the object's rect, `spacing` apart;
+/// the children's own anchors and positions are not used.
+class GridLayout : public Component {
+public:
+    Vec2 cellSize{200.0f, 200.0f};
+    Vec2 spacing{0.0f, 0.0f};
+    int columns = 2;
+    std::unique_ptr<Component> clone() const override;
 };
 
 class UIElement : public Component {
@@ -63,11 +76,20 @@ public:
     RectTransform rect;
     /// Whether the element takes pointer hits (and so counts for "pointer over UI").
     bool raycastTarget = false;
+    /// A disabled element keeps its place in the layout but is neither drawn nor hit.
+    bool enabled = true;
     /// Screen rect in pixels (bottom-left origin) as of the last layout.
     const Rect& screenRect() const { return screenRect_; }
     /// Product of the x scales of this object and its ancestors at the last layout: texts and
     /// corner radii grow with a scaled button.
     float layoutScale() const { return layoutScale_; }
+
+protected:
+    void copyInto(UIElement& to) const {
+        to.rect = rect;
+        to.raycastTarget = raycastTarget;
+        to.enabled = enabled;
+    }
 
 private:
     friend class UISystem;
@@ -80,6 +102,7 @@ public:
     const Sprite* sprite = nullptr;  ///< null draws a flat rectangle of `color`
     ColorF color{1, 1, 1, 1};
     float cornerRadius = 0.0f;  ///< reference units; rounded panels and buttons
+    std::unique_ptr<Component> clone() const override;
 };
 
 enum class TextAlign { Left, Center, Right };
@@ -96,6 +119,7 @@ public:
     float fontSize = 64.0f;  ///< reference units
     ColorF color{1, 1, 1, 1};
     TextAlign align = TextAlign::Center;
+    std::unique_ptr<Component> clone() const override;
 
 private:
     std::string text_;
@@ -113,6 +137,8 @@ public:
     /// True while a pointer that went down on the button is still down and over it (for
     /// press looks); dragging off releases the look, dragging back in restores it.
     bool pressed() const { return pressed_; }
+    /// A copy keeps its own list of the listeners (closures copied as they are).
+    std::unique_ptr<Component> clone() const override;
 
 private:
     friend class UISystem;
@@ -134,6 +160,7 @@ public:
     /// Runs the callbacks of `kind`. Entries added by a callback wait for the next event.
     void raise(PointerEventKind kind);
     size_t entryCount() const { return entries_.size(); }
+    std::unique_ptr<Component> clone() const override;
 
 private:
     struct Entry {
@@ -180,8 +207,11 @@ private:
     /// Gathers the canvases' trees from `scene` (when its structure changed).
     void gatherTrees(const Scene& scene);
     void gatherNode(SceneObject& obj);
-    /// Places node `i` and its subtree; returns the index past the subtree.
-    size_t layoutNode(size_t i, Rect parentRect, Vec2 parentScale);
+    /// Places node `i` and its subtree; returns the index past the subtree. `cell`: the rect
+    /// a grid gives the object instead of its own placement.
+    size_t layoutNode(size_t i, Rect parentRect, Vec2 parentScale, const Rect* cell = nullptr);
+    /// Places the children of node `i` in the cells of `grid`.
+    void layoutGrid(size_t i, const GridLayout& grid, Rect rect, Vec2 scale);
     /// The object that takes a press on `e`: the nearest of its object and ancestors that
     /// carries a Button or a PointerEventDispatcher (so a raycast icon on a button still
     /// presses the button); nullptr when nobody handles it.
@@ -199,6 +229,7 @@ private:
         uint32_t end;
         uint32_t firstElement;
         uint32_t elementCount;
+        const GridLayout* grid;  ///< the object's grid, if it places its children in cells
     };
     struct Tree {
         SceneObject* root;

@@ -79,6 +79,31 @@ void panel(AssetWriter& out) {
     out.png("UI/panel", r);
 }
 
+void kitCard(AssetWriter& out) {
+    // The chooser's panel face: opaque (it is drawn in the 3D pass without blending), a deep
+    // indigo face under a bright rim. The scene tints it white, or magenta for the chosen kit,
+    // which recolours the rim and warms the face.
+    const int w = 384, h = 320;
+    Raster r(w, h);
+    auto shape = [=](V2 p) {
+        return sdfRoundBox(p, {w * 0.5f, h * 0.5f}, {w * 0.5f - 14, h * 0.5f - 14}, 34.0f);
+    };
+    r.fill([](V2) { return -1e6f; }, Rgba{0.05f, 0.04f, 0.12f, 1});
+    r.fill(shape, [=](V2 p) {
+        float t = p.y / float(h);
+        return Rgba{0.16f + 0.05f * t, 0.13f + 0.03f * t, 0.34f + 0.08f * t, 1};
+    });
+    // A soft inner glow inside the rim, then the rim itself.
+    r.fill([=](V2 p) { return std::abs(shape(p) + 10.0f) - 10.0f; },
+           [=](V2 p) {
+               float d = std::clamp(-shape(p) / 20.0f, 0.0f, 1.0f);
+               float v = 0.55f * (1.0f - d);
+               return Rgba{0.16f + v, 0.13f + v, 0.34f + v, 1};
+           });
+    r.fill([=](V2 p) { return std::abs(shape(p) + 4.0f) - 4.0f; }, Rgba{1, 1, 1, 1});
+    out.png("UI/kit_card", r);
+}
+
 void badge(AssetWriter& out, const Font& font) {
     const int w = 440, h = 130;
     Raster r(w, h);
@@ -180,6 +205,7 @@ void writeUiSprites(TaskList& jobs, AssetWriter& out, const Font& font) {
     jobs.add([&] { overlay(out); });
     jobs.add([&] { button(out); });
     jobs.add([&] { panel(out); });
+    jobs.add([&] { kitCard(out); });
     jobs.add([&] { badge(out, font); });
     jobs.add([&] { how2play(out, font); });
     jobs.add([&] { title(out, font); });

@@ -544,7 +544,7 @@ void GlRenderer::Impl::drawUi(const RenderView& frame, const UISystem::CanvasSpa
     quadShader.set("uUvRect", glm::vec4(0, 0, 1, 1));
     for (size_t i = span.begin; i < span.end; ++i) {
         const UIElement* el = ui.drawList()[i];
-        if (!el->object().activeInHierarchy()) continue;
+        if (!el->enabled || !el->object().activeInHierarchy()) continue;
         const float scale = ui.scaleFactor() * el->layoutScale();
         const Rect& r = el->screenRect();
         if (auto* img = dynamic_cast<const Image*>(el)) {
