@@ -9,6 +9,7 @@
 #include "game/scene/GameScene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
+#include "platform/render/Camera.h"
 #include "platform/services/local/LocalGamesServices.h"
 #include "platform/ui/UI.h"
 
@@ -58,6 +59,18 @@ protected:
         engine_->input().touchDown(900, at);
         frames(1);
         engine_->input().touchUp(900);
+        frames(1);
+    }
+    /// Taps the centre of a shown 3D object where the main camera sees it: down, then up a
+    /// frame later, through the engine's touch routing like any finger.
+    void tap3d(const std::string& name) {
+        auto* obj = engine_->scene().find(name);
+        ASSERT_NE(obj, nullptr) << name;
+        ASSERT_TRUE(obj->activeInHierarchy()) << name << " is not shown";
+        const engine::Vec3 p = engine_->mainCamera()->worldToScreenPoint(obj->position());
+        engine_->input().touchDown(902, {p.x, p.y});
+        frames(1);
+        engine_->input().touchUp(902);
         frames(1);
     }
     /// A short touch on one half of the screen, away from the HUD.
