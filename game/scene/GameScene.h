@@ -27,7 +27,8 @@ struct SceneRefs {
     engine::SceneObject* shop = nullptr;   ///< the flat two-tab kit shop
     engine::SceneObject* toast = nullptr;  ///< the layer with the Toast behaviour
     engine::SceneObject* leaderboard = nullptr;
-    engine::SceneObject* nativeDemo = nullptr;  ///< the device demonstration (never shown)
+    engine::SceneObject* nativeDemo = nullptr;   ///< the device demonstration (never shown)
+    engine::SceneObject* buttonsAnim = nullptr;  ///< ButtonsAnimManager and its ScaleAnimation
 };
 
 /// Builds the scene into `engine` (not launched yet) and resets the process-wide game state to

@@ -1,16 +1,19 @@
 #include "game/scene/GameScreens.h"
 
 #include <string>
+#include <vector>
 
 #include "game/flow/GamePlayScript.h"
 #include "game/persistence/Constants.h"
 #include "game/scene/ScreenBuilder.h"
 #include "game/services/NativeCallDemo.h"
+#include "game/ui/ButtonsAnimManager.h"
 #include "game/ui/GameOverScript.h"
 #include "game/ui/GamePauseScript.h"
 #include "game/ui/HomeScript.h"
 #include "game/ui/How2PlayScript.h"
 #include "game/ui/LeaderboardLayer.h"
+#include "game/ui/ScaleAnimation.h"
 #include "game/ui/Toast.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/UI.h"
@@ -248,6 +251,24 @@ void buildNativeDemo(Builder& b, SceneRefs& refs) {
     refs.nativeDemo = &layer;
 }
 
+/// Every button of the tree under `obj`, in scene order.
+void collectButtons(SceneObject& obj, std::vector<Button*>& out) {
+    if (auto* button = obj.get<Button>()) out.push_back(button);
+    for (SceneObject* child : obj.children()) collectButtons(*child, out);
+}
+
+/// The press feedback: every button of the home, game-over and pause screens grows while
+/// pressed. Buttons added to those screens later in this file join by themselves.
+void buildButtonFeedback(engine::Engine& e, SceneRefs& refs) {
+    SceneObject& obj = e.scene().create("ButtonsAnim");
+    auto& manager = obj.add<ButtonsAnimManager>();
+    obj.add<ScaleAnimation>();
+    collectButtons(*refs.home, manager.btnsHomeScreen);
+    collectButtons(*refs.gameOver, manager.btnsGameOverScreen);
+    collectButtons(*refs.pause, manager.btnsGamePauseScreen);
+    refs.buttonsAnim = &obj;
+}
+
 }  // namespace
 
 void buildScreens(engine::Engine& e, SceneRefs& refs) {
@@ -270,6 +291,7 @@ void buildScreens(engine::Engine& e, SceneRefs& refs) {
         }
     }
     refs.home->get<HomeScript>()->how2PlayObj = refs.how2Play;
+    buildButtonFeedback(e, refs);
 }
 
 }  // namespace game::scene

@@ -10,11 +10,13 @@
 #include "game/track/MapCube.h"
 #include "game/track/MapCubeFactory.h"
 #include "game/track/MapManager.h"
+#include "game/ui/ButtonsAnimManager.h"
 #include "game/ui/FadeInOutAnim.h"
 #include "platform/app/Json.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Renderers.h"
+#include "platform/ui/UI.h"
 
 namespace game {
 
@@ -91,6 +93,15 @@ void dumpGameState(const SceneRefs& refs, engine::Engine& engine, engine::Json& 
     }
 
     dumpShops(refs, out);
+    if (refs.buttonsAnim) {
+        // The grow-on-press feedback: the scale of every button it drives.
+        const ButtonsAnimManager& anim = *refs.buttonsAnim->get<ButtonsAnimManager>();
+        engine::Json& scales = out["buttonScales"] = engine::jsonObject(0);
+        for (const auto* list :
+             {&anim.btnsHomeScreen, &anim.btnsGameOverScreen, &anim.btnsGamePauseScreen})
+            for (const engine::Button* b : *list)
+                scales[b->object().name()] = engine::toJson(b->object().localScale());
+    }
     out["fadeAlpha"] = refs.controller->get<FadeInOutAnim>()->alpha();
     out["timers"] = engine.timers().liveCount();
 

@@ -65,6 +65,7 @@ TEST(ShopProcess, AKitBoughtInTheChooserIsWornAndKeptByTheNextProcess) {
     EXPECT_EQ((*kit2)["chosen"], true);
     EXPECT_EQ((*kit2)["spin"], -1);
     EXPECT_EQ((*findById(bought["chooser"]["panels"], 0))["chosen"], false);
+    EXPECT_EQ(bought["buttonScales"]["HomeCartButton"].size(), 3u) << bought["buttonScales"];
 
     EXPECT_EQ(first["gameState"], "Playing");
     for (const json& ball : first["balls"]) {
