@@ -1,3 +1,6 @@
+#include <string>
+#include <vector>
+
 #include "GameFixture.h"
 #include "game/persistence/Constants.h"
 #include "game/services/BackgroundMusic.h"
@@ -43,6 +46,24 @@ TEST_F(GameFixture, MusicHoldsWhileTheRunIsPausedAndPlaysOnAfter) {
     press("ResumeButton");
     EXPECT_FALSE(engine().audio().musicPaused());
     EXPECT_EQ(engine().audio().musicChanges().size(), 3u) << "play, pause, resume; no restart";
+}
+
+TEST_F(GameFixture, LeavingAPausedRunAndAGameOverKeepTheMusicGoing) {
+    boot();
+    startRun();
+    seconds(1.0);
+    press("PauseButton");
+    press("PauseHomeButton");
+    EXPECT_TRUE(visible("HomeLayer"));
+    EXPECT_FALSE(engine().audio().musicPaused()) << "the home screen has its music";
+    startRun();
+    for (int i = 0; i < 1200 && !visible("GameOverLayer"); ++i) frames(1);
+    ASSERT_TRUE(visible("GameOverLayer"));
+    EXPECT_TRUE(engine().audio().musicPlaying());
+    EXPECT_FALSE(engine().audio().musicPaused());
+    std::vector<std::string> actions;
+    for (const auto& c : engine().audio().musicChanges()) actions.push_back(c.action);
+    EXPECT_EQ(actions, (std::vector<std::string>{"play", "pause", "resume"})) << "never restarted";
 }
 
 TEST_F(GameFixture, AStoredMusicSwitchOffKeepsTheGameSilent) {

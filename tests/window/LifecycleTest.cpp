@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -15,7 +17,10 @@
 
 #include "game/flow/GameController.h"
 #include "game/model/ApplicationModel.h"
+#include "game/persistence/Constants.h"
+#include "game/persistence/SharedPreferences.h"
 #include "game/scene/GameHooksFactory.h"
+#include "game/services/SoundEffectsHelper.h"
 #include "platform/app/sdl/SdlWindowedDriver.h"
 #include "platform/engine/Engine.h"
 #include "platform/prefs/sqlite/SqlitePrefStore.h"
@@ -186,6 +191,7 @@ TEST_F(LifecycleTest, BackgroundPausesFlushesAndComesBackToThePauseScreen) {
             if (obj->name() == "PauseLayer") pauseShown = obj->activeInHierarchy();
         EXPECT_TRUE(pauseShown);
         EXPECT_FALSE(engine().audio().suspended());
+        EXPECT_TRUE(engine().audio().musicPaused()) << "the music waits with the paused run";
     };
     ASSERT_EQ(run(last), engine::kExitOk);
 
@@ -274,4 +280,102 @@ TEST_F(LifecycleTest, TerminatingFlushesAndEndsTheRun) {
     EXPECT_EQ(shown_.back(), at) << "no frame after the OS said it ends the app";
     EXPECT_EQ(storedValue(kProbeKey), 99);
     EXPECT_TRUE(std::filesystem::exists(options_.dumpPath)) << "the run ends as it would";
+}
+
+namespace {
+
+/// Loudness (RMS) of 16-bit stereo sound in windows of `frames` frames.
+std::vector<double> loudness(const std::string& raw, size_t frames) {
+    std::vector<double> out;
+    const size_t n = raw.size() / sizeof(int16_t);
+    std::vector<int16_t> s(n);
+    std::memcpy(s.data(), raw.data(), n * sizeof(int16_t));
+    for (size_t at = 0; at + frames * 2 <= n; at += frames * 2) {
+        double sum = 0.0;
+        for (size_t i = at; i < at + frames * 2; ++i) sum += double(s[i]) * s[i];
+        out.push_back(std::sqrt(sum / double(frames * 2)));
+    }
+    return out;
+}
+
+/// Stretches of loud (true) and silent (false) windows, with their lengths; the soft
+/// windows in between (a fade) join neither.
+std::vector<std::pair<bool, int>> stretches(const std::vector<double>& level) {
+    std::vector<std::pair<bool, int>> out;
+    for (double l : level) {
+        if (l > 300.0 || l < 1.0) {
+            const bool loud = l > 300.0;
+            if (out.empty() || out.back().first != loud) out.push_back({loud, 0});
+            ++out.back().second;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(LifecycleTest, TheMixerPlaysTheMusicHoldsItWithThePauseAndStopsItAtTheSwitch) {
+    // SDL's disk driver writes what would go to the sound card into a file, at roughly the pace
+    // of a sound card; the frames are held to real time too, so the file follows the frames in
+    // order (its stretches are not exact to the frame).
+    const std::string raw = dir_.file("heard.raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+    {
+        // Effects off, so only the music can be heard.
+        auto opened = engine::SqlitePrefStore::open(options_.prefsPath, {});
+        opened.store->setInt(game::Constants::SOUND_EFFECT_FLAG, 0);
+        opened.store->flush();
+        ASSERT_EQ(opened.store->saveFailure(), "");
+    }
+    const uint64_t pauseAt = kPlaying, resumeAt = pauseAt + 60, offAt = resumeAt + 90,
+                   last = offAt + 60;
+    game::GameController* controller = nullptr;
+    const Uint64 freq = SDL_GetPerformanceFrequency();
+    Uint64 firstShown = 0;
+    for (uint64_t f = 0; f <= last; ++f) {
+        atFrame_[f] = [&, f] {
+            if (f == 0) firstShown = SDL_GetPerformanceCounter();
+            const double due = static_cast<double>(f) * options_.dt;
+            while (static_cast<double>(SDL_GetPerformanceCounter() - firstShown) / freq < due)
+                SDL_Delay(1);
+            if (!controller)
+                controller = engine().scene().find("GameController")->get<game::GameController>();
+            if (f == pauseAt) {
+                ASSERT_TRUE(game::GameController::gameStatus) << "the player never started";
+                controller->PauseGame();
+            }
+            if (f == resumeAt) {
+                engine().scene().find("PauseLayer")->setActive(false);
+                controller->Pause2Play();
+            }
+            if (f == offAt) {  // what the home screen's music switch does
+                game::SharedPreferences::ToogleBackgroundSound();
+                controller->object().get<game::SoundEffectsHelper>()->setSoundFlg();
+            }
+        };
+    }
+    const int status = run(last);
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    ASSERT_EQ(status, engine::kExitOk);
+
+    const auto level = loudness(scenario::readFile(raw), 4410);  // tenths of a second
+    const auto parts = stretches(level);
+    std::string seen;
+    for (const auto& [loud, n] : parts)
+        seen += (loud ? "loud " : "silent ") + std::to_string(n) + ", ";
+    // Heard from the start (it rises in), held silent for the second of the pause, heard again,
+    // and gone after the switch: loud, silent, loud, silent.
+    ASSERT_GE(parts.size(), 4u) << seen;
+    const size_t end = parts.size() - 1;
+    EXPECT_FALSE(parts[end].first) << seen;
+    EXPECT_GE(parts[end].second, 5) << "a second after the switch: " << seen;
+    EXPECT_TRUE(parts[end - 1].first) << seen;
+    EXPECT_GE(parts[end - 1].second, 10) << "a second and a half after the pause: " << seen;
+    EXPECT_FALSE(parts[end - 2].first) << seen;
+    EXPECT_GE(parts[end - 2].second, 5) << "the second of the pause: " << seen;
+    EXPECT_TRUE(parts[end - 3].first) << seen;
+    EXPECT_GE(parts[end - 3].second, 15) << "two and a half seconds before it: " << seen;
+    EXPECT_LT(level.front(), 300.0) << "it rises in from silence";
 }
