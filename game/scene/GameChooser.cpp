@@ -50,7 +50,7 @@ public:
     /// A flat card of `size` (thin box) drawn unlit with `texture`, tinted `color`.
     engine::MeshRenderer& card(SceneObject& o, engine::Vec2 size, const char* texture,
                                ColorF color) {
-        o.setLocalScale(Vec3(size.x, size.y, 0.02f));
+        o.setLocalScale(Vec3(size.x, size.y, 0.002f));  // thin: no rim seen edge-on
         auto& r = o.add<engine::MeshRenderer>(engine::MeshKind::Cube);
         engine::Material& m = r.material();
         m.shader = engine::ShaderKind::Unlit;

@@ -47,9 +47,14 @@ SceneObject& buildTemplate(Builder& b, SceneObject& shop, const std::string& nam
     return root;
 }
 
-/// A tab: its grid of panels, copied from its own template when the tab's manager wakes.
-SceneObject& buildTab(Builder& b, SceneObject& shop, const std::string& name, SceneObject*& grid) {
+/// A tab: its grid of panels, copied from its own template when the tab's manager wakes, and
+/// the bar under its tab button at `tabX` that marks it open (only the open tab is active).
+SceneObject& buildTab(Builder& b, SceneObject& shop, const std::string& name, float tabX,
+                      SceneObject*& grid) {
     SceneObject& tab = b.image(shop, name, RectTransform::fill(), nullptr, {0, 0, 0, 0}).object();
+    b.image(tab, name + "Mark", RectTransform::at({0.5f, 0.79f}, {tabX, -72}, {220, 14}), nullptr,
+            BUTTON_HOT)
+        .cornerRadius = 7;
     Image& gridImg =
         b.image(tab, name + "Grid", RectTransform::at({0.5f, 0.46f}, {0, 0}, {980, 1030}), nullptr,
                 {0, 0, 0, 0});
@@ -92,8 +97,8 @@ void buildShop(engine::Engine& e, SceneRefs& refs) {
     SceneObject& neonTemplate = buildTemplate(b, shop, "NeonKitTemplate");
     SceneObject* ballGrid = nullptr;
     SceneObject* neonGrid = nullptr;
-    SceneObject& balls = buildTab(b, shop, "PanelBalls", ballGrid);
-    SceneObject& neons = buildTab(b, shop, "PanelNeons", neonGrid);
+    SceneObject& balls = buildTab(b, shop, "PanelBalls", -185, ballGrid);
+    SceneObject& neons = buildTab(b, shop, "PanelNeons", 185, neonGrid);
     auto& ballManager = balls.add<ListBallKitManager>();
     ballManager.GridViewPanelBalls = ballGrid;
     ballManager.ballKitTemplate = &ballTemplate;

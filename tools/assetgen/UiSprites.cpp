@@ -88,7 +88,8 @@ void kitCard(AssetWriter& out) {
     auto shape = [=](V2 p) {
         return sdfRoundBox(p, {w * 0.5f, h * 0.5f}, {w * 0.5f - 14, h * 0.5f - 14}, 34.0f);
     };
-    r.fill([](V2) { return -1e6f; }, Rgba{0.05f, 0.04f, 0.12f, 1});
+    // Outside the rounded face: the chooser's backdrop colour, so the corners do not show.
+    r.fill([](V2) { return -1e6f; }, Rgba{0.035f, 0.025f, 0.1f, 1});
     r.fill(shape, [=](V2 p) {
         float t = p.y / float(h);
         return Rgba{0.16f + 0.05f * t, 0.13f + 0.03f * t, 0.34f + 0.08f * t, 1};
