@@ -17,6 +17,7 @@
 #include "game/services/CommonHelper.h"
 #include "game/services/ServiceScreens.h"
 #include "game/services/SoundEffectsHelper.h"
+#include "game/shop/NeonKitGlow.h"
 #include "game/track/MapBonus.h"
 #include "game/track/MapBonusFactory.h"
 #include "game/track/MapCube.h"
@@ -71,7 +72,7 @@ SceneObject& makeBall(engine::Engine& e, const char* name, bool left) {
     return ball;
 }
 
-void makeRunway(engine::Engine& e, const char* name, float x) {
+void makeRunway(engine::Engine& e, const char* name, float x, bool left) {
     SceneObject& runway = e.scene().create(name);
     runway.setTag("Runway");
     const float length = t::RUNWAY_FRONT_Z - t::RUNWAY_BACK_Z;
@@ -80,6 +81,7 @@ void makeRunway(engine::Engine& e, const char* name, float x) {
     runway.add<engine::BoxCollider>();
     runway.add<engine::MeshRenderer>(engine::MeshKind::Cube)
         .setSharedMaterial(e.assets().material("Materials/Track/runway"));
+    runway.add<NeonKitGlow>().leftSide = left;  // the current neon kit shows here
 }
 
 }  // namespace
@@ -118,8 +120,8 @@ bool buildGameScene(engine::Engine& e, std::string& error, SceneRefs* out) {
     SceneObject& ballRight = makeBall(e, "BallRight", false);
     refs.ballLeft = &ballLeft;
     refs.ballRight = &ballRight;
-    makeRunway(e, "RunwayLeft", -3.75f);
-    makeRunway(e, "RunwayRight", 3.75f);
+    makeRunway(e, "RunwayLeft", -3.75f, true);
+    makeRunway(e, "RunwayRight", 3.75f, false);
 
     auto& follow = camera.add<CameraController>();
     follow.ballLeft = ballLeft.get<Ball3D>();

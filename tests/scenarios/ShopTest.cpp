@@ -10,6 +10,7 @@
 #include "game/shop/BallPanel.h"
 #include "game/shop/Card3DLayer.h"
 #include "game/shop/CartPanel.h"
+#include "game/shop/NeonKit.h"
 #include "game/shop/ShopItemSetting.h"
 #include "platform/prefs/PrefStore.h"
 #include "platform/render/Renderers.h"
@@ -202,6 +203,33 @@ TEST_F(ShopFixture, TheNeonKitsControlOpensTheFlatShopOnItsNeonTab) {
     frames(1);
     EXPECT_TRUE(visible("PanelBalls"));
     EXPECT_FALSE(visible("PanelNeons"));
+}
+
+TEST_F(ShopFixture, TheCurrentNeonKitLightsTheStartRunways) {
+    bootWith(10);
+    auto emission = [&](const char* runway) {
+        return engine().scene().find(runway)->get<engine::MeshRenderer>()->drawMaterial()->emission;
+    };
+    const engine::ColorF red = game::NeonKit::GetNeonLeft(0);
+    EXPECT_EQ(emission("RunwayLeft"),
+              (engine::ColorF{red.r * 0.3f, red.g * 0.3f, red.b * 0.3f, 1}));
+    openChooserFromHome();
+    tap3d("ChooserNeonButton");
+    press("NeonKit_4");  // cyan
+    ASSERT_EQ(SharedPreferences::getCurrentNeonKitId(), 4);
+    frames(1);
+    for (const char* runway : {"RunwayLeft", "RunwayRight"})
+        EXPECT_EQ(emission(runway), (engine::ColorF{0, 0.3f, 0.3f, 1})) << runway;
+    // The track cubes keep the level colours.
+    startRun();
+    seconds(2.0);
+    const auto* cube = engine().scene().findWithTag(Constants::TAG_CUBE_ITEM);
+    ASSERT_NE(cube, nullptr);
+    const engine::ColorF shown = cube->get<engine::MeshRenderer>()->drawMaterial()->color;
+    const engine::ColorF level0 = game::NeonKit::GetColorByLevel(0);
+    EXPECT_NEAR(shown.r, level0.r, 1e-4f);
+    EXPECT_NEAR(shown.g, level0.g, 1e-4f);
+    EXPECT_NEAR(shown.b, level0.b, 1e-4f);
 }
 
 struct ShopCase {
