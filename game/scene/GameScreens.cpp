@@ -20,14 +20,6 @@
 
 namespace game::scene {
 
-using engine::Button;
-using engine::ColorF;
-using engine::Image;
-using engine::RectTransform;
-using engine::SceneObject;
-using engine::Text;
-using engine::Vec2;
-
 namespace {
 
 void buildHud(Builder& b, SceneRefs& refs) {

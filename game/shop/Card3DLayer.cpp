@@ -16,6 +16,9 @@ void Card3DLayer::ShowCartSeting() {
     gameControllerObj->get<GameController>()->gamePlayObj->setActive(false);
     updateBonus();
     updateCurrentBall();
+    // Kits can also be bought in the flat shop: the lock views are read again at each opening,
+    // which also sets them in the frame the chooser first shows.
+    for (BallPanel* panel : ballPanels) panel->checkUnlockBall();
     const engine::Vec3 own = object().position();
     object().setPosition({own.x, own.y, camera->position().z + CAMERA_DISTANCE});
     startAnimation();

@@ -51,7 +51,6 @@ protected:
     void openChooserFromHome() {
         press("HomeCartButton");
         ASSERT_TRUE(visible("Card3DLayer"));
-        frames(1);  // the panels set their lock views before their first frame
     }
 };
 
@@ -230,6 +229,22 @@ TEST_F(ShopFixture, TheCurrentNeonKitLightsTheStartRunways) {
     EXPECT_NEAR(shown.r, level0.r, 1e-4f);
     EXPECT_NEAR(shown.g, level0.g, 1e-4f);
     EXPECT_NEAR(shown.b, level0.b, 1e-4f);
+}
+
+TEST_F(ShopFixture, AKitBoughtInTheFlatShopShowsUnlockedInTheChooser) {
+    bootWith(200);
+    openChooserFromHome();
+    ASSERT_TRUE(panel(4).isLockShown());
+    tap3d("ChooserNeonButton");
+    press("ShopBallsTab");
+    press("BallKit_4");
+    ASSERT_TRUE(SharedPreferences::isUnlockedCartBallKit(4));
+    press("ShopHomeButton");
+    openChooserFromHome();
+    EXPECT_FALSE(panel(4).isLockShown());
+    EXPECT_FALSE(visible("BallPanel_4_Price"));
+    EXPECT_EQ(chosenPanels(), std::vector<int>{4}) << "bought there, it is the current kit";
+    EXPECT_EQ(chooser().bonus->text, "190");
 }
 
 struct ShopCase {
