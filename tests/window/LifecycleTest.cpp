@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -36,6 +37,8 @@ constexpr int kW = 270, kH = 480;
 constexpr const char* kProbeKey = "lifecycle_probe";
 /// A frame by which the built-in player is in a run (checked where it matters).
 constexpr uint64_t kPlaying = 150;
+/// A frame by which it has scored (checked too).
+constexpr uint64_t kScored = 420;
 
 /// The built-in player, and a window onto the engine it plays on.
 class Player final : public engine::InputAgent {
@@ -94,6 +97,19 @@ int stored(const std::string& file, const std::string& key) {
     return opened.store->getInt(key, -1);
 }
 
+/// The value of `key` as another program reads it: the sqlite3 shell in a process of its own
+/// (-1 when the key is not stored, -3 when the shell failed).
+int storedForAnotherProcess(const std::string& file, const std::string& key) {
+    const std::string cmd =
+        "sqlite3 -readonly '" + file + "' \"SELECT value FROM prefs WHERE key='" + key + "'\" 2>&1";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (!pipe) return -3;
+    char line[64] = {};
+    const bool got = std::fgets(line, sizeof line, pipe) != nullptr;
+    if (pclose(pipe) != 0) return -3;
+    return got ? std::atoi(line) : -1;
+}
+
 /// Runs the game in a window with the built-in player on fixed frames; `atFrame[k]` runs after
 /// frame k was shown (it may push events), `onRender` after each frame is drawn.
 class LifecycleTest : public ::testing::Test {
@@ -141,7 +157,7 @@ protected:
 }  // namespace
 
 TEST_F(LifecycleTest, BackgroundPausesFlushesAndComesBackToThePauseScreen) {
-    const uint64_t away = kPlaying;
+    const uint64_t away = kScored;
     int scoreBefore = -1;
     std::atomic<int> storedWhileAway{-2};
     std::atomic<bool> audioSilencedWhileAway{false};
@@ -156,9 +172,10 @@ TEST_F(LifecycleTest, BackgroundPausesFlushesAndComesBackToThePauseScreen) {
     atFrame_[away] = [&] {
         ASSERT_TRUE(game::GameController::gameStatus) << "the player never started";
         scoreBefore = ApplicationModel::score;
+        ASSERT_GT(scoreBefore, 0) << "a score to keep";
         // A value set but not yet flushed: only the move to the background writes it.
         engine().prefs().setInt(kProbeKey, 1234);
-        ASSERT_EQ(storedValue(kProbeKey), -1);
+        ASSERT_EQ(storedForAnotherProcess(options_.prefsPath, kProbeKey), -1);
         rendersBefore = renders;
         wentAway = SDL_GetTicks();
         push(SDL_APP_WILLENTERBACKGROUND);
@@ -169,7 +186,7 @@ TEST_F(LifecycleTest, BackgroundPausesFlushesAndComesBackToThePauseScreen) {
             400,
             [](Uint32, void* p) -> Uint32 {
                 auto* c = static_cast<Away*>(p);
-                c->stored->store(stored(c->file, kProbeKey));
+                c->stored->store(storedForAnotherProcess(c->file, kProbeKey));
                 push(SDL_APP_WILLENTERFOREGROUND);
                 push(SDL_APP_DIDENTERFOREGROUND);
                 return 0;
@@ -195,7 +212,8 @@ TEST_F(LifecycleTest, BackgroundPausesFlushesAndComesBackToThePauseScreen) {
     };
     ASSERT_EQ(run(last), engine::kExitOk);
 
-    EXPECT_EQ(storedWhileAway.load(), 1234) << "the preferences were flushed on the way out";
+    EXPECT_EQ(storedWhileAway.load(), 1234)
+        << "another process reads the preferences flushed on the way out";
     EXPECT_GE(cameBack - wentAway, 400u) << "the app stayed away until brought back";
     EXPECT_FALSE(audioSilencedWhileAway.load()) << "sound comes back with the app";
     // Nothing was drawn in the background, and no frame ran: the frames go on where they were.

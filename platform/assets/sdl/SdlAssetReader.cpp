@@ -15,7 +15,10 @@ constexpr Sint64 kMaxBytes = Sint64(1) << 30;
 SDL_RWops* openSized(const std::string& file, Sint64& size, std::string& error) {
     SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
     if (!rw) {
-        error = "cannot open " + file + ": " + SDL_GetError();
+        // SDL's message may only repeat the name ("Couldn't open <file>").
+        const std::string why = SDL_GetError();
+        error = "cannot open " + file;
+        if (why.find(file) == std::string::npos) error += ": " + why;
         return nullptr;
     }
     size = SDL_RWsize(rw);
