@@ -12,6 +12,9 @@
 #ifdef DUOHOP_WITH_WINDOW
 #include "platform/app/WindowedDriver.h"
 #endif
+#ifdef __EMSCRIPTEN__
+#include "platform/app/BrowserDriver.h"
+#endif
 
 #ifndef DUOHOP_DEFAULT_ASSETS
 #define DUOHOP_DEFAULT_ASSETS ""
@@ -48,6 +51,9 @@ int main(int argc, char** argv) {
 
     try {
         const engine::GameHooks hooks = game::makeGameHooks();
+#ifdef __EMSCRIPTEN__
+        return engine::runInBrowser(options, hooks);
+#endif
         if (options.headless) return engine::runHeadless(options, hooks, std::cout, std::cerr);
 #ifdef DUOHOP_WITH_WINDOW
         return engine::runWindowed(options, hooks);

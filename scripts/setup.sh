@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the tests and the windowed game need.
-# `--docs` also installs what scripts/player_stats.sh draws its plot with.
+# `--docs` also installs what scripts/player_stats.sh draws its plot with; `--web` what
+# scripts/web.sh builds the browser build with, and `--web-test` also its browser test's.
 set -euo pipefail
 
 packages=(
@@ -14,7 +15,30 @@ packages=(
   clang libclang-rt-14-dev
   default-jdk-headless
 )
-if [ "${1:-}" = "--docs" ]; then packages+=(gnuplot-nox); fi
+for arg in "$@"; do
+  case "$arg" in
+    --docs) packages+=(gnuplot-nox) ;;
+    # Debian's emscripten and its acorn; apt-get source; SQLite's generator of its one file.
+    --web) packages+=(emscripten nodejs node-acorn dpkg-dev tcl) ;;
+    --web-test) packages+=(emscripten nodejs node-acorn dpkg-dev tcl chromium npm) ;;
+    *)
+      echo "setup: unknown option $arg (--docs, --web, --web-test)" >&2
+      exit 2
+      ;;
+  esac
+done
+# A Node.js from elsewhere (a newer one, with its own npm) stays: only a missing one is added.
+if command -v node >/dev/null; then
+  kept=()
+  for p in "${packages[@]}"; do
+    case "$p" in
+      nodejs) ;;
+      npm) command -v npm >/dev/null || kept+=("$p") ;;
+      *) kept+=("$p") ;;
+    esac
+  done
+  packages=("${kept[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -328,26 +328,29 @@ void ScriptPlayer::tap3D(Engine& engine, const ScriptEvent& e) {
                 "' (tappable now: " + (visible.empty() ? "none" : visible) + ")");
 }
 
+const UIElement* findVisibleElement(Engine& engine, const std::string& name) {
+    // The engine's layout at the end of the last frame: what the player sees now.
+    const UISystem& ui = engine.ui();
+    const UIElement* found = nullptr;
+    const auto& list = ui.drawList();
+    // Front-most first; an element that takes hits wins over a decoration of that name.
+    for (size_t i = list.size(); i-- > 0;) {
+        const UIElement* el = list[i];
+        if (el->object().name() != name || !el->object().activeInHierarchy()) continue;
+        if (el->raycastTarget) return el;
+        if (!found) found = el;
+    }
+    return found;
+}
+
 void ScriptPlayer::play(Engine& engine, const ScriptEvent& e) {
     const Vec2 screen = engine.screenSize();
     Input& input = engine.input();
     switch (e.verb) {
         case ScriptVerb::Press: {
-            // The engine's layout at the end of the last frame: what the player sees now.
-            const UISystem& ui = engine.ui();
-            const UIElement* found = nullptr;
-            const auto& list = ui.drawList();
-            // Front-most first; an element that takes hits wins over a decoration of that name.
-            for (size_t i = list.size(); i-- > 0;) {
-                const UIElement* el = list[i];
-                if (el->object().name() != e.text || !el->object().activeInHierarchy()) continue;
-                if (el->raycastTarget) {
-                    found = el;
-                    break;
-                }
-                if (!found) found = el;
-            }
+            const UIElement* found = findVisibleElement(engine, e.text);
             if (!found) {
+                const auto& list = engine.ui().drawList();
                 std::string visible;
                 int shown = 0;
                 for (const UIElement* el : list) {

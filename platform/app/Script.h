@@ -31,6 +31,8 @@
 
 namespace engine {
 
+class UIElement;
+
 enum class ScriptVerb { Press, Tap3D, Tap, TouchDown, TouchMove, TouchUp, Key, Clock, Dump };
 
 struct ScriptEvent {
@@ -68,6 +70,10 @@ constexpr int kMaxScriptFingerId = 999;
 ScriptParseResult parseScript(std::string_view text, const std::string& source);
 /// Reads and parses a script file; an unreadable file fails with line 0.
 ScriptParseResult loadScript(const std::string& path);
+
+/// The visible UI element named `name` that a tap would reach (front-most, preferring one that
+/// takes hits), as the last frame laid it out; null when none is shown.
+const UIElement* findVisibleElement(Engine& engine, const std::string& name);
 
 /// Plays a parsed script into the engine's input. Call `beforeFrame` before each
 /// `Engine::frame(dt)` and `afterFrame` after it; the events whose time falls within the

@@ -225,7 +225,12 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
 bool renameNoReplace(const std::string& from, const std::string& to, std::string& error,
                      bool* exists) {
     if (exists) *exists = false;
+#ifdef RENAME_NOREPLACE
     int rc = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+#else
+    errno = ENOSYS;  // the browser's C library has no renameat2
+    int rc = -1;
+#endif
     if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
         // File systems without RENAME_NOREPLACE: a hard link fails on any existing name too.
         rc = ::link(from.c_str(), to.c_str());
@@ -235,6 +240,18 @@ bool renameNoReplace(const std::string& from, const std::string& to, std::string
             errno = err;
             rc = -1;
         }
+#ifdef __EMSCRIPTEN__
+        // The browser's file system has no hard links, and no other process shares it: a
+        // check for the name and then a rename cannot race anyone.
+        if (rc != 0 && errno == EMLINK) {
+            struct stat st {};
+            if (::lstat(to.c_str(), &st) == 0) {
+                errno = EEXIST;
+            } else if (errno == ENOENT) {
+                rc = ::rename(from.c_str(), to.c_str());
+            }
+        }
+#endif
     }
     if (rc != 0) {
         if (exists) *exists = errno == EEXIST;

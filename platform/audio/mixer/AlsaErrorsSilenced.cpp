@@ -6,16 +6,18 @@ namespace engine {
 
 namespace {
 
-void quiet(const char*, int, const char*, int, const char*, ...) {}
+[[maybe_unused]] void quiet(const char*, int, const char*, int, const char*, ...) {}
 
 }  // namespace
 
 AlsaErrorsSilenced::AlsaErrorsSilenced() {
+#ifndef __EMSCRIPTEN__  // a browser has no ALSA, and dlopen would abort the page
     // The same soname SDL loads, so this is the one instance whose handler counts.
     library_ = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
     if (!library_) return;
     setHandler_ = reinterpret_cast<SetHandler>(dlsym(library_, "snd_lib_error_set_handler"));
     if (setHandler_) setHandler_(&quiet);
+#endif
 }
 
 AlsaErrorsSilenced::~AlsaErrorsSilenced() {
