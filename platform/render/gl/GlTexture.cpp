@@ -1,7 +1,9 @@
 #include "platform/render/gl/GlTexture.h"
 
+#include <algorithm>
 #include <cstdint>
 
+#include "platform/render/MipChain.h"
 #include "platform/render/gl/StbImage.h"
 
 namespace engine {
@@ -49,7 +51,16 @@ void GlTexture::uploadRgba(int width, int height, const uint8_t* rgba, bool mipm
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  pre.data());
     if (mipmaps) {
-        glGenerateMipmap(GL_TEXTURE_2D);
+        // Levels of our own rather than glGenerateMipmap: see MipChain.h.
+        std::vector<uint8_t> level = std::move(pre);
+        int w = width, h = height;
+        for (GLint k = 1; w > 1 || h > 1; ++k) {
+            level = halveRgba(level.data(), w, h);
+            w = std::max(1, w / 2);
+            h = std::max(1, h / 2);
+            glTexImage2D(GL_TEXTURE_2D, k, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         level.data());
+        }
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     } else {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
