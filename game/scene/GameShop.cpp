@@ -85,6 +85,9 @@ void buildShop(engine::Engine& e, SceneRefs& refs) {
     auto& setting = shop.add<ShopItemSetting>();
     setting.gameControllerObj = refs.controller;
 
+    // A clear veil over the whole screen takes every touch the shop's buttons do not, so
+    // nothing behind the shop hears one.
+    b.image(shop, "ShopVeil", RectTransform::fill(), nullptr, {0, 0, 0, 0}).raycastTarget = true;
     // The top strip stays clear: the gameplay layer's bonus balance shows there.
     RectTransform backdrop = RectTransform::fill();
     backdrop.anchorMax = {1.0f, 0.915f};

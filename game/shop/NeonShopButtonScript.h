@@ -1,6 +1,7 @@
 #pragma once
 /// The chooser's "Neon kits" control: the chooser sells ball kits only, so this is the way to
-/// the flat shop's neon tab. A press closes the chooser (home) and opens the shop over it.
+/// the flat shop's neon tab. A press closes the chooser and opens the shop in place of the home
+/// screen.
 
 #include "platform/core/Component.h"
 

@@ -220,6 +220,7 @@ TEST_F(ShopFixture, TheCurrentNeonKitLightsTheStartRunways) {
     for (const char* runway : {"RunwayLeft", "RunwayRight"})
         EXPECT_EQ(emission(runway), (engine::ColorF{0, 0.3f, 0.3f, 1})) << runway;
     // The track cubes keep the level colours.
+    press("ShopHomeButton");
     startRun();
     seconds(2.0);
     const auto* cube = engine().scene().findWithTag(Constants::TAG_CUBE_ITEM);
