@@ -128,23 +128,26 @@ void buildGameOver(Builder& b, SceneRefs& refs) {
         &b.image(layer, "NewBestBadge", RectTransform::at({0.5f, 0.405f}, {0, 0}, {440, 130}),
                  "UI/badge_newbest");
     Button& home =
-        b.button(layer, "GameOverHomeButton", {0.5f, 0.24f}, {-150, 0}, 220, "UI/icon_home");
+        b.button(layer, "GameOverHomeButton", {0.5f, 0.26f}, {-150, 0}, 220, "UI/icon_home");
     home.addListener([&script] { script.HomeBtnOnclick(); });
     Button& retry =
-        b.button(layer, "RetryButton", {0.5f, 0.24f}, {150, 0}, 260, "UI/icon_retry", BUTTON_HOT);
+        b.button(layer, "RetryButton", {0.5f, 0.26f}, {150, 0}, 260, "UI/icon_retry", BUTTON_HOT);
     retry.addListener([&script] { script.RetryGameBtnOnclick(); });
-    // The row under Home and Retry: the shop, the leaderboard and the rating. It has four
-    // slots 230 apart (x = -345, -115, 115, 345), the last kept for a share button.
+    // The row under Home and Retry, four slots 230 apart: the shop, the leaderboard, the
+    // rating and sharing the score; high enough to leave the foot of the screen to the toast.
     Button& cart =
-        b.button(layer, "GameOverCartButton", {0.5f, 0.1f}, {-345, 0}, 160, "UI/icon_cart");
+        b.button(layer, "GameOverCartButton", {0.5f, 0.125f}, {-345, 0}, 160, "UI/icon_cart");
     cart.addListener([&script] { script.CartBtnOnclick(); });
     Button& rank =
-        b.button(layer, "GameOverRankButton", {0.5f, 0.1f}, {-115, 0}, 160, "UI/icon_rank");
+        b.button(layer, "GameOverRankButton", {0.5f, 0.125f}, {-115, 0}, 160, "UI/icon_rank");
     rank.addListener([&script] { script.RankBtnOnclick(); });
     Button& rate =
-        b.button(layer, "GameOverRateButton", {0.5f, 0.1f}, {115, 0}, 160, "UI/icon_rate");
+        b.button(layer, "GameOverRateButton", {0.5f, 0.125f}, {115, 0}, 160, "UI/icon_rate");
     rate.addListener([&script] { script.RateBtnOnclick(); });
     script.rateBtn = &rate;
+    Button& share =
+        b.button(layer, "GameOverShareButton", {0.5f, 0.125f}, {345, 0}, 160, "UI/icon_share");
+    share.addListener([&script] { script.ShareBtnOnclick(); });
     refs.gameOver = &layer;
 }
 
@@ -153,10 +156,10 @@ void buildToast(Builder& b, SceneRefs& refs) {
     SceneObject& layer = b.layer("ToastLayer", 90, true);
     auto& toast = layer.add<Toast>();
     toast.panel =
-        &b.image(layer, "ToastPanel", RectTransform::at({0.5f, 0.05f}, {0, 0}, {960, 120}), nullptr,
+        &b.image(layer, "ToastPanel", RectTransform::at({0.5f, 0.0f}, {0, 78}, {960, 100}), nullptr,
                  {0.06f, 0.04f, 0.16f, 0.9f});
-    toast.panel->cornerRadius = 65.0f;
-    toast.text = &b.text(toast.panel->object(), "ToastText", RectTransform::fill(), "", 50);
+    toast.panel->cornerRadius = 50.0f;
+    toast.text = &b.text(toast.panel->object(), "ToastText", RectTransform::fill(), "", 46);
     refs.toast = &layer;
 }
 

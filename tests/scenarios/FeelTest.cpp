@@ -69,7 +69,7 @@ TEST_F(FeelFixture, SharingAScoreHandsOnItsLineAndSaysWhereItWent) {
     auto* toast = refs_.toast->get<game::Toast>();
     EXPECT_FALSE(visible("ToastPanel"));
 
-    refs_.gameOver->get<game::GameOverScript>()->ShareBtnOnclick();
+    press("GameOverShareButton");
     ASSERT_EQ(device(engine()).shares().size(), 1u);
     EXPECT_EQ(device(engine()).shares()[0].text,
               "I scored " + std::to_string(ApplicationModel::score) + " in Duo Hop");
