@@ -1,7 +1,7 @@
 // The start-up and memory floor of the window benchmarks: an SDL2 program that opens a window
 // with the game's GL settings (OpenGL ES 3.0, 24-bit depth, double-buffered, vsync off),
 // clears it and swaps, and nothing else. It reports its first swap and its screenshot the
-// way the game does (see startup_bench.cpp), so both are timed alike.
+// way the game does (see window_startup.cpp), so both are timed alike.
 //
 //   clear_and_swap [--width PX] [--height PX] [--frames N] [--screenshot FILE]
 #include <GLES3/gl3.h>
