@@ -47,6 +47,15 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, std::size_t) noexcept {
     operator delete(p);
 }
+// The nothrow forms too (std::stable_sort's buffer): under ASan they would otherwise come from
+// its runtime and reach the free above, which it reports as a mismatch.
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    if (g_counting) ++g_newCalls;
+    return std::malloc(n ? n : 1);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    operator delete(p);
+}
 #pragma GCC diagnostic pop
 
 namespace engine {
