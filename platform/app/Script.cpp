@@ -187,7 +187,8 @@ ScriptEvent parseLine(const std::vector<std::string>& w, double previousTime, st
         expectArgs(w, 1, "SECONDS");
         e.verb = ScriptVerb::Clock;
         if (!parseNumber(w[2], e.seconds) || std::abs(e.seconds) > kMaxClockShift)
-            throw Bad{"clock shift '" + w[2] + "' is not a number of seconds from -1e10 to 1e10"};
+            throw Bad{"clock shift " + word(w[2]) +
+                      " is not a number of seconds from -1e10 to 1e10"};
     } else if (verb == "dump") {
         expectArgs(w, 1, "FILE");
         if (w[2].empty()) throw Bad{"dump path is empty"};

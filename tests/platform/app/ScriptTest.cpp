@@ -154,6 +154,8 @@ TEST(ScriptParser, InputInMessagesIsEscapedAndCut) {
         {"0.5 tap \x9b\n", "\\x9b"},
         {"0.5 key \"\x1b\x63\"\n", "\\x1bc"},
         {"0.5 touch-down 0 \x07 0.5\n", "\\x07"},
+        {"0.5 clock \x1b]0;t\x07\n", "\\x1b]0;t\\x07"},
+        {"0.5 clock " + huge + "\n", std::string(60, 'j') + "\xe2\x80\xa6"},
     };
     for (const auto& c : cases) {
         const auto r = parseScript(c.text, "evil\x1b[Hname.txt");
