@@ -1,13 +1,16 @@
 // Crash trials for the preference store: runs the real game headless, by turns on scripted
-// game overs and with the novice built-in player (who falls, so every run ends in a game
-// over that stores a higher bonus balance and often a new best), kills it with SIGKILL at
-// random moments or right after the store's rollback journal appears, and after every trial
-// checks the file as the next launch would find it:
+// game overs, with the novice built-in player (who falls, so every run ends in a game over
+// that stores a higher bonus balance and often a new best), and buying every ball kit in the
+// kit chooser, kills it with SIGKILL at random moments or right after the store's rollback
+// journal appears, and after every trial checks the file as the next launch would find it:
 //   - PRAGMA integrity_check is "ok", and the file is never moved aside as damaged;
-//   - no stored value ever goes down, and no stored key disappears;
+//   - no stored value ever goes down (but the balance and the current kit while buying), and
+//     no stored key disappears;
+//   - a kit's unlock and its price are never seen apart: the balance plus the price of every
+//     unlocked kit stays what the harness funded;
 //   - a run that was not killed stored everything it set: the scripted runs' how-to-play
-//     counter moved by exactly their game overs, and the novice's bonus balance by exactly
-//     the bonus it reported, its best score to the best it reported.
+//     counter moved by exactly their game overs, the novice's bonus balance by exactly the
+//     bonus it reported, its best score to the best it reported, and the buyer owns every kit.
 // One process at a time; everything lives in a fresh temporary folder of its own.
 //
 //   duohop_crashtrials --game build/release/duohop [--trials N] [--seed S] [--keep]
@@ -46,8 +49,14 @@ constexpr const char* kBonus = "bonus_score1";
 constexpr const char* kBest = "best_score1";
 /// Novice runs per launch; each ends in a fall within a minute or two of game time.
 constexpr int kNoviceRuns = 3;
+/// The chooser's kits: kit 0 is always owned, the others cost kPrice each.
+constexpr int kKits = 6;
+constexpr int kPrice = 100;
+constexpr const char* kKitPrefix = "cart_ball_kit5";
+constexpr const char* kCurrentKit = "current_ball_kit5";
+constexpr double kBuySeconds = 3.0;
 
-enum class Workload { Scripted, Novice };
+enum class Workload { Scripted, Novice, Purchases };
 
 struct Config {
     std::string game;
@@ -76,6 +85,19 @@ std::string scriptText() {
         s += line;
     }
     return s;
+}
+
+/// Opens the chooser from the home screen and taps every locked kit in turn (each tap buys
+/// one: the unlock is set, then the lower balance is saved with it), then wears kit 0 again.
+std::string purchaseScript() {
+    std::string s = "0.30 press HomeCartButton\n";
+    char line[96];
+    for (int kit = 1; kit < kKits; ++kit) {
+        std::snprintf(line, sizeof line, "%.2f tap3d BallPanel_%d_Bg\n", 0.5 + 0.3 * kit, kit);
+        s += line;
+    }
+    std::snprintf(line, sizeof line, "%.2f tap3d BallPanel_0_Bg\n", 0.5 + 0.3 * kKits);
+    return s + line;
 }
 
 /// Opens the file as the next launch would (a hot journal is rolled back here) and reads it.
@@ -115,20 +137,37 @@ Check inspect(const std::string& db) {
     return c;
 }
 
-bool setValue(const std::string& db, const char* key, long long value) {
+/// Writes `values` into the file between runs (creating it as the game would), in one
+/// transaction; a negative value deletes the key.
+bool setValues(const std::string& db, const std::map<std::string, long long>& values) {
     sqlite3* h = nullptr;
-    bool ok = sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
-    sqlite3_stmt* s = nullptr;
-    ok = ok && sqlite3_prepare_v2(h, "UPDATE prefs SET value = ?2 WHERE key = ?1", -1, &s,
-                                  nullptr) == SQLITE_OK;
-    if (ok) {
-        sqlite3_bind_text(s, 1, key, -1, SQLITE_STATIC);
-        sqlite3_bind_int64(s, 2, value);
-        ok = sqlite3_step(s) == SQLITE_DONE;
+    bool ok = sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                              nullptr) == SQLITE_OK;
+    if (ok) sqlite3_busy_timeout(h, 5000);
+    ok = ok && sqlite3_exec(h,
+                            "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, value "
+                            "INTEGER NOT NULL); BEGIN",
+                            nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (const auto& [key, value] : values) {
+        sqlite3_stmt* s = nullptr;
+        const char* sql = value < 0 ? "DELETE FROM prefs WHERE key = ?1"
+                                    : "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
+                                      "ON CONFLICT(key) DO UPDATE SET value = excluded.value";
+        ok = ok && sqlite3_prepare_v2(h, sql, -1, &s, nullptr) == SQLITE_OK;
+        if (ok) {
+            sqlite3_bind_text(s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+            if (value >= 0) sqlite3_bind_int64(s, 2, value);
+            ok = sqlite3_step(s) == SQLITE_DONE;
+        }
+        sqlite3_finalize(s);
     }
-    sqlite3_finalize(s);
+    ok = ok && sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close_v2(h);
     return ok;
+}
+
+std::string kitKey(long long kit) {
+    return kKitPrefix + std::to_string(kit);
 }
 
 pid_t startGame(const Config& cfg, const std::string& dir, Workload work, unsigned seed) {
@@ -138,11 +177,13 @@ pid_t startGame(const Config& cfg, const std::string& dir, Workload work, unsign
     const int log = ::open((dir + "/game.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out >= 0) dup2(out, 1);
     if (log >= 0) dup2(log, 2);
-    const std::string script = dir + "/script.txt", prefs = dir + "/prefs.db";
-    const std::string seconds = std::to_string(kCycles * kCycleSeconds);
+    const std::string prefs = dir + "/prefs.db";
+    const bool buying = work == Workload::Purchases;
+    const std::string script = dir + (buying ? "/buy.txt" : "/script.txt");
+    const std::string seconds = std::to_string(buying ? kBuySeconds : kCycles * kCycleSeconds);
     const std::string seedText = std::to_string(seed), runs = std::to_string(kNoviceRuns);
     const char* game = cfg.game.c_str();
-    if (work == Workload::Scripted) {
+    if (work != Workload::Novice) {
         execl(game, game, "--headless", "--script", script.c_str(), "--seconds", seconds.c_str(),
               "--seed", seedText.c_str(), "--prefs", prefs.c_str(), static_cast<char*>(nullptr));
     } else {
@@ -234,6 +275,7 @@ int main(int argc, char** argv) {
     }
     const std::string dir = tmpl, db = dir + "/prefs.db";
     std::ofstream(dir + "/script.txt") << scriptText();
+    std::ofstream(dir + "/buy.txt") << purchaseScript();
 
     const int inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (inotify < 0 || inotify_add_watch(inotify, dir.c_str(), IN_CREATE) < 0) {
@@ -245,30 +287,51 @@ int main(int argc, char** argv) {
     Values last;
     int onJournal = 0, atRandom = 0, finished = 0, hotJournals = 0, failures = 0;
     // A run takes about this long; random kills fall anywhere in it, and some after it.
-    double runWall[2] = {0.3, 0.3};
+    double runWall[3] = {0.3, 0.3, 0.3};
+    int kitsBought = 0;
     for (int t = 0; t < cfg.trials; ++t) {
-        // The how-to-play screen shows only while its counter is below 6; keep it low so every
-        // scripted cycle passes through it. The harness writes only between runs.
-        if (last.count(kCounter) && last[kCounter] > 6 - kCycles) {
-            if (!setValue(db, kCounter, 0)) {
-                std::fprintf(stderr, "crashtrials: cannot reset %s\n", kCounter);
+        const bool journalMode = t % 2 == 0;
+        const Workload work = static_cast<Workload>(t % 6 / 2);
+        // The harness writes only between runs. The how-to-play screen shows only while its
+        // counter is below 6; keep it low so every scripted cycle passes through it.
+        std::map<std::string, long long> reset;
+        if (last.count(kCounter) && last[kCounter] > 6 - kCycles) reset[kCounter] = 0;
+        // A buyer starts with every kit locked and a balance that pays for all of them, plus a
+        // little that cannot pay for one more.
+        long long funded = 0;
+        if (work == Workload::Purchases) {
+            funded = (kKits - 1) * kPrice + std::uniform_int_distribution<int>(0, kPrice - 1)(rng);
+            reset[kBonus] = funded;
+            reset[kCurrentKit] = -1;
+            for (int kit = 1; kit < kKits; ++kit) reset[kitKey(kit)] = -1;
+        }
+        if (!reset.empty()) {
+            if (!setValues(db, reset)) {
+                std::fprintf(stderr, "crashtrials: cannot prepare the preference file\n");
                 return 2;
             }
-            last[kCounter] = 0;
+            for (const auto& [key, value] : reset) {
+                if (value < 0)
+                    last.erase(key);
+                else
+                    last[key] = value;
+            }
         }
         // Drain events of the previous trial and of the reset.
         char drain[4096];
         while (read(inotify, drain, sizeof drain) > 0) {
         }
-        const bool journalMode = t % 2 == 0;
-        const Workload work = t % 4 < 2 ? Workload::Scripted : Workload::Novice;
         const int w = static_cast<int>(work);
         const auto started = std::chrono::steady_clock::now();
         const pid_t pid = startGame(cfg, dir, work, cfg.seed + static_cast<unsigned>(t));
         bool reaped = false;
         int status = 0;
         if (journalMode) {
-            const int flushes = work == Workload::Scripted ? 2 * kCycles : 2 * kNoviceRuns;
+            // Scripted: the counter and the balance per cycle; novice: the balance and the best
+            // per run; buyer: one save per kit (the unlock rides on the balance's flush).
+            const int flushes = work == Workload::Scripted ? 2 * kCycles
+                                : work == Workload::Novice ? 2 * kNoviceRuns
+                                                           : kKits - 1;
             const int nth = std::uniform_int_distribution<int>(1, flushes)(rng);
             const int delay = std::uniform_int_distribution<int>(0, 3)(rng) == 0
                                   ? std::uniform_int_distribution<int>(1, 400)(rng)
@@ -305,9 +368,11 @@ int main(int argc, char** argv) {
                 fail("the file was moved aside as damaged: " + entry.path().string());
         for (const auto& [key, value] : last) {
             auto it = c.values.find(key);
+            const bool spends =
+                work == Workload::Purchases && (key == kBonus || key == kCurrentKit);
             if (it == c.values.end())
                 fail("stored key " + key + " disappeared");
-            else if (it->second < value)
+            else if (it->second < value && !spends)
                 fail(key + " went down from " + std::to_string(value) + " to " +
                      std::to_string(it->second));
         }
@@ -320,7 +385,24 @@ int main(int argc, char** argv) {
             const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             if (code != 0) fail("the game exited with status " + std::to_string(code));
         }
-        if (work == Workload::Scripted) {
+        if (work == Workload::Purchases) {
+            int owned = 0;
+            for (int kit = 1; kit < kKits; ++kit)
+                owned += value(c.values, kitKey(kit).c_str()) != 0;
+            const long long bonus = value(c.values, kBonus);
+            if (bonus + owned * kPrice != funded)
+                fail("a kit's unlock and its price were seen apart: " + std::to_string(owned) +
+                     " kits owned and a balance of " + std::to_string(bonus) + " from " +
+                     std::to_string(funded));
+            const long long current = value(c.values, kCurrentKit);
+            if (current != 0 &&
+                (current < 0 || current >= kKits || value(c.values, kitKey(current).c_str()) == 0))
+                fail("the current kit " + std::to_string(current) + " is not owned");
+            if (!wasKilled && owned != kKits - 1)
+                fail("a whole run bought " + std::to_string(owned) + " of " +
+                     std::to_string(kKits - 1) + " kits");
+            kitsBought += owned;
+        } else if (work == Workload::Scripted) {
             if (!wasKilled && after != before + kCycles)
                 fail(std::string(kCounter) + " is " + std::to_string(after) +
                      " after a whole run from " + std::to_string(before) + "; expected " +
@@ -348,9 +430,10 @@ int main(int argc, char** argv) {
 
     std::printf(
         "{\"trials\":%d,\"killedAtJournal\":%d,\"killedAtRandom\":%d,\"finished\":%d,"
-        "\"hotJournals\":%d,\"failures\":%d,\"bonus\":%lld,\"best\":%lld}\n",
-        onJournal + atRandom + finished, onJournal, atRandom, finished, hotJournals, failures,
-        last.count(kBonus) ? last[kBonus] : 0LL, last.count(kBest) ? last[kBest] : 0LL);
+        "\"hotJournals\":%d,\"kitsBought\":%d,\"failures\":%d,\"bonus\":%lld,"
+        "\"best\":%lld}\n",
+        onJournal + atRandom + finished, onJournal, atRandom, finished, hotJournals, kitsBought,
+        failures, last.count(kBonus) ? last[kBonus] : 0LL, last.count(kBest) ? last[kBest] : 0LL);
     close(inotify);
     if (!cfg.keep)
         fs::remove_all(dir);
