@@ -27,6 +27,7 @@
 #include "platform/prefs/sqlite/SqlitePrefStore.h"
 #include "platform/render/gl/GlHeaders.h"
 #include "scenarios/ProcessHelpers.h"
+#include "support/ScopedEnv.h"
 
 namespace {
 
@@ -337,8 +338,10 @@ TEST_F(LifecycleTest, TheMixerPlaysTheMusicHoldsItWithThePauseAndStopsItAtTheSwi
     // of a sound card; the frames are held to real time too, so the file follows the frames in
     // order (its stretches are not exact to the frame).
     const std::string raw = dir_.file("heard.raw");
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+    // Scoped: the other tests of this process keep the dummy driver the suite runs with (a
+    // real one may write into HOME).
+    const testsupport::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+    const testsupport::ScopedEnv rawFile("SDL_DISKAUDIOFILE", raw);
     {
         // Effects off, so only the music can be heard.
         auto opened = engine::SqlitePrefStore::open(options_.prefsPath, {});
@@ -374,8 +377,6 @@ TEST_F(LifecycleTest, TheMixerPlaysTheMusicHoldsItWithThePauseAndStopsItAtTheSwi
         };
     }
     const int status = run(last);
-    unsetenv("SDL_AUDIODRIVER");
-    unsetenv("SDL_DISKAUDIOFILE");
     ASSERT_EQ(status, engine::kExitOk);
 
     const auto level = loudness(scenario::readFile(raw), 4410);  // tenths of a second

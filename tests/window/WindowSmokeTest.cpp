@@ -11,6 +11,7 @@
 #include "platform/render/gl/StbImage.h"
 
 #include "scenarios/ProcessHelpers.h"
+#include "support/ScopedEnv.h"
 
 namespace {
 
@@ -163,26 +164,7 @@ TEST_F(WindowSmokeTest, BadInputIsReportedBeforeAWindowOpens) {
 
 namespace {
 
-/// Sets an environment variable for the scope, then puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        had_ = std::getenv(name) != nullptr;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
+using testsupport::ScopedEnv;
 
 /// Lines of `text` that contain `needle` (every non-empty line when it is empty).
 int linesWith(const std::string& text, const std::string& needle) {
