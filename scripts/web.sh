@@ -328,6 +328,7 @@ host="$root/build/web-host"
 # The asset generator is a tool of the build machine: a native build of it alone.
 build_assets() {
   log "generating the assets (native build of tools/assetgen)"
+  mkdir -p "$root/build"  # a fresh clone has none, and the logs sit beside the build folders
   cmake -S "$root" -B "$host" -DCMAKE_BUILD_TYPE=Release -DDUOHOP_TESTS=OFF -DDUOHOP_BENCH=OFF \
     -DDUOHOP_WINDOWED=OFF >"$host.configure.log" 2>&1 ||
     { tail -30 "$host.configure.log" >&2; die "configuring the asset build failed"; }

@@ -16,10 +16,12 @@ SceneObject& Scene::create(std::string name, SceneObject* parent) {
 namespace {
 /// Refuses a tree with a component that cannot be copied before anything is created.
 void checkCopyable(const SceneObject& obj) {
-    for (const auto& c : obj.components())
-        if (!c->clone())
-            throw std::logic_error(std::string("instantiate: a ") + typeid(*c).name() + " on '" +
-                                   obj.name() + "' cannot be copied");
+    for (const auto& c : obj.components()) {
+        if (c->clone()) continue;
+        const Component& component = *c;  // typeid of a plain reference: clang warns on *c
+        throw std::logic_error(std::string("instantiate: a ") + typeid(component).name() + " on '" +
+                               obj.name() + "' cannot be copied");
+    }
     for (const SceneObject* child : obj.children()) checkCopyable(*child);
 }
 }  // namespace
