@@ -85,6 +85,40 @@ TEST_F(FeelFixture, SharingAScoreHandsOnItsLineAndSaysWhereItWent) {
     EXPECT_FALSE(visible("ToastPanel"));
 }
 
+TEST_F(FeelFixture, TheToastLeavesEveryGameOverButtonClearUprightAndLying) {
+    boot();
+    ASSERT_TRUE(hopsThenFall(0));
+    seconds(0.5);
+    press("GameOverShareButton");
+    ASSERT_TRUE(visible("ToastPanel"));
+    const auto overlap = [](const engine::Rect& a, const engine::Rect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+               b.y < a.y + a.height;
+    };
+    for (const engine::Vec2 size : {engine::Vec2{1080, 1920}, engine::Vec2{1920, 1080},
+                                    engine::Vec2{540, 960}, engine::Vec2{1280, 720}}) {
+        SCOPED_TRACE(testing::Message() << size.x << " x " << size.y);
+        engine().setScreenSize(size);
+        engine().ui().layout(engine().scene(), size);
+        const engine::Rect toast =
+            engine().scene().find("ToastPanel")->get<engine::UIElement>()->screenRect();
+        int buttons = 0;
+        for (const auto& obj : engine().scene().objects()) {
+            if (!obj->activeInHierarchy() || !obj->get<engine::Button>()) continue;
+            const engine::Rect r = obj->get<engine::Button>()->screenRect();
+            const engine::SceneObject* up = obj.get();
+            while (up && up != refs_.gameOver) up = up->parent();
+            if (!up) continue;
+            ++buttons;
+            EXPECT_FALSE(overlap(toast, r)) << obj->name();
+            EXPECT_GE(r.x, 0.0f) << obj->name();
+            EXPECT_LE(r.x + r.width, size.x) << obj->name();
+            EXPECT_GE(r.y, 0.0f) << obj->name();
+        }
+        EXPECT_EQ(buttons, 6) << "home, retry, shop, leaderboard, rate, share";
+    }
+}
+
 TEST(GameOverShareText, NamesTheScoreAndTheGame) {
     EXPECT_EQ(game::GameOverScript::ShareText(123), "I scored 123 in Duo Hop");
     EXPECT_EQ(game::GameOverScript::ShareText(0), "I scored 0 in Duo Hop");
