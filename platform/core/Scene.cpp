@@ -71,14 +71,32 @@ void forBehaviours(const SceneObject& obj, Fn&& fn) {
 void Scene::wake(Behaviour& b) {
     if (b.awoken_) return;
     b.awoken_ = true;
-    ++b.object().scene().unstarted_;
+    b.object().scene().unstarted_.push_back(&b);
     b.awake();
 }
 
 template <class Fn>
 void Scene::forActiveBehaviours(Fn&& fn) {
-    // Index loop in scene order: a hook may create objects, which land at the end.
-    for (size_t i = 0; i < objects_.size(); ++i) {
+    // Most objects carry no behaviour (UI elements, pool members' parts): walk those that do,
+    // in scene order, found again only when the scene's structure changed.
+    if (behaviourObjectsVersion_ != structureVersion_ || behaviourObjectsEnd_ > objects_.size()) {
+        behaviourObjects_.clear();
+        for (size_t i = 0; i < objects_.size(); ++i)
+            for (const auto& c : objects_[i]->components())
+                if (c->asBehaviour()) {
+                    behaviourObjects_.push_back(i);
+                    break;
+                }
+        behaviourObjectsVersion_ = structureVersion_;
+        behaviourObjectsEnd_ = objects_.size();
+    }
+    const size_t known = behaviourObjectsEnd_;
+    for (size_t k = 0; k < behaviourObjects_.size(); ++k) {
+        const SceneObject& obj = *objects_[behaviourObjects_[k]];
+        if (obj.activeInHierarchy()) forBehaviours(obj, fn);
+    }
+    // A hook may create objects, which land at the end: they are visited in this walk too.
+    for (size_t i = known; i < objects_.size(); ++i) {
         const SceneObject& obj = *objects_[i];
         if (obj.activeInHierarchy()) forBehaviours(obj, fn);
     }
@@ -99,14 +117,17 @@ void Scene::launch() {
 }
 
 void Scene::runStarts() {
-    // Most frames start nothing: skip the walk unless a woken behaviour waits for its start.
-    if (unstarted_ == 0) return;
-    forActiveBehaviours([this](Behaviour& b) {
+    // Most frames start nothing: the scene-order walk runs only when a woken behaviour that
+    // waits for its start is active (one hidden before its first frame waits until shown).
+    bool due = false;
+    for (const Behaviour* b : unstarted_) due = due || b->object().activeInHierarchy();
+    if (!due) return;
+    forActiveBehaviours([](Behaviour& b) {
         if (!b.awoken_ || b.started_) return;
         b.started_ = true;
-        --unstarted_;
         b.start();
     });
+    std::erase_if(unstarted_, [](const Behaviour* b) { return b->started_; });
 }
 
 void Scene::runUpdates() {

@@ -70,7 +70,12 @@ private:
     std::vector<std::unique_ptr<SceneObject>> objects_;
     bool launched_ = false;
     uint64_t structureVersion_ = 0;
-    size_t unstarted_ = 0;  ///< woken behaviours not yet started
+    std::vector<Behaviour*> unstarted_;  ///< woken behaviours not yet started
+    /// Indices of the objects that carry a behaviour, as of behaviourObjectsVersion_ (a
+    /// behaviour attached during a walk to an object found before it waits for the next).
+    std::vector<size_t> behaviourObjects_;
+    uint64_t behaviourObjectsVersion_ = ~uint64_t(0);
+    size_t behaviourObjectsEnd_ = 0;  ///< objects_.size() when they were found
 };
 
 }  // namespace engine

@@ -141,6 +141,7 @@ struct PhysicsCore {
     int inWorldCount = 0;                ///< bodies taking part (parked ones not counted)
     Scene* scene = nullptr;              ///< the scene last synced
     std::vector<size_t> seenComponents;  ///< per scene object: components already scanned
+    uint64_t scannedVersion = 0;         ///< the scene's structure when last scanned
 
     std::vector<Touch> touching;  ///< pairs touching after the last step, sorted by key
     std::vector<Touch> current;   ///< scratch for the step being collected

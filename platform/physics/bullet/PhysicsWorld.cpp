@@ -168,7 +168,10 @@ void PhysicsCore::scan(Scene& s) {
     if (&s != scene) {
         scene = &s;
         seenComponents.clear();
+    } else if (s.structureVersion() == scannedVersion) {
+        return;  // no object or component added since
     }
+    scannedVersion = s.structureVersion();
     const auto& objects = s.objects();
     if (seenComponents.size() < objects.size()) seenComponents.resize(objects.size(), 0);
     for (size_t i = 0; i < objects.size(); ++i) {
