@@ -79,7 +79,11 @@ void Engine::frame(double unscaledSeconds) {
     input_.beginFrame();
     physics_.step(*scene_, clock_.deltaTime());
     scene_->runStarts();
+    // One save for whatever this frame's taps change (a purchase sets, then flushes, several
+    // values), so a crash never stores half of it.
+    prefs_->holdFlushes();
     router_.process(*scene_, input_, ui_, physics_, mainCamera_, screenSize_);
+    prefs_->releaseFlushes();
     scene_->runUpdates();
     timers_.runDue(clock_.time());
     layoutUi();

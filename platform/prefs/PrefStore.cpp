@@ -2,6 +2,20 @@
 
 namespace engine {
 
+void PrefStore::flush() {
+    if (holds_ > 0) {
+        flushAsked_ = true;
+        return;
+    }
+    flushNow();
+}
+
+void PrefStore::releaseFlushes() {
+    if (holds_ == 0 || --holds_ > 0 || !flushAsked_) return;
+    flushAsked_ = false;
+    flushNow();
+}
+
 int MemoryPrefStore::getInt(const std::string& key, int defaultValue) const {
     auto it = values_.find(key);
     return it == values_.end() ? defaultValue : it->second;
@@ -12,7 +26,7 @@ void MemoryPrefStore::setInt(const std::string& key, int value) {
     pending_[key] = value;
 }
 
-void MemoryPrefStore::flush() {
+void MemoryPrefStore::flushNow() {
     ++flushes_;
     if (failWith_.empty()) pending_.clear();
 }

@@ -14,8 +14,14 @@ public:
     virtual ~PrefStore() = default;
     virtual int getInt(const std::string& key, int defaultValue) const = 0;
     virtual void setInt(const std::string& key, int value) = 0;
-    /// Writes every value set since the last flush; durable when it returns.
-    virtual void flush() = 0;
+    /// Writes every value set since the last flush; durable when it returns. While flushes are
+    /// held it only notes that one was asked for.
+    void flush();
+    /// Holds flushes until the matching `releaseFlushes`, which then flushes once if any was
+    /// asked for. The engine holds them across a frame's taps, so everything one tap changes
+    /// is saved in one step (a kit's unlock and its price are never stored apart). Nests.
+    void holdFlushes() { ++holds_; }
+    void releaseFlushes();
     /// Every stored or pending value, by key (for state dumps).
     virtual std::map<std::string, int> all() const = 0;
     /// False when the store could not reach its file and keeps values in memory only.
@@ -28,13 +34,20 @@ public:
     virtual std::string saveFailure() const { return {}; }
     /// The same as one full line for a log: the file, the step that failed and the reason.
     virtual std::string saveFailureDetail() const { return saveFailure(); }
+
+protected:
+    /// The store's own flush, as `flush` describes it.
+    virtual void flushNow() = 0;
+
+private:
+    int holds_ = 0;
+    bool flushAsked_ = false;
 };
 
 class MemoryPrefStore final : public PrefStore {
 public:
     int getInt(const std::string& key, int defaultValue) const override;
     void setInt(const std::string& key, int value) override;
-    void flush() override;
     std::map<std::string, int> all() const override { return values_; }
     std::map<std::string, int> pending() const override { return pending_; }
     std::string saveFailure() const override { return failWith_; }
@@ -43,6 +56,9 @@ public:
     /// Tests: from now on every flush fails with `reason` and keeps its values pending, as a
     /// full disk would; an empty reason lets flushes succeed again.
     void failFlushesWith(std::string reason) { failWith_ = std::move(reason); }
+
+protected:
+    void flushNow() override;
 
 private:
     std::map<std::string, int> values_;

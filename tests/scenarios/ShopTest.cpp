@@ -267,7 +267,15 @@ TEST_P(ShopPurchase, ALockedKitCostsTenStoredPoints) {
     ASSERT_TRUE(visible(c.panel));
     const game::CartPanel& kit = *engine().scene().find(c.panel)->get<game::CartPanel>();
     ASSERT_TRUE(kit.isLockShown());
+    auto& store = dynamic_cast<engine::MemoryPrefStore&>(engine().prefs());
+    const int flushes = store.flushCount();
     press(c.panel);
+    // The tap's unlock, current kit and price are saved in one step (a neon kit's unlock
+    // flushes twice before the price is set): a crash never keeps a kit unpaid.
+    EXPECT_EQ(store.flushCount() - flushes, c.buys ? 1 : 0);
+    if (c.buys) {
+        EXPECT_TRUE(store.pending().empty());
+    }
     const int left = c.buys ? c.stored - 10 : c.stored;
     EXPECT_EQ(SharedPreferences::LoadBonusScore(), left);
     EXPECT_EQ(ApplicationModel::bonusScore, left);

@@ -1,10 +1,11 @@
 // Crash trials for the preference store: runs the real game headless, by turns on scripted
 // game overs, with the novice built-in player (who falls, so every run ends in a game over
 // that stores a higher bonus balance and often a new best), and buying every ball kit in the
-// kit chooser, kills it with SIGKILL at random moments or right after the store's rollback
-// journal appears, and after every trial checks the file as the next launch would find it:
+// kit chooser and every neon kit in the flat shop, kills it with SIGKILL at random moments or
+// right after the store's rollback journal appears, and after every trial checks the file as
+// the next launch would find it:
 //   - PRAGMA integrity_check is "ok", and the file is never moved aside as damaged;
-//   - no stored value ever goes down (but the balance and the current kit while buying), and
+//   - no stored value ever goes down (but the balance and the current kits while buying), and
 //     no stored key disappears;
 //   - a kit's unlock and its price are never seen apart: the balance plus the price of every
 //     unlocked kit stays what the harness funded;
@@ -49,12 +50,18 @@ constexpr const char* kBonus = "bonus_score1";
 constexpr const char* kBest = "best_score1";
 /// Novice runs per launch; each ends in a fall within a minute or two of game time.
 constexpr int kNoviceRuns = 3;
-/// The chooser's kits: kit 0 is always owned, the others cost kPrice each.
+/// The kits bought: six of each kind, kit 0 always owned. Ball kits are bought in the chooser,
+/// neon kits in the flat shop it opens.
 constexpr int kKits = 6;
-constexpr int kPrice = 100;
-constexpr const char* kKitPrefix = "cart_ball_kit5";
-constexpr const char* kCurrentKit = "current_ball_kit5";
-constexpr double kBuySeconds = 3.0;
+struct KitKind {
+    const char* unlockPrefix;
+    const char* current;
+    int price;
+};
+constexpr KitKind kBallKits{"cart_ball_kit5", "current_ball_kit5", 100};
+constexpr KitKind kNeonKits{"cart_neon_kit", "current_neon_kit", 10};
+constexpr KitKind kKinds[] = {kBallKits, kNeonKits};
+constexpr double kBuySeconds = 5.0;
 
 enum class Workload { Scripted, Novice, Purchases };
 
@@ -87,17 +94,25 @@ std::string scriptText() {
     return s;
 }
 
-/// Opens the chooser from the home screen and taps every locked kit in turn (each tap buys
-/// one: the unlock is set, then the lower balance is saved with it), then wears kit 0 again.
+/// Opens the chooser from the home screen and taps every locked ball kit in turn (each tap
+/// buys one: the unlock is set, then the lower balance saved), wears kit 0 again, then does the
+/// same with the neon kits in the flat shop (whose unlock flushes twice before the price).
 std::string purchaseScript() {
     std::string s = "0.30 press HomeCartButton\n";
     char line[96];
-    for (int kit = 1; kit < kKits; ++kit) {
-        std::snprintf(line, sizeof line, "%.2f tap3d BallPanel_%d_Bg\n", 0.5 + 0.3 * kit, kit);
+    double t = 0.5;
+    for (int kit = 1; kit <= kKits; ++kit, t += 0.3) {
+        std::snprintf(line, sizeof line, "%.2f tap3d BallPanel_%d_Bg\n", t, kit % kKits);
         s += line;
     }
-    std::snprintf(line, sizeof line, "%.2f tap3d BallPanel_0_Bg\n", 0.5 + 0.3 * kKits);
-    return s + line;
+    std::snprintf(line, sizeof line, "%.2f tap3d ChooserNeonButton\n", t);
+    s += line;
+    for (int kit = 1; kit <= kKits; ++kit) {
+        t += 0.3;
+        std::snprintf(line, sizeof line, "%.2f press NeonKit_%d\n", t, kit % kKits);
+        s += line;
+    }
+    return s;
 }
 
 /// Opens the file as the next launch would (a hot journal is rolled back here) and reads it.
@@ -166,8 +181,8 @@ bool setValues(const std::string& db, const std::map<std::string, long long>& va
     return ok;
 }
 
-std::string kitKey(long long kit) {
-    return kKitPrefix + std::to_string(kit);
+std::string kitKey(const KitKind& kind, long long kit) {
+    return kind.unlockPrefix + std::to_string(kit);
 }
 
 pid_t startGame(const Config& cfg, const std::string& dir, Workload work, unsigned seed) {
@@ -300,10 +315,13 @@ int main(int argc, char** argv) {
         // little that cannot pay for one more.
         long long funded = 0;
         if (work == Workload::Purchases) {
-            funded = (kKits - 1) * kPrice + std::uniform_int_distribution<int>(0, kPrice - 1)(rng);
+            funded = std::uniform_int_distribution<int>(0, kNeonKits.price - 1)(rng);
+            for (const KitKind& kind : kKinds) {
+                funded += (kKits - 1) * kind.price;
+                reset[kind.current] = -1;
+                for (int kit = 1; kit < kKits; ++kit) reset[kitKey(kind, kit)] = -1;
+            }
             reset[kBonus] = funded;
-            reset[kCurrentKit] = -1;
-            for (int kit = 1; kit < kKits; ++kit) reset[kitKey(kit)] = -1;
         }
         if (!reset.empty()) {
             if (!setValues(db, reset)) {
@@ -328,10 +346,10 @@ int main(int argc, char** argv) {
         int status = 0;
         if (journalMode) {
             // Scripted: the counter and the balance per cycle; novice: the balance and the best
-            // per run; buyer: one save per kit (the unlock rides on the balance's flush).
+            // per run; buyer: one save per kit bought and one per kit worn again.
             const int flushes = work == Workload::Scripted ? 2 * kCycles
                                 : work == Workload::Novice ? 2 * kNoviceRuns
-                                                           : kKits - 1;
+                                                           : 2 * kKits;
             const int nth = std::uniform_int_distribution<int>(1, flushes)(rng);
             const int delay = std::uniform_int_distribution<int>(0, 3)(rng) == 0
                                   ? std::uniform_int_distribution<int>(1, 400)(rng)
@@ -369,7 +387,8 @@ int main(int argc, char** argv) {
         for (const auto& [key, value] : last) {
             auto it = c.values.find(key);
             const bool spends =
-                work == Workload::Purchases && (key == kBonus || key == kCurrentKit);
+                work == Workload::Purchases &&
+                (key == kBonus || key == kBallKits.current || key == kNeonKits.current);
             if (it == c.values.end())
                 fail("stored key " + key + " disappeared");
             else if (it->second < value && !spends)
@@ -386,22 +405,28 @@ int main(int argc, char** argv) {
             if (code != 0) fail("the game exited with status " + std::to_string(code));
         }
         if (work == Workload::Purchases) {
-            int owned = 0;
-            for (int kit = 1; kit < kKits; ++kit)
-                owned += value(c.values, kitKey(kit).c_str()) != 0;
+            long long paid = 0;
+            std::string owns;
+            for (const KitKind& kind : kKinds) {
+                int owned = 0;
+                for (int kit = 1; kit < kKits; ++kit)
+                    owned += value(c.values, kitKey(kind, kit).c_str()) != 0;
+                paid += owned * kind.price;
+                owns += " " + std::to_string(owned) + " " + kind.unlockPrefix + "*";
+                const long long current = value(c.values, kind.current);
+                if (current != 0 && (current < 0 || current >= kKits ||
+                                     value(c.values, kitKey(kind, current).c_str()) == 0))
+                    fail(std::string(kind.current) + " " + std::to_string(current) +
+                         " is not owned");
+                if (!wasKilled && owned != kKits - 1)
+                    fail("a whole run bought" + owns + " of " + std::to_string(kKits - 1));
+                kitsBought += owned;
+            }
             const long long bonus = value(c.values, kBonus);
-            if (bonus + owned * kPrice != funded)
-                fail("a kit's unlock and its price were seen apart: " + std::to_string(owned) +
-                     " kits owned and a balance of " + std::to_string(bonus) + " from " +
+            if (bonus + paid != funded)
+                fail("a kit's unlock and its price were seen apart: owns" + owns +
+                     " and a balance of " + std::to_string(bonus) + " from " +
                      std::to_string(funded));
-            const long long current = value(c.values, kCurrentKit);
-            if (current != 0 &&
-                (current < 0 || current >= kKits || value(c.values, kitKey(current).c_str()) == 0))
-                fail("the current kit " + std::to_string(current) + " is not owned");
-            if (!wasKilled && owned != kKits - 1)
-                fail("a whole run bought " + std::to_string(owned) + " of " +
-                     std::to_string(kKits - 1) + " kits");
-            kitsBought += owned;
         } else if (work == Workload::Scripted) {
             if (!wasKilled && after != before + kCycles)
                 fail(std::string(kCounter) + " is " + std::to_string(after) +

@@ -412,7 +412,7 @@ void SqlitePrefStore::setInt(const std::string& key, int value) {
     impl_->pending[key] = value;
 }
 
-void SqlitePrefStore::flush() {
+void SqlitePrefStore::flushNow() {
     impl_->flush();
 }
 bool SqlitePrefStore::tryFlush() {

@@ -77,7 +77,6 @@ public:
 
     int getInt(const std::string& key, int defaultValue) const override;
     void setInt(const std::string& key, int value) override;
-    void flush() override;
     std::map<std::string, int> all() const override;
     bool persistent() const override;
     std::map<std::string, int> pending() const override;
@@ -93,6 +92,9 @@ public:
     size_t pendingCount() const;
     /// The database file; empty for a store that was never given a path.
     const std::string& path() const;
+
+protected:
+    void flushNow() override;
 
 private:
     struct Impl;

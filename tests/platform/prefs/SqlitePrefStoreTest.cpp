@@ -730,6 +730,31 @@ INSTANTIATE_TEST_SUITE_P(
                    "UPDATE prefs SET value = OLD.value WHERE key = NEW.key; END"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What the engine does around a frame's taps: the flushes asked for meanwhile land as one
+// commit when the outermost hold is released.
+TEST_F(SqlitePrefStoreTest, HeldFlushesLandInOneCommitAtTheLastRelease) {
+    auto store = openOk(path_);
+    store->setInt("kit", 0);
+    ASSERT_TRUE(store->tryFlush());
+    const uint32_t before = changeCounter(path_);
+    store->holdFlushes();
+    store->setInt("kit", 1);
+    store->flush();
+    store->holdFlushes();
+    store->setInt("price", 100);
+    store->flush();
+    store->releaseFlushes();
+    EXPECT_EQ(changeCounter(path_), before);
+    EXPECT_EQ(RawDb(path_).rows(), (std::map<std::string, int>{{"kit", 0}}));
+    store->releaseFlushes();
+    EXPECT_EQ(changeCounter(path_), before + 1);
+    EXPECT_EQ(RawDb(path_).rows(), (std::map<std::string, int>{{"kit", 1}, {"price", 100}}));
+    store->releaseFlushes();  // unbalanced: nothing more happens
+    store->setInt("kit", 2);
+    store->flush();  // not held any more
+    EXPECT_EQ(changeCounter(path_), before + 2);
+}
+
 TEST_F(SqlitePrefStoreTest, MissingParentFoldersAreCreated) {
     const std::string nested = dir_ + "/a/b/c/prefs.db";
     auto store = openOk(nested);
