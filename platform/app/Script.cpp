@@ -325,8 +325,8 @@ void ScriptPlayer::tap3D(Engine& engine, const ScriptEvent& e) {
         }
         visible += (shown++ ? ", '" : "'") + owned->name() + "'";
     }
-    fail(e, "tap3d " + e.text + " at " + fmt(e.time) + " s: no visible 3D object named '" + e.text +
-                "' (tappable now: " + (visible.empty() ? "none" : visible) + ")");
+    fail(e, "tap3d " + bare(e.text) + " at " + fmt(e.time) + " s: no visible 3D object named " +
+                word(e.text) + " (tappable now: " + (visible.empty() ? "none" : visible) + ")");
 }
 
 const UIElement* findVisibleElement(Engine& engine, const std::string& name) {
@@ -364,7 +364,7 @@ void ScriptPlayer::play(Engine& engine, const ScriptEvent& e) {
                     }
                     visible += (shown++ ? ", '" : "'") + name + "'";
                 }
-                fail(e, "press " + printable(e.text, kWordMax) + " at " + fmt(e.time) +
+                fail(e, "press " + bare(e.text) + " at " + fmt(e.time) +
                             " s: no visible UI element named " + word(e.text) +
                             " (clickable now: " + (visible.empty() ? "none" : visible) + ")");
                 return;

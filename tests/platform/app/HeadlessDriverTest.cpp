@@ -283,6 +283,24 @@ TEST_F(HeadlessDriverTest, PressOfAnAbsentOrHiddenElementStopsTheRun) {
     EXPECT_NE(err_.str().find("clickable now: 'Play'"), std::string::npos) << err_.str();
 }
 
+// The name a press or tap3d looked for comes from the script: in the stop message it is
+// escaped and cut, both where the event is repeated and where the name is quoted.
+TEST_F(HeadlessDriverTest, ANameThatFoundNothingIsEscapedAndCutInTheMessage) {
+    const std::string name = "\x1b]0;owned\x07" + std::string(5000, 'N');
+    for (const char* verb : {"press", "tap3d"}) {
+        SCOPED_TRACE(verb);
+        writeScript(std::string("0.5 ") + verb + " \"" + name + "\"\n");
+        EXPECT_EQ(run(stubHooks(game_)), kExitUsage);
+        const std::string m = err_.str();
+        EXPECT_EQ(m.find('\x1b'), std::string::npos) << m;
+        EXPECT_EQ(m.find('\x07'), std::string::npos) << m;
+        EXPECT_NE(m.find(std::string(verb) + " \\x1b]0;owned\\x07NNN"), std::string::npos) << m;
+        EXPECT_NE(m.find("named '\\x1b]0;owned\\x07NNN"), std::string::npos) << m;
+        EXPECT_LT(m.size(), 600u) << "the 5000-byte name is cut";
+        EXPECT_EQ(newlines(m), 1u) << m;
+    }
+}
+
 TEST_F(HeadlessDriverTest, TapsTouchesAndKeysArriveAtTheirTimesAndPlaces) {
     writeScript(
         "0.25 tap left\n"
