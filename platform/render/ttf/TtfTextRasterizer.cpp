@@ -6,6 +6,8 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include "platform/io/PrintableText.h"
+
 namespace engine {
 
 namespace {
@@ -29,7 +31,9 @@ TtfTextRasterizer::TtfTextRasterizer(std::string fontFile) : file_(std::move(fon
         return;
     }
     ttfInit_ = true;
-    if (!open(32)) error_ = "cannot open font '" + file_ + "': " + TTF_GetError();
+    // The path comes from the command line, and SDL's reason repeats it.
+    if (!open(32))
+        error_ = "cannot open font " + inQuotes(file_) + ": " + printable(TTF_GetError());
 }
 
 TtfTextRasterizer::~TtfTextRasterizer() {
