@@ -8,11 +8,13 @@ namespace engine {
 
 namespace {
 
-// In reference units (1080 × 1920): above the game's toast at the foot of the screen (up to
-// 156) and below every screen's buttons (from about 290). Sized for the longest reason.
+// In reference units (1080 × 1920): a strip along the foot of the screen, under the lowest
+// button of any screen (the shop's home button, from 49), so the notice may stay up for a
+// whole session without covering a control. The game's toast, which comes and goes, is taller
+// and keeps its text clear of it. Wide enough for the longest reason.
 constexpr Vec2 kAnchor{0.5f, 0.0f};
-constexpr Vec2 kPosition{0.0f, 180.0f};
-constexpr Vec2 kSize{1040.0f, 84.0f};
+constexpr Vec2 kPosition{0.0f, 3.0f};
+constexpr Vec2 kSize{1040.0f, 44.0f};
 constexpr float kFontSize = 30.0f;
 
 }  // namespace
@@ -29,7 +31,7 @@ SaveNotice& SaveNotice::addTo(Engine& engine) {
     image.rect = RectTransform::at(kAnchor, kPosition, kSize);
     image.rect.pivot = {0.5f, 0.0f};
     image.color = {0.12f, 0.02f, 0.04f, 0.86f};
-    image.cornerRadius = 24.0f;
+    image.cornerRadius = 16.0f;
 
     SceneObject& label = scene.create("SaveNoticeText", &panel);
     notice.text_ = &label.add<Text>();

@@ -1,9 +1,9 @@
 #pragma once
-/// The notice that progress is not being saved: a small strip near the bottom of the screen
-/// ("Progress could not be saved: disk full") shown while the preference store reports a
-/// failure, and hidden again once a flush succeeds. It takes no touches, so play goes on
-/// underneath. Both drivers add it to the scene, so a headless dump shows exactly what the
-/// window would (`layers.SaveNoticeLayer`, `texts.SaveNoticeText`).
+/// The notice that progress is not being saved: a thin strip along the bottom edge of the
+/// screen, below every button ("Progress could not be saved: disk full"), shown while the
+/// preference store reports a failure, and hidden again once a flush succeeds. It takes no
+/// touches, so play goes on underneath. Both drivers add it to the scene, so a headless dump
+/// shows exactly what the window would (`layers.SaveNoticeLayer`, `texts.SaveNoticeText`).
 
 #include <string>
 

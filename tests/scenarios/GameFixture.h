@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/scene/GameScene.h"
+#include "platform/app/SaveNotice.h"
 #include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/Camera.h"
@@ -33,6 +34,7 @@ protected:
         engine_ = std::make_unique<engine::Engine>(std::move(config));
         std::string error;
         ASSERT_TRUE(game::buildGameScene(*engine_, error, &refs_)) << error;
+        if (saveNotice_) engine::SaveNotice::addTo(*engine_);  // as both drivers add it
         engine_->launch();
         frames(2);
     }
@@ -104,7 +106,8 @@ protected:
 
     std::unique_ptr<engine::Engine> engine_;
     game::SceneRefs refs_;
-    bool signedOut_ = false;  ///< set before boot: the player declines the sign-in
+    bool signedOut_ = false;   ///< set before boot: the player declines the sign-in
+    bool saveNotice_ = false;  ///< set before boot: the scene gets the drivers' save notice
 };
 
 }  // namespace scenario

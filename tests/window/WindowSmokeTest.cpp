@@ -216,14 +216,14 @@ TEST_F(WindowSmokeTest, AFailedSaveShowsANoticeUntilASaveSucceeds) {
     auto amber = [](int r, int g, int b) { return r > 200 && g > 150 && g < 230 && b < 140; };
     Image img;
     ASSERT_TRUE(img.load(shot));
-    const int shown = img.count(0.05f, 0.85f, 0.95f, 0.91f, amber);
+    const int shown = img.count(0.05f, 0.97f, 0.95f, 1.0f, amber);
     EXPECT_GT(shown, 200);
 
     ASSERT_EQ(std::system(("sqlite3 '" + db + "' 'DROP TRIGGER a; DROP TRIGGER b;'").c_str()), 0);
     auto freed = runDuohop(args);
     EXPECT_EQ(freed.status, 0) << freed.out;
     ASSERT_TRUE(img.load(shot));
-    EXPECT_LT(img.count(0.05f, 0.85f, 0.95f, 0.91f, amber), shown / 20);
+    EXPECT_LT(img.count(0.05f, 0.97f, 0.95f, 1.0f, amber), shown / 20);
 }
 
 // A preference path that cannot work does not keep the window from opening: one warning,
