@@ -49,6 +49,8 @@ struct Attempt {
     std::string reason;
     std::string brief;      ///< a few words, for the player
     sqlite3* db = nullptr;  // owned while problem == None
+    /// A sound SQLite database that holds something other than preferences.
+    bool otherSchema = false;
     Stmt upsert, readBack, begin, commit, rollback;
     std::map<std::string, int> values;
 
@@ -74,6 +76,10 @@ struct Attempt {
                     ? (p == Problem::Corrupt ? "the file is damaged" : "the file cannot be used")
                     : std::move(shortWhy);
         closeDb();
+    }
+    void failSchema(std::string why) {
+        otherSchema = true;
+        fail(Problem::Corrupt, std::move(why));
     }
     void failRc(int rc, const std::string& what) {
         if (isBusy(rc)) {
@@ -147,17 +153,17 @@ void attemptOpen(const std::string& path, const SqlitePrefStore::Options& option
         rc = queryText(a.db, kCountObjects, &count);
         if (rc != SQLITE_OK) return a.failRc(rc, "cannot read the schema");
         if (count != "0") {
-            return a.fail(Problem::Corrupt, "the database holds other tables and no prefs table");
+            return a.failSchema("the database holds other tables and no prefs table");
         }
         if (readOnly)
             return a.fail(Problem::Unusable, "the file or its folder is read-only", "read-only");
         rc = queryText(a.db, kCreateTable, nullptr);
         if (rc != SQLITE_OK) return a.failRc(rc, "cannot create the prefs table");
     } else if (lower(prefsType) != "table") {
-        return a.fail(Problem::Corrupt, "prefs is a " + prefsType + ", not a table");
+        return a.failSchema("prefs is a " + prefsType + ", not a table");
     } else {
         std::string why;
-        if (!usablePrefsTable(a.db, why)) return a.fail(Problem::Corrupt, why);
+        if (!usablePrefsTable(a.db, why)) return a.failSchema(why);
     }
 
     {
@@ -372,6 +378,17 @@ SqlitePrefStore::OpenResult SqlitePrefStore::open(const std::string& path, const
         if (first.problem == Problem::Unusable) {
             impl->values = std::move(first.values);
             return inMemory(first.reason, first.brief);
+        }
+        if (options.refuseForeignFiles && first.otherSchema) {
+            // Another program's database: moving it aside would leave that program a fresh
+            // preference file at its path.
+            result.reason = "it is an SQLite database that does not hold preferences (" +
+                            first.reason + "); it was left untouched";
+            impl->fallbackBrief = "the preference file is another program's database";
+            impl->fallbackDetail = "preferences file " + shown + " " + result.reason;
+            return finish(OpenStatus::RefusedForeign,
+                          "duohop: preferences file " + shown + " " + result.reason +
+                              " (name another file, or move this one away)");
         }
 
         std::string moveWhy;

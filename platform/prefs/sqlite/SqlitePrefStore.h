@@ -15,7 +15,8 @@
 ///   crash. Call `flush` at the points where progress must be kept.
 /// - Opening a file that is not a usable preference database (not SQLite, corrupt, or a
 ///   `prefs` table that cannot be used) moves it aside to `<path>.corrupt-YYYYMMDDTHHMMSS`
-///   (UTC), creates a fresh database at `<path>` and starts from defaults.
+///   (UTC), creates a fresh database at `<path>` and starts from defaults (unless
+///   `refuseForeignFiles` keeps another program's file where it is).
 /// - When no database can be written at the path (too long, a part of it is a file, a folder
 ///   that cannot be created, permission denied, read-only file, locked by another process,
 ///   empty path) the store keeps values in memory only, `persistent()` is false and
@@ -40,7 +41,7 @@ public:
         Ok,                    ///< the file was opened (or created) and loaded
         RecoveredFromCorrupt,  ///< the old file was moved aside; a fresh one is in use
         InMemoryFallback,      ///< no file could be used; values live in memory only
-        RefusedForeign,        ///< refuseForeignFiles: the file is not SQLite; left untouched
+        RefusedForeign,        ///< refuseForeignFiles: not a preference file; left untouched
     };
 
     struct OpenResult {
@@ -62,9 +63,11 @@ public:
         bool warnOnStderr = true;
         /// Write one line to stderr when flushes start failing (again after a good one).
         bool warnOnFailedFlush = true;
-        /// A non-empty file that does not start like an SQLite database is left alone and the
-        /// store refuses it (RefusedForeign) instead of moving it aside: for a path the user
-        /// named, which may hold anything. A damaged SQLite file is still moved aside.
+        /// A non-empty file that does not start like an SQLite database, or a sound SQLite
+        /// database whose tables are not a preference table (another program's), is left
+        /// alone and the store refuses it (RefusedForeign) instead of moving it aside: for a
+        /// path the user named, which may hold anything. A damaged SQLite file is still moved
+        /// aside.
         bool refuseForeignFiles = false;
     };
 

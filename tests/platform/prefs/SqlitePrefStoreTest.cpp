@@ -423,6 +423,25 @@ TEST_P(SqlitePrefStoreSchemaTest, UnusableSchemaIsMovedAside) {
     EXPECT_EQ(raw.rows(), (std::map<std::string, int>{{"k", -5}}));
 }
 
+// A sound database of another program, named by the user, is refused and left as it was: it
+// is not damaged, and moving it aside would leave that program a preference file at its path.
+TEST_P(SqlitePrefStoreSchemaTest, IsRefusedAndLeftUntouchedWhenForeignFilesAreRefused) {
+    {
+        RawDb raw(path_);
+        raw.exec(GetParam().sql);
+    }
+    const std::string bytes = readFile(path_);
+    SqlitePrefStore::Options refuse = quiet();
+    refuse.refuseForeignFiles = true;
+    auto r = SqlitePrefStore::open(path_, refuse);
+    EXPECT_EQ(r.status, Status::RefusedForeign) << r.warning;
+    EXPECT_FALSE(r.store->persistent());
+    EXPECT_NE(r.reason.find("does not hold preferences"), std::string::npos) << r.reason;
+    EXPECT_TRUE(r.movedTo.empty());
+    EXPECT_EQ(readFile(path_), bytes);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Schemas, SqlitePrefStoreSchemaTest,
     ::testing::Values(
