@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
-#include "FuzzSupport.h"
 #include "platform/assets/AssetStore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -31,18 +31,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
         case 1: {
-            const std::string file = fuzzsupport::writeScratch("sprite.png", data, size);
+            const std::vector<uint8_t> bytes(data, data + size);
             int w = 0, h = 0;
-            if (engine::AssetStore::readPngSize(file, w, h, error) && (w <= 0 || h <= 0))
+            if (engine::AssetStore::readPngSize(bytes, "sprite.png", w, h, error)) {
+                if (w <= 0 || h <= 0) std::abort();
+            } else if (error.empty()) {
                 std::abort();
+            }
             break;
         }
         default: {
-            const std::string file = fuzzsupport::writeScratch("clip.wav", data, size);
+            const std::vector<uint8_t> bytes(data, data + size);
             float seconds = -1.0f;
-            if (engine::AssetStore::readWavSeconds(file, seconds, error) &&
-                !(std::isfinite(seconds) && seconds >= 0.0f))
+            if (engine::AssetStore::readWavSeconds(bytes, "clip.wav", seconds, error)) {
+                if (!(std::isfinite(seconds) && seconds >= 0.0f)) std::abort();
+            } else if (error.empty()) {
                 std::abort();
+            }
             break;
         }
     }

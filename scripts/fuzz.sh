@@ -19,9 +19,9 @@ fi
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 
-# Targets that go through files (the asset loaders, the preference database) write them in a
-# scratch folder; where a private tmpfs can be mounted (root), it lives there, so fsync costs
-# nothing and the fuzzer runs a hundred times faster. The mount vanishes with the process.
+# The target that goes through a file (the preference database) writes it in a scratch
+# folder; where a private tmpfs can be mounted (root), it lives there, so fsync costs nothing
+# and the fuzzer runs a hundred times faster. The mount vanishes with the process.
 scratch="$PWD/build/fuzz/scratch"
 mkdir -p "$scratch"
 in_scratch() {
