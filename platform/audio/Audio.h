@@ -13,10 +13,10 @@
 
 namespace engine {
 
-/// A sound clip asset. `file` is the path on disk; the asset store fills both.
+/// A sound clip asset; the asset store fills it.
 struct AudioClip {
     std::string path;  ///< asset path, e.g. "Audio/fall"
-    std::string file;  ///< file on disk
+    std::string file;  ///< the asset reader's name for it, e.g. "Audio/fall.wav"
     float seconds = 0.0f;
 };
 

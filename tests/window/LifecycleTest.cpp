@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "game/flow/GameController.h"
@@ -162,6 +163,8 @@ TEST_F(LifecycleTest, BackgroundPausesFlushesAndComesBackToThePauseScreen) {
     int scoreBefore = -1;
     std::atomic<int> storedWhileAway{-2};
     std::atomic<bool> audioSilencedWhileAway{false};
+    size_t musicChangesBefore = 0;
+    std::vector<std::string> musicChangesAway;
     Uint32 wentAway = 0, cameBack = 0;
     size_t rendersBefore = 0, renders = 0;
     onRender_ = [&](int, int) { ++renders; };
@@ -178,6 +181,7 @@ TEST_F(LifecycleTest, BackgroundPausesFlushesAndComesBackToThePauseScreen) {
         engine().prefs().setInt(kProbeKey, 1234);
         ASSERT_EQ(storedForAnotherProcess(options_.prefsPath, kProbeKey), -1);
         rendersBefore = renders;
+        musicChangesBefore = engine().audio().musicChanges().size();
         wentAway = SDL_GetTicks();
         push(SDL_APP_WILLENTERBACKGROUND);
         push(SDL_APP_DIDENTERBACKGROUND);
@@ -197,6 +201,9 @@ TEST_F(LifecycleTest, BackgroundPausesFlushesAndComesBackToThePauseScreen) {
     atFrame_[away + 1] = [&] {
         cameBack = SDL_GetTicks();
         audioSilencedWhileAway = engine().audio().suspended();
+        const auto& changes = engine().audio().musicChanges();
+        for (size_t i = musicChangesBefore; i < changes.size(); ++i)
+            musicChangesAway.push_back(changes[i].action);
     };
     const uint64_t last = away + 90;
     atFrame_[last] = [&] {
@@ -217,6 +224,10 @@ TEST_F(LifecycleTest, BackgroundPausesFlushesAndComesBackToThePauseScreen) {
         << "another process reads the preferences flushed on the way out";
     EXPECT_GE(cameBack - wentAway, 400u) << "the app stayed away until brought back";
     EXPECT_FALSE(audioSilencedWhileAway.load()) << "sound comes back with the app";
+    // Silenced on the way out and woken on the way back, before any frame ran in between.
+    ASSERT_GE(musicChangesAway.size(), 2u);
+    EXPECT_EQ(musicChangesAway[0], "suspend");
+    EXPECT_EQ(musicChangesAway[1], "wake");
     // Nothing was drawn in the background, and no frame ran: the frames go on where they were.
     ASSERT_GE(shown_.size(), 2u);
     for (size_t i = 1; i < shown_.size(); ++i) ASSERT_EQ(shown_[i], shown_[i - 1] + 1);
