@@ -88,12 +88,14 @@ bool Startup::dump(const std::string& path, std::string& error) const {
 int Startup::finish() {
     if (finished_) return finishStatus_;
     finished_ = true;
+    // Saved first, so the dump tells what the file holds as the run ends: pending values in
+    // it are ones the last save could not store.
+    if (!save()) finishStatus_ = kExitRunFailed;
     std::string why;
     if (engine_ && !options_.dumpPath.empty() && !dump(options_.dumpPath, why)) {
         fail(kExitRunFailed, "--dump: " + why);
         finishStatus_ = kExitRunFailed;
     }
-    if (!save()) finishStatus_ = kExitRunFailed;
     return finishStatus_;
 }
 

@@ -71,9 +71,10 @@ public:
     Engine& engine() const { return *engine_; }
     /// Writes a state dump of the engine to `path` (a script's `dump`).
     bool dump(const std::string& path, std::string& error) const;
-    /// Ends the run: writes the --dump file if one was asked for, then saves the preferences
-    /// once more, at most once. Returns the exit status (kExitOk, or kExitRunFailed when the
-    /// dump cannot be written or progress could not be saved).
+    /// Ends the run: saves the preferences once more, then writes the --dump file if one was
+    /// asked for (so it shows what the save stored), at most once. Returns the exit status
+    /// (kExitOk, or kExitRunFailed when the dump cannot be written or progress could not be
+    /// saved).
     int finish();
     /// Ends a run that failed on the way with `status`: only the last save. Returns `status`.
     int abandon(int status);

@@ -495,6 +495,29 @@ TEST_F(HeadlessDriverTest, AutoplayRunsShareAnExplicitPreferenceFile) {
     EXPECT_EQ(readJson(path("last.json")).at("prefs").at("launches").get<double>(), 3);
 }
 
+// The last save comes before the final dump, so the dump tells what the file holds when the
+// run ends: a value set after the game's last save (the click) is stored by the save before
+// exit, and the dump lists it as stored, not as pending.
+TEST_F(HeadlessDriverTest, TheFinalDumpShowsWhatTheSaveBeforeExitStored) {
+    writeScript("0.5 press Play\n");
+    options_.seconds = 1.0;
+    options_.prefsPath = path("prefs.db");
+    options_.dumpPath = path("end.json");
+    ASSERT_EQ(run(stubHooks(game_)), kExitOk) << err_.str();
+    const Json end = readJson(path("end.json"));
+    EXPECT_EQ(end.at("prefs").at("clicks").get<double>(), 1);
+    EXPECT_FALSE(end.at("prefsPending").contains("clicks"))
+        << jsonText(end.at("prefsPending"), false);
+    EXPECT_TRUE(end.at("prefsSaveFailure").is_null());
+
+    options_.scriptPath.clear();
+    options_.seconds = 0.1;
+    options_.dumpPath = path("reopened.json");
+    ASSERT_EQ(run(stubHooks(game_)), kExitOk) << err_.str();
+    EXPECT_EQ(readJson(path("reopened.json")).at("prefs").at("clicks").get<double>(), 1)
+        << "the file holds what the dump called stored";
+}
+
 TEST_F(HeadlessDriverTest, AutoplayThatNeverStartsIsReportedStuck) {
     options_.autoplay = true;
     options_.dt = 0.25;
