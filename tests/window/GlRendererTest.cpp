@@ -2,7 +2,11 @@
 // shapes and the text cache. Needs a display (CTest runs it under Xvfb).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <SDL.h>
 
@@ -208,6 +212,19 @@ TEST_F(GlRendererTest, UiImagesAreDrawnInTheirRectWithRoundedCorners) {
     draw();
     SCOPED_TRACE("a fully transparent image draws nothing");
     expectSame(at(kW / 2, kH / 2), at(empty, kW / 2, kH / 2));
+}
+
+TEST_F(GlRendererTest, ABandOfRowsIsThatSliceOfTheWholeFrame) {
+    redCube();
+    draw();  // a frame with the cube in the middle, so bands differ
+    for (const auto& [top, rows] :
+         {std::pair{0, 1}, std::pair{kH / 2 - 16, 32}, std::pair{kH - 7, 7}}) {
+        SCOPED_TRACE("rows " + std::to_string(top) + " + " + std::to_string(rows));
+        std::vector<uint8_t> band(static_cast<size_t>(kW * rows * 4));
+        renderer_->readRows(kW, kH, top, rows, band.data());
+        const auto from = pixels_.begin() + top * kW * 4;
+        EXPECT_TRUE(std::equal(band.begin(), band.end(), from));
+    }
 }
 
 TEST_F(GlRendererTest, TextTexturesAreRebuiltOnlyWhenTheTextOrItsSizeChanges) {

@@ -1,14 +1,26 @@
 #pragma once
-/// Writes captured frames as PNG files.
+/// Writes captured frames as PNG files. The encoder streams: it asks for a band of rows at a
+/// time and keeps only that band and the compressed output, so a full-HD frame costs a few
+/// hundred kilobytes beside the file rather than several copies of the frame.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace engine {
 
-/// RGBA8 rows, top row first. The alpha channel is written opaque: a screenshot shows what
-/// the window shows. False with `error` set (one line) when the file cannot be written.
+/// Fills `out` with `rows` RGBA8 rows of the frame starting `top` rows below its top, top row
+/// first, `width * 4` bytes a row.
+using ScreenshotRows = std::function<void(int top, int rows, uint8_t* out)>;
+
+/// The alpha channel is not written: a screenshot shows what the window shows. Compressed
+/// at zlib's fastest effort (a file written once, read rarely). False with `error` set (one
+/// line) when the file cannot be written.
+bool writeScreenshotPng(const std::string& path, int width, int height,
+                        const ScreenshotRows& readRows, std::string& error);
+
+/// The same from a whole frame in memory (RGBA8, top row first).
 bool writeScreenshotPng(const std::string& path, int width, int height,
                         const std::vector<uint8_t>& rgba, std::string& error);
 

@@ -393,8 +393,10 @@ int SdlWindowedDriver::loop(State& s) {
                                                    : frame + 1 >= lastFrame);
         if (lastOfRun && !options_.screenshotPath.empty()) {
             std::string why;
-            if (!writeScreenshotPng(options_.screenshotPath, s.width, s.height,
-                                    s.renderer->readPixels(s.width, s.height), why)) {
+            const ScreenshotRows rows = [&s](int top, int count, uint8_t* out) {
+                s.renderer->readRows(s.width, s.height, top, count, out);
+            };
+            if (!writeScreenshotPng(options_.screenshotPath, s.width, s.height, rows, why)) {
                 std::cerr << "duohop: --screenshot: " << why << '\n';
                 return s.startup->abandon(kExitRunFailed);
             }

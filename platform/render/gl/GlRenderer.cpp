@@ -718,21 +718,20 @@ void GlRenderer::render(const RenderView& frame, int width, int height) {
 }
 
 std::vector<uint8_t> GlRenderer::readPixels(int width, int height) const {
-    std::vector<uint8_t> px(static_cast<size_t>(width * height * 4));
+    std::vector<uint8_t> px(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    readRows(width, height, 0, height, px.data());
+    return px;
+}
+
+void GlRenderer::readRows(int width, int height, int top, int rows, uint8_t* out) const {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glReadPixels(0, height - top - rows, width, rows, GL_RGBA, GL_UNSIGNED_BYTE, out);
     // GL rows run bottom-up; images top-down.
-    const size_t row = static_cast<size_t>(width * 4);
-    std::vector<uint8_t> tmp(row);
-    for (int y = 0; y < height / 2; ++y) {
-        uint8_t* a = px.data() + static_cast<size_t>(y) * row;
-        uint8_t* b = px.data() + static_cast<size_t>(height - 1 - y) * row;
-        std::copy(a, a + row, tmp.data());
-        std::copy(b, b + row, a);
-        std::copy(tmp.data(), tmp.data() + row, b);
-    }
-    return px;
+    const size_t row = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < rows / 2; ++y)
+        std::swap_ranges(out + static_cast<size_t>(y) * row, out + static_cast<size_t>(y + 1) * row,
+                         out + static_cast<size_t>(rows - 1 - y) * row);
 }
 
 }  // namespace engine

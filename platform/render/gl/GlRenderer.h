@@ -69,6 +69,9 @@ public:
     void releaseRebuildable();
     /// The default framebuffer's pixels: RGBA8, top row first.
     std::vector<uint8_t> readPixels(int width, int height) const;
+    /// `rows` rows of them starting `top` rows below the top, into `out` (`width * 4` bytes a
+    /// row), so a caller can take a frame a band at a time.
+    void readRows(int width, int height, int top, int rows, uint8_t* out) const;
     const RenderStats& stats() const;
 
 private:
