@@ -28,6 +28,8 @@ constexpr float PARK_DEPTH = -1.0e5f;
 constexpr float PARK_SPACING = 100.0f;
 // Smallest box half extent or sphere radius, so a zero scale cannot break the shape.
 constexpr float MIN_EXTENT = 1e-4f;
+// Contact manifolds and pair algorithms kept ready (see PhysicsCore::PhysicsCore).
+constexpr int CONTACT_POOL_SIZE = 64;
 
 // Collision filter groups: only the ray test reads them, pairs go through PairFilter.
 constexpr int GROUP_DYNAMIC = btBroadphaseProxy::DefaultFilter;
@@ -116,7 +118,13 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
 }
 
 PhysicsCore::PhysicsCore() {
-    collisionConfig = std::make_unique<btDefaultCollisionConfiguration>();
+    // Bullet's stock pools hold 4096 contact manifolds and pair algorithms (4.4 MB, every
+    // entry touched when built); the filtered pairs of this game never need more than a few
+    // at once (4 in long played runs), and past the pool Bullet allocates from the heap.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = CONTACT_POOL_SIZE;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = CONTACT_POOL_SIZE;
+    collisionConfig = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher = std::make_unique<btCollisionDispatcher>(collisionConfig.get());
     // Sphere against box in closed form: GJK loses precision on long boxes (a 15-unit track
     // cube), which makes a rolling ball bob and its contact flicker.
