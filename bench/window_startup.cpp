@@ -7,7 +7,9 @@
 //   - peak RSS over a short played run (`--autoplay --seconds 8 --screenshot`) against the
 //     floor swapping as many frames.
 // The programs report their milestones through DUOHOP_STARTUP_FD (StartupReport.h). Medians,
-// and the ratios to the floor, are printed per window size. Needs an X display:
+// and the ratios to the floor, are printed per window size, then the median time of each
+// milestone of the first-swap launches (main entered, window and context up, renderer built,
+// scene built, first update, first frame drawn, swapped) for both programs. Needs an X display:
 //   xvfb-run -a -s "-screen 0 1280x2048x24" build/release/bench/window_startup
 #include <benchmark/benchmark.h>
 
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,10 +35,16 @@ namespace {
 constexpr int kSamples = 7;
 constexpr double kRssSeconds = 8.0;
 
+/// The milestones both programs report, in the order they pass them (the floor skips what it
+/// does not do), for where the time of a launch goes.
+constexpr const char* kMilestones[] = {"start", "prefs", "sdl",    "window", "renderer",
+                                       "audio", "scene", "update", "render", "swap"};
+
 struct Launch {
     bool ok = false;
     double swapMs = 0, screenshotMs = 0, exitMs = 0;
     double peakRssMb = 0;
+    std::map<std::string, double> at;  ///< first time each milestone was reported
 };
 
 /// Runs `args` with DUOHOP_STARTUP_FD set to a pipe, timing the lines it writes there from
@@ -83,6 +92,7 @@ Launch launch(std::vector<std::string> args, const std::string& log) {
         while ((nl = pending.find('\n')) != std::string::npos) {
             const std::string line = pending.substr(0, nl);
             pending.erase(0, nl + 1);
+            out.at.emplace(line, at);
             if (line == "swap" && out.swapMs == 0) out.swapMs = at;
             if (line == "screenshot" && out.screenshotMs == 0) out.screenshotMs = at;
         }
@@ -135,6 +145,7 @@ void BM_WindowStartup(benchmark::State& state) {
     const std::string rssFrames = std::to_string(static_cast<int>(kRssSeconds * 60.0));
 
     std::vector<double> swap[2], shotMs[2], rss[2];
+    std::map<std::string, std::vector<double>> milestones[2];
     bool failed = false;
     for (auto _ : state) {
         for (int i = 0; i < kSamples && !failed; ++i) {
@@ -145,6 +156,7 @@ void BM_WindowStartup(benchmark::State& state) {
                                      : launch(floor({"--screenshot", shot}), log);
                 failed = failed || !a.ok || !b.ok || a.swapMs == 0 || b.screenshotMs == 0;
                 swap[side].push_back(a.swapMs);
+                for (const auto& [name, ms] : a.at) milestones[side][name].push_back(ms);
                 shotMs[side].push_back(b.screenshotMs);
             }
         }
@@ -180,6 +192,14 @@ void BM_WindowStartup(benchmark::State& state) {
         "(floor %.0f, ratio %.2f); peak RSS %.0f MB (floor %.0f, ratio %.2f)\n",
         w.c_str(), h.c_str(), gSwap, fSwap, gSwap / fSwap, gShot, fShot, gShot / fShot, gRss, fRss,
         gRss / fRss);
+    // Medians of each milestone of the first-swap launches: where the game's extra time goes.
+    for (int side = 0; side < 2; ++side) {
+        std::printf("  %s:", side == 0 ? "game " : "floor");
+        for (const char* name : kMilestones)
+            if (auto it = milestones[side].find(name); it != milestones[side].end())
+                std::printf(" %s %.0f", name, median(it->second));
+        std::printf(" ms\n");
+    }
 }
 
 BENCHMARK(BM_WindowStartup)

@@ -18,6 +18,7 @@
 #include "platform/app/sdl/StartupReport.h"
 
 int main(int argc, char** argv) {
+    engine::reportStartup("start");
     int width = 540, height = 960, frames = 1;
     std::string screenshot;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "clear_and_swap: %s\n", SDL_GetError());
         return 3;
     }
+    engine::reportStartup("sdl");
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -57,6 +59,7 @@ int main(int argc, char** argv) {
         return 3;
     }
     SDL_GL_SetSwapInterval(0);
+    engine::reportStartup("window");
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
     for (int f = 0; f < frames; ++f) {

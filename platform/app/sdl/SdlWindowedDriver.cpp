@@ -77,6 +77,7 @@ SdlWindowedDriver::SdlWindowedDriver(const Options& options, const GameHooks& ho
 SdlWindowedDriver::~SdlWindowedDriver() = default;
 
 int SdlWindowedDriver::run() {
+    reportStartup("start");
     const bool fixed = fixedFrames();
 
     // Everything that can be checked without a window first: a bad script or folder should
@@ -105,6 +106,7 @@ int SdlWindowedDriver::run() {
     // save notice keeps saying so on screen.
     prefs.onUnusable = UnusablePrefs::PlayFromMemory;
     if (!s.startup->openPreferences(prefs, &script)) return s.startup->status();
+    reportStartup("prefs");
 
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -119,6 +121,7 @@ int SdlWindowedDriver::run() {
         return kExitSetup;
     }
     s.sdlInit = true;
+    reportStartup("sdl");
 
     const Vec2 size = options_.screenSize(Vec2(kDefaultWidth, kDefaultHeight));
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -154,8 +157,10 @@ int SdlWindowedDriver::run() {
     }
     const bool vsync = extras_.vsync.value_or(!fixed);
     SDL_GL_SetSwapInterval(vsync ? 1 : 0);
+    reportStartup("window");
 
     if (!startRenderer(s, true)) return kExitSetup;
+    reportStartup("renderer");
 
     DriverParts parts;
     // One reader for the store, the sound and the renderer: on Android it reads the APK.
@@ -168,11 +173,13 @@ int SdlWindowedDriver::run() {
         parts.audio = std::move(audio);
     else
         std::cerr << "duohop: warning: " << audioError << "; playing without sound\n";
+    reportStartup("audio");
     s.updateSizes();
     parts.screenSize = Vec2(static_cast<float>(s.width), static_cast<float>(s.height));
     if (extras_.platformParts) extras_.platformParts(parts);
     if (!s.startup->launch(options_.seed, std::move(parts))) return s.startup->status();
     s.engine = &s.startup->engine();
+    reportStartup("scene");
     SDL_DisplayMode mode{};
     const int display = SDL_GetWindowDisplayIndex(s.window);
     const double hz =
@@ -370,6 +377,7 @@ int SdlWindowedDriver::loop(State& s) {
         engine.frame(dt);
         const double c1 = threadCpuSeconds();
         const Uint64 t1 = SDL_GetPerformanceCounter();
+        if (frame == 0) reportStartup("update");
         if (s.script) {
             s.script->afterFrame(engine);
             if (s.script->failed()) {
@@ -387,6 +395,7 @@ int SdlWindowedDriver::loop(State& s) {
                            s.width, s.height);
         const double c2 = threadCpuSeconds();
         const Uint64 t2 = SDL_GetPerformanceCounter();
+        if (frame == 0) reportStartup("render");
 
         const bool lastOfRun =
             limited && (options_.seconds && !fixed ? wallElapsed >= *options_.seconds
