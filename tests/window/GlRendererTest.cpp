@@ -14,6 +14,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Renderers.h"
 #include "platform/render/gl/GlRenderer.h"
+#include "platform/render/gl/GlTextureCache.h"
 #include "platform/ui/UI.h"
 
 namespace {
@@ -59,6 +60,7 @@ protected:
         if (!context_) GTEST_SKIP() << "no display for a GL context: " << SDL_GetError();
         EngineConfig config;
         config.screenSize = Vec2(kW, kH);
+        config.assetRoot = DUOHOP_TEST_ASSETS;  // the game's sprites, for the texture cases
         engine_ = std::make_unique<Engine>(std::move(config));
         SceneObject& cam = engine_->scene().create("Camera");
         cam.setPosition(Vec3(0, 0, -10));
@@ -225,6 +227,54 @@ TEST_F(GlRendererTest, ABandOfRowsIsThatSliceOfTheWholeFrame) {
         const auto from = pixels_.begin() + top * kW * 4;
         EXPECT_TRUE(std::equal(band.begin(), band.end(), from));
     }
+}
+
+TEST_F(GlRendererTest, SpritesKeepTheMipLevelsTheirDrawnSizeReads) {
+    const Sprite* button = engine_->assets().sprite("UI/button");  // 256 x 256
+    ASSERT_NE(button, nullptr);
+    ASSERT_EQ(button->width, 256);
+    GlTextureCache cache;
+    cache.setReader(engine_->assets().reader());
+    struct Step {
+        int w, h;      // the size it is drawn at; 0 x 0: any size (a 3D material)
+        int expected;  // the largest level kept
+    };
+    // Never smaller than asked, grown when asked for more, never shrunk again.
+    for (const Step s : {Step{85, 85, 128}, Step{40, 40, 128}, Step{100, 60, 128},
+                         Step{129, 20, 256}, Step{40, 40, 256}}) {
+        SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
+        const GlTexture* tex = cache.get(button, s.w, s.h);
+        ASSERT_NE(tex, nullptr);
+        EXPECT_EQ(tex->width(), s.expected);
+        EXPECT_EQ(tex->height(), s.expected);
+    }
+    GlTextureCache fresh;
+    fresh.setReader(engine_->assets().reader());
+    EXPECT_EQ(fresh.get(button, 10, 10)->width(), 16);
+    EXPECT_EQ(fresh.get(button)->width(), 256) << "any size needs every level";
+    EXPECT_EQ(fresh.get(button, 10, 10)->width(), 256);
+}
+
+TEST_F(GlRendererTest, ASpriteDrawnSmallLooksTheSameWhicheverLevelsAreKept) {
+    SceneObject& root = canvas();
+    auto& img = engine_->scene().create("Icon", &root).add<Image>();
+    img.sprite = engine_->assets().sprite("UI/icon_play");  // 192 x 192
+    ASSERT_NE(img.sprite, nullptr);
+    img.color = {1, 1, 1, 1};
+    auto drawAt = [&](float referenceUnits) {  // the screen is a third of the reference
+        img.rect = RectTransform::at({0.5f, 0.5f}, {0, 0}, {referenceUnits, referenceUnits});
+        draw();
+        return pixels_;
+    };
+    const auto smallFirst = drawAt(150);  // 50 px: the 96-pixel level and below
+    drawAt(540);                          // 180 px: the whole image again
+    const auto smallAfter = drawAt(150);
+    int differ = 0;
+    for (size_t i = 0; i < smallFirst.size(); ++i)
+        differ += std::abs(smallFirst[i] - smallAfter[i]) > 1;
+    EXPECT_EQ(differ, 0);
+    const int x = kW / 2 - 2, y = kH / 2 - 2;
+    EXPECT_NE(at(smallFirst, x, y).g, at(smallFirst, 2, 2).g) << "the icon is drawn";
 }
 
 TEST_F(GlRendererTest, TextTexturesAreRebuiltOnlyWhenTheTextOrItsSizeChanges) {

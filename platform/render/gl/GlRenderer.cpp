@@ -549,7 +549,8 @@ void GlRenderer::Impl::drawUi(const RenderView& frame, const UISystem::CanvasSpa
         const Rect& r = el->screenRect();
         if (auto* img = dynamic_cast<const Image*>(el)) {
             if (img->color.a <= 0.0f) continue;
-            const GlTexture* tex = textures.get(img->sprite);
+            const GlTexture* tex = textures.get(img->sprite, static_cast<int>(std::ceil(r.width)),
+                                                static_cast<int>(std::ceil(r.height)));
             if (img->sprite && !tex) continue;
             quadPixels(ortho, r, tex, img->color, img->cornerRadius * scale);
             ++stats.uiElements;

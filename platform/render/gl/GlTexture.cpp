@@ -21,7 +21,7 @@ void GlTexture::create() {
 }
 
 bool GlTexture::loadPng(const std::vector<uint8_t>& png, const std::string& what,
-                        std::string& error) {
+                        std::string& error, int fitWidth, int fitHeight) {
     int w = 0, h = 0, n = 0;
     stbi_uc* px =
         png.size() > static_cast<size_t>(INT32_MAX)
@@ -31,29 +31,40 @@ bool GlTexture::loadPng(const std::vector<uint8_t>& png, const std::string& what
         error = what + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "cannot decode");
         return false;
     }
-    uploadRgba(w, h, px, true);
+    uploadRgba(w, h, px, true, fitWidth, fitHeight);
     stbi_image_free(px);
     return true;
 }
 
-void GlTexture::uploadRgba(int width, int height, const uint8_t* rgba, bool mipmaps) {
+void GlTexture::uploadRgba(int width, int height, const uint8_t* rgba, bool mipmaps, int fitWidth,
+                           int fitHeight) {
     // Premultiplied, so filtering never bleeds the colour of transparent texels into edges.
-    std::vector<uint8_t> pre(static_cast<size_t>(width * height * 4));
-    for (size_t i = 0; i < pre.size(); i += 4) {
+    std::vector<uint8_t> level(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    for (size_t i = 0; i < level.size(); i += 4) {
         unsigned a = rgba[i + 3];
-        pre[i + 0] = static_cast<uint8_t>((rgba[i + 0] * a + 127) / 255);
-        pre[i + 1] = static_cast<uint8_t>((rgba[i + 1] * a + 127) / 255);
-        pre[i + 2] = static_cast<uint8_t>((rgba[i + 2] * a + 127) / 255);
-        pre[i + 3] = static_cast<uint8_t>(a);
+        level[i + 0] = static_cast<uint8_t>((rgba[i + 0] * a + 127) / 255);
+        level[i + 1] = static_cast<uint8_t>((rgba[i + 1] * a + 127) / 255);
+        level[i + 2] = static_cast<uint8_t>((rgba[i + 2] * a + 127) / 255);
+        level[i + 3] = static_cast<uint8_t>(a);
+    }
+    int w = width, h = height;
+    complete_ = true;
+    // Levels of our own rather than glGenerateMipmap: see MipChain.h. Those larger than the
+    // fit are made (each level comes from the one above) but not kept.
+    const bool fit = mipmaps && fitWidth > 0 && fitHeight > 0;
+    while (fit && (w > 1 || h > 1) && std::max(1, w / 2) >= fitWidth &&
+           std::max(1, h / 2) >= fitHeight) {
+        level = halveRgba(level.data(), w, h);
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+        complete_ = false;
     }
     create();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 pre.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+    width_ = w;
+    height_ = h;
     if (mipmaps) {
-        // Levels of our own rather than glGenerateMipmap: see MipChain.h.
-        std::vector<uint8_t> level = std::move(pre);
-        int w = width, h = height;
         for (GLint k = 1; w > 1 || h > 1; ++k) {
             level = halveRgba(level.data(), w, h);
             w = std::max(1, w / 2);
@@ -65,8 +76,6 @@ void GlTexture::uploadRgba(int width, int height, const uint8_t* rgba, bool mipm
     } else {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     }
-    width_ = width;
-    height_ = height;
 }
 
 void GlTexture::uploadAlpha(int width, int height, const uint8_t* alpha) {
@@ -82,6 +91,7 @@ void GlTexture::uploadAlpha(int width, int height, const uint8_t* alpha) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     width_ = width;
     height_ = height;
+    complete_ = true;
 }
 
 void GlTexture::bind(int unit) const {

@@ -18,22 +18,33 @@ public:
     GlTexture& operator=(const GlTexture&) = delete;
 
     /// Decodes a PNG's bytes; false (texture left empty) when they do not decode. `what`
-    /// names the image in `error`.
-    bool loadPng(const std::vector<uint8_t>& png, const std::string& what, std::string& error);
-    /// Straight-alpha RGBA8 pixels, top row first. `mipmaps` for minified sprites.
-    void uploadRgba(int width, int height, const uint8_t* straightRgba, bool mipmaps);
+    /// names the image in `error`. `fitWidth` × `fitHeight`: see uploadRgba.
+    bool loadPng(const std::vector<uint8_t>& png, const std::string& what, std::string& error,
+                 int fitWidth = 0, int fitHeight = 0);
+    /// Straight-alpha RGBA8 pixels, top row first. `mipmaps` for minified sprites. A mipmapped
+    /// image only ever drawn at most `fitWidth` × `fitHeight` pixels (both > 0) keeps only the
+    /// levels from the smallest one still at least that size: filtering at that size reads
+    /// no larger level, so it looks the same and the larger levels need no memory.
+    void uploadRgba(int width, int height, const uint8_t* straightRgba, bool mipmaps,
+                    int fitWidth = 0, int fitHeight = 0);
     /// A white image with coverage in alpha (text), top row first.
     void uploadAlpha(int width, int height, const uint8_t* alpha);
 
     void bind(int unit) const;
     bool valid() const { return id_ != 0; }
+    /// The largest level kept.
     int width() const { return width_; }
     int height() const { return height_; }
+    /// Whether it draws as the whole image would at `w` × `h` pixels (0 × 0: at any size).
+    bool covers(int w, int h) const {
+        return complete_ || (w > 0 && h > 0 && width_ >= w && height_ >= h);
+    }
 
 private:
     void create();
     GLuint id_ = 0;
     int width_ = 0, height_ = 0;
+    bool complete_ = true;  // every level of the image is kept
 };
 
 }  // namespace engine
