@@ -11,11 +11,17 @@ namespace {
 // How strongly the two glow widths are laid over the scene.
 constexpr float kNearWeight = 0.9f * 0.85f;
 constexpr float kWideWeight = 1.0f * 0.85f;
+// The second halving reaches twice as far: a wide glow from one pass.
+constexpr float kWideSpread = 2.0f;
 
 }  // namespace
 
 bool GlPostProcess::init(const std::string& versionLine, std::string& error) {
-    if (!blur_.build("bloom", shaders::kScreenVertex, shaders::kBloomFragment, versionLine, error))
+    if (!down_.build("bloom down", shaders::kScreenVertex, shaders::kBloomDownFragment, versionLine,
+                     error))
+        return false;
+    if (!up_.build("bloom up", shaders::kScreenVertex, shaders::kBloomUpFragment, versionLine,
+                   error))
         return false;
     glGenVertexArrays(1, &vao_);  // the full-screen triangle needs no attributes
     return true;
@@ -25,7 +31,9 @@ bool GlPostProcess::beginGlow(int width, int height) {
     if (width == failedWidth_ && height == failedHeight_) return false;
     auto part = [](int n, int d) { return std::max(1, n / d); };
     if (!glow_.ensure(part(width, 4), part(height, 4), true) ||
-        !bloom_.ensure(part(width, 8), part(height, 8), false)) {
+        !near_.ensure(part(width, 8), part(height, 8), false) ||
+        !wide_.ensure(part(width, 16), part(height, 16), false) ||
+        !mixed_.ensure(part(width, 8), part(height, 8), false)) {
         release();
         failedWidth_ = width;
         failedHeight_ = height;
@@ -42,25 +50,43 @@ void GlPostProcess::blur() {
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glBindVertexArray(vao_);
-    bloom_.bindTarget();
-    blur_.use();
-    glow_.bindTexture(0);
-    blur_.set("uGlow", 0);
-    blur_.set("uTexel", glm::vec2(1.0f / static_cast<float>(glow_.width()),
-                                  1.0f / static_cast<float>(glow_.height())));
-    blur_.set("uNearWeight", kNearWeight);
-    blur_.set("uWideWeight", kWideWeight);
+    down_.use();
+    down_.set("uSrc", 0);
+    auto halve = [&](const GlFramebuffer& src, const GlFramebuffer& dst, float spread) {
+        dst.bindTarget();
+        src.bindTexture(0);
+        down_.set("uHalfTexel", glm::vec2(0.5f / static_cast<float>(src.width()),
+                                          0.5f / static_cast<float>(src.height())));
+        down_.set("uSpread", spread);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    };
+    halve(glow_, near_, 1.0f);
+    halve(near_, wide_, kWideSpread);
+
+    mixed_.bindTarget();
+    up_.use();
+    wide_.bindTexture(0);
+    near_.bindTexture(1);
+    up_.set("uWide", 0);
+    up_.set("uNear", 1);
+    up_.set("uHalfTexel", glm::vec2(0.5f / static_cast<float>(wide_.width()),
+                                    0.5f / static_cast<float>(wide_.height())));
+    up_.set("uWideWeight", kWideWeight);
+    up_.set("uNearWeight", kNearWeight);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    glActiveTexture(GL_TEXTURE0);
 }
 
 void GlPostProcess::bindBloom(int unit) const {
-    bloom_.bindTexture(unit);
+    mixed_.bindTexture(unit);
     glActiveTexture(GL_TEXTURE0);
 }
 
 void GlPostProcess::release() {
     glow_.release();
-    bloom_.release();
+    near_.release();
+    wide_.release();
+    mixed_.release();
 }
 
 }  // namespace engine

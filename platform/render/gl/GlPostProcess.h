@@ -1,10 +1,12 @@
 #pragma once
-/// Bloom on two small buffers. The scene's glow (colour × glow amount, from the same
+/// Bloom on a small chain of buffers. The scene's glow (colour × glow amount, from the same
 /// shaders in their glow mode) is drawn straight into a buffer a quarter of the screen's size,
-/// then blurred in one pass into a buffer an eighth of its size, near and wide glow together
-/// (see ShaderSources.h); the scene's own shaders read that back as they draw the scene to the
-/// screen: no full-size buffer, no full-size copy, no extra full-size pass. Passes are few on
-/// purpose: a software rasteriser waits for each pass to finish before the next can read it.
+/// halved twice with a dual-filter blur (five taps a pass) into a near glow (an eighth) and a
+/// wide one (a sixteenth); the wide one is blown up onto the near one (eight taps), and the
+/// scene's own shaders read the sum back as they draw the scene to the screen (see
+/// ShaderSources.h): no full-size buffer, no full-size copy, no extra full-size pass. Passes
+/// are few on purpose: a software rasteriser waits for each pass to finish before the next
+/// can read it.
 
 #include "platform/render/gl/GlFramebuffer.h"
 #include "platform/render/gl/GlShader.h"
@@ -27,9 +29,11 @@ public:
     void release();
 
 private:
-    GlShader blur_;
+    GlShader down_, up_;
     GlFramebuffer glow_;   // 1/4 of the screen, with depth: the glow pass
-    GlFramebuffer bloom_;  // 1/8: the glow blurred, near and wide
+    GlFramebuffer near_;   // 1/8: the glow, slightly blurred
+    GlFramebuffer wide_;   // 1/16: blurred again, wider
+    GlFramebuffer mixed_;  // 1/8: near + wide
     GLuint vao_ = 0;
     int failedWidth_ = 0, failedHeight_ = 0;
 };

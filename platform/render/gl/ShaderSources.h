@@ -233,38 +233,49 @@ void main() {
 }
 )";
 
-/// The glow blurred in one pass, at half the glow buffer's size: a near glow (the dual
-/// filter's centre and four diagonal taps, each a bilinear average of four texels) plus a
-/// wide one (a blur about 3.4 glow texels across, from 29 taps on a grid two texels apart:
-/// each tap sits on a texel corner, so it is the exact average of a 2 × 2 block and the
-/// blocks tile the disc without gaps). The weights are the mass of the wide glow's kernel in
-/// each block. One pass instead of a chain of halvings: a software rasteriser waits for each
-/// pass to finish before the next can read it, and that wait costs more than the taps.
-inline constexpr const char* kBloomFragment = R"(#version 300 es
+/// Dual-filter downsample to half the size: the centre and four diagonal taps, each a
+/// bilinear average of four source texels. uHalfTexel is half a source texel; a larger
+/// uSpread reaches further for a wider blur.
+inline constexpr const char* kBloomDownFragment = R"(#version 300 es
 precision mediump float;
 in vec2 vUv;
-uniform sampler2D uGlow;
-uniform vec2 uTexel;  // one texel of uGlow
-uniform float uNearWeight;
-uniform float uWideWeight;
+uniform sampler2D uSrc;
+uniform vec2 uHalfTexel;
+uniform float uSpread;
 out vec4 fragColor;
-vec3 tap(vec2 d) {
-    return texture(uGlow, vUv + d * uTexel).rgb;
-}
-// The four taps at (±a, ±b), and with b = 0 the four at (±a, 0) and (0, ±a).
-vec3 corners(float a, float b) {
-    return tap(vec2(a, b)) + tap(vec2(-a, b)) + tap(vec2(a, -b)) + tap(vec2(-a, -b));
-}
-vec3 cross4(float a) {
-    return tap(vec2(a, 0.0)) + tap(vec2(-a, 0.0)) + tap(vec2(0.0, a)) + tap(vec2(0.0, -a));
-}
 void main() {
-    vec3 centre = tap(vec2(0.0));
-    vec3 near = (centre * 4.0 + corners(0.5, 0.5)) * 0.125;
-    vec3 wide = centre * 0.0576 + cross4(2.0) * 0.0527 + corners(2.0, 2.0) * 0.0470 +
-                cross4(4.0) * 0.0372 + (corners(4.0, 2.0) + corners(2.0, 4.0)) * 0.0314 +
-                corners(4.0, 4.0) * 0.0188 + cross4(6.0) * 0.0172;
-    fragColor = vec4(near * uNearWeight + wide * uWideWeight, 1.0);
+    vec2 h = uHalfTexel * uSpread;
+    vec3 c = texture(uSrc, vUv).rgb * 4.0;
+    c += texture(uSrc, vUv - h).rgb;
+    c += texture(uSrc, vUv + h).rgb;
+    c += texture(uSrc, vUv + vec2(h.x, -h.y)).rgb;
+    c += texture(uSrc, vUv - vec2(h.x, -h.y)).rgb;
+    fragColor = vec4(c * 0.125, 1.0);
+}
+)";
+
+/// The wide glow blown up to the near glow's size (eight taps on a ring of the source) and
+/// added to it: both widths in one buffer, so the full-size pass reads one texture.
+inline constexpr const char* kBloomUpFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+uniform sampler2D uWide;
+uniform sampler2D uNear;
+uniform vec2 uHalfTexel;  // half a texel of uWide
+uniform float uWideWeight;
+uniform float uNearWeight;
+out vec4 fragColor;
+void main() {
+    vec2 h = uHalfTexel;
+    vec3 c = texture(uWide, vUv + vec2(-2.0 * h.x, 0.0)).rgb;
+    c += texture(uWide, vUv + vec2(2.0 * h.x, 0.0)).rgb;
+    c += texture(uWide, vUv + vec2(0.0, 2.0 * h.y)).rgb;
+    c += texture(uWide, vUv + vec2(0.0, -2.0 * h.y)).rgb;
+    c += texture(uWide, vUv + vec2(-h.x, h.y)).rgb * 2.0;
+    c += texture(uWide, vUv + vec2(h.x, h.y)).rgb * 2.0;
+    c += texture(uWide, vUv + vec2(h.x, -h.y)).rgb * 2.0;
+    c += texture(uWide, vUv + vec2(-h.x, -h.y)).rgb * 2.0;
+    fragColor = vec4(c * (uWideWeight / 12.0) + texture(uNear, vUv).rgb * uNearWeight, 1.0);
 }
 )";
 
