@@ -33,9 +33,10 @@ void putChunk(std::string& out, const char type[4], const uint8_t* data, size_t 
 class IdatStream {
 public:
     explicit IdatStream(std::string& png) : png_(png), out_(kChunkBytes) {
-        // Fastest effort, run-length matching: rendered frames after the "up" filter are
-        // mostly long runs of zeros, which this finds at a fraction of the default's cost.
-        ok_ = deflateInit2(&z_, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_RLE) == Z_OK;
+        // zlib's fastest level with its usual matching: on a full-HD frame it took about
+        // 100 ms for 1.4 MB, where run-length matching took a quarter longer for a larger
+        // file, and storing without compression writes 6 MB.
+        ok_ = deflateInit2(&z_, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
     }
     ~IdatStream() { deflateEnd(&z_); }
     IdatStream(const IdatStream&) = delete;
