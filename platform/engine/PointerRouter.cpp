@@ -80,10 +80,7 @@ void PointerRouter::process(Scene& scene, const Input& input, UISystem& ui,
 
     // Presses whose touch vanished without an end (input reset) are lifted without a click.
     for (size_t i = 0; i < presses_.size();) {
-        bool alive = false;
-        for (const Touch& t : input.touches())
-            if (t.fingerId == presses_[i].fingerId) alive = true;
-        if (alive) {
+        if (input.hasTouch(presses_[i].fingerId)) {
             ++i;
             continue;
         }

@@ -34,6 +34,11 @@ Touch* Input::find(int fingerId) {
     return nullptr;
 }
 
+bool Input::hasTouch(int fingerId) const {
+    return std::any_of(touches_.begin(), touches_.end(),
+                       [&](const Touch& t) { return t.fingerId == fingerId; });
+}
+
 void Input::beginFrame() {
     touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
                                   [](const Touch& t) {

@@ -39,6 +39,8 @@ public:
     /// Touch `index` in order of beginning (0 is the oldest still down).
     const Touch& getTouch(int index) const { return touches_[static_cast<size_t>(index)]; }
     const std::vector<Touch>& touches() const { return touches_; }
+    /// True while finger `fingerId` is seen this frame (in any phase).
+    bool hasTouch(int fingerId) const;
     /// True in the frame in which the key went down.
     bool getKeyDown(Key key) const;
     /// Position of the pointer the UI considers current: touch 0 if any, else the last one seen.

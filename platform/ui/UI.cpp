@@ -283,10 +283,7 @@ void UISystem::processPointerEvents(const Input& input, const std::vector<int>& 
 
     // Presses whose touch vanished without an end (input reset) are dropped without a click.
     for (size_t i = 0; i < presses_.size();) {
-        bool alive = false;
-        for (const Touch& t : input.touches())
-            if (t.fingerId == presses_[i].fingerId) alive = true;
-        if (alive) {
+        if (input.hasTouch(presses_[i].fingerId)) {
             ++i;
             continue;
         }
