@@ -75,11 +75,45 @@ void GlPostProcess::blur() {
     up_.set("uNearWeight", kNearWeight);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glActiveTexture(GL_TEXTURE0);
+    handOff();
+}
+
+void GlPostProcess::handOff() {
+    const int w = mixed_.width(), h = mixed_.height();
+    if (!handoff_ || w != handoffWidth_ || h != handoffHeight_) {
+        if (!handoff_) glGenTextures(1, &handoff_);
+        if (!pixels_) glGenBuffers(1, &pixels_);
+        handoffWidth_ = w;
+        handoffHeight_ = h;
+        glBindTexture(GL_TEXTURE_2D, handoff_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, pixels_);
+        glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(w) * h * 4, nullptr,
+                     GL_STREAM_COPY);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    }
+    mixed_.bindTarget();  // the read framebuffer too; RGBA8 rows suit any row alignment
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, pixels_);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glBindTexture(GL_TEXTURE_2D, handoff_);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, pixels_);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
 }
 
 void GlPostProcess::bindBloom(int unit) const {
-    mixed_.bindTexture(unit);
+    glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+    glBindTexture(GL_TEXTURE_2D, handoff_);
     glActiveTexture(GL_TEXTURE0);
+}
+
+GlPostProcess::~GlPostProcess() {
+    release();
 }
 
 void GlPostProcess::release() {
@@ -87,6 +121,10 @@ void GlPostProcess::release() {
     near_.release();
     wide_.release();
     mixed_.release();
+    if (handoff_) glDeleteTextures(1, &handoff_);
+    if (pixels_) glDeleteBuffers(1, &pixels_);
+    handoff_ = pixels_ = 0;
+    handoffWidth_ = handoffHeight_ = 0;
 }
 
 }  // namespace engine

@@ -6,7 +6,10 @@
 /// scene's own shaders read the sum back as they draw the scene to the screen (see
 /// ShaderSources.h): no full-size buffer, no full-size copy, no extra full-size pass. Passes
 /// are few on purpose: a software rasteriser waits for each pass to finish before the next
-/// can read it.
+/// can read it. The sum reaches the scene as a copy in a plain texture (through a pixel
+/// buffer, so the copy stays on the GPU): Mesa's software rasteriser, asked to sample a
+/// texture a recent pass drew into, split the scene pass at its draws, which cost more than
+/// the copy of a buffer an eighth of the screen's size.
 
 #include "platform/render/gl/GlFramebuffer.h"
 #include "platform/render/gl/GlShader.h"
@@ -15,6 +18,11 @@ namespace engine {
 
 class GlPostProcess {
 public:
+    GlPostProcess() = default;
+    ~GlPostProcess();
+    GlPostProcess(const GlPostProcess&) = delete;
+    GlPostProcess& operator=(const GlPostProcess&) = delete;
+
     bool init(const std::string& versionLine, std::string& error);
     /// Makes the glow buffer (with depth) the target and clears it; false when off-screen
     /// buffers are unavailable (then it stays false for that size, without retrying).
@@ -29,11 +37,17 @@ public:
     void release();
 
 private:
+    /// Copies mixed_ into handoff_, (re)made at mixed_'s size.
+    void handOff();
+
     GlShader down_, up_;
     GlFramebuffer glow_;   // 1/4 of the screen, with depth: the glow pass
     GlFramebuffer near_;   // 1/8: the glow, slightly blurred
     GlFramebuffer wide_;   // 1/16: blurred again, wider
     GlFramebuffer mixed_;  // 1/8: near + wide
+    GLuint handoff_ = 0;   // mixed_'s copy, which the scene reads
+    GLuint pixels_ = 0;    // the pixel buffer the copy goes through
+    int handoffWidth_ = 0, handoffHeight_ = 0;
     GLuint vao_ = 0;
     int failedWidth_ = 0, failedHeight_ = 0;
 };
