@@ -7,9 +7,9 @@
 /// ShaderSources.h): no full-size buffer, no full-size copy, no extra full-size pass. Passes
 /// are few on purpose: a software rasteriser waits for each pass to finish before the next
 /// can read it. The sum reaches the scene as a copy in a plain texture (through a pixel
-/// buffer, so the copy stays on the GPU): Mesa's software rasteriser, asked to sample a
-/// texture a recent pass drew into, split the scene pass at its draws, which cost more than
-/// the copy of a buffer an eighth of the screen's size.
+/// buffer, so the copy stays on the GPU): sampling the texture a recent pass drew into cost
+/// Mesa's software rasteriser more CPU time in the scene pass than the copy of a buffer an
+/// eighth of the screen's size.
 
 #include "platform/render/gl/GlFramebuffer.h"
 #include "platform/render/gl/GlShader.h"
