@@ -361,8 +361,16 @@ run_tests() {
     echo "$want" >"$tests/node_modules/.duohop-lock"
   fi
   log "playing build/web/ in headless Chromium"
+  # Chromium keeps crash reports and settings under HOME whatever its profile folder: the test
+  # gets a HOME of its own, so it writes nothing outside the build.
+  local home status=0
+  home=$(mktemp -d "$root/build/web-test-home.XXXXXX")
   # The test needs node's fetch (puppeteer): only the build turned it off.
-  NODE_OPTIONS="$user_node_options" DUOHOP_WEB_DIR="$out" node --test "$tests/browser.test.mjs"
+  HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
+    NODE_OPTIONS="$user_node_options" DUOHOP_WEB_DIR="$out" \
+    node --test "$tests/browser.test.mjs" || status=$?
+  rm -rf "$home"
+  return "$status"
 }
 
 main() {
