@@ -20,6 +20,8 @@
 #include "game/scene/GameHooksFactory.h"
 #include "platform/app/sdl/SdlWindowedDriver.h"
 
+#include "PrivateHome.h"
+
 namespace {
 
 /// Game seconds of play before measuring: the player starts a run and the track fills up.
@@ -145,4 +147,11 @@ BENCHMARK(BM_WindowFps)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const bench::PrivateHome home;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

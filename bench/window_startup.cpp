@@ -30,6 +30,8 @@
 
 extern char** environ;
 
+#include "PrivateHome.h"
+
 namespace {
 
 constexpr int kSamples = 7;
@@ -148,6 +150,9 @@ void BM_WindowStartup(benchmark::State& state) {
     std::map<std::string, std::vector<double>> milestones[2];
     bool failed = false;
     for (auto _ : state) {
+        // Untimed: the shader cache in the private HOME starts empty, and a player's does not.
+        failed = !launch(game({"--frames", "1", "--prefs", prefs}), log).ok ||
+                 !launch(floor({}), log).ok;
         for (int i = 0; i < kSamples && !failed; ++i) {
             for (int side = 0; side < 2; ++side) {  // 0: the game, 1: the floor
                 Launch a = side == 0 ? launch(game({"--frames", "1", "--prefs", prefs}), log)
@@ -212,4 +217,11 @@ BENCHMARK(BM_WindowStartup)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const bench::PrivateHome home;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
