@@ -10,12 +10,14 @@ int draw(int beginIndex, int lastIndex) {
 }
 }  // namespace
 
-MapLogicManager::MapLogicManager() : lengOfMapCube(6) {}
+MapLogicManager::MapLogicManager() : lengOfMapCube(6) {
+    spareItems_.reserve(SPARE_ITEMS);
+}
 
 void MapLogicManager::init() {
     queueCubeLeft = std::make_unique<ListQueue<TypeItem>>();
     queueCubeRight = std::make_unique<ListQueue<TypeItem>>();
-    auto first = std::make_shared<TypeItem>();
+    auto first = newItem();
     first->type = START_TYPE;
     queueCubeLeft->Enqueue(first);
     queueCubeRight->Enqueue(first);
@@ -26,11 +28,28 @@ void MapLogicManager::init() {
 }
 
 int MapLogicManager::getItemLeft() {
-    return queueCubeLeft->Dequeue()->type;
+    return take(*queueCubeLeft);
 }
 
 int MapLogicManager::getItemRight() {
-    return queueCubeRight->Dequeue()->type;
+    return take(*queueCubeRight);
+}
+
+int MapLogicManager::take(ListQueue<TypeItem>& queue) {
+    std::shared_ptr<TypeItem> item = queue.Dequeue();
+    const int type = item->type;
+    // The first record of a run heads both queues: it is kept only when the second side takes it.
+    if (item.use_count() == 1 && spareItems_.size() < spareItems_.capacity())
+        spareItems_.push_back(std::move(item));
+    return type;
+}
+
+std::shared_ptr<TypeItem> MapLogicManager::newItem() {
+    if (spareItems_.empty()) return std::make_shared<TypeItem>();
+    std::shared_ptr<TypeItem> item = std::move(spareItems_.back());
+    spareItems_.pop_back();
+    *item = TypeItem{};
+    return item;
 }
 
 void MapLogicManager::createNewItemLeft() {
@@ -43,7 +62,7 @@ void MapLogicManager::createNewItemRight() {
 
 void MapLogicManager::createNewItem(ListQueue<TypeItem>& own, const ListQueue<TypeItem>& other) {
     const bool afterShort = other.Count() > 0 && isDifficult(other[other.Count() - 1]->type);
-    auto item = std::make_shared<TypeItem>();
+    auto item = newItem();
     item->type = createItemIndexCube(own, afterShort ? LONG_BEGIN : SHORT_BEGIN, TYPE_END);
     own.Enqueue(std::move(item));
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "game/track/ListQueue.h"
 #include "game/track/TypeItem.h"
@@ -40,11 +41,19 @@ private:
     int createItemIndexCube(const ListQueue<TypeItem>& queue, int beginIndex, int lastIndex);
     int radomCubeWithoutAnIndex(int beginIndex, int lastIndex, int withoutIndex);
     void createNewItem(ListQueue<TypeItem>& own, const ListQueue<TypeItem>& other);
+    /// Dequeues a side's oldest type; its record is kept for reuse once no queue holds it.
+    int take(ListQueue<TypeItem>& queue);
+    /// A cleared record: a kept one if any, so a spawn allocates nothing.
+    std::shared_ptr<TypeItem> newItem();
 
     static constexpr int LONG_BEGIN = 3;   ///< first type offered after a short one
     static constexpr int SHORT_BEGIN = 1;  ///< first type offered otherwise
     static constexpr int TYPE_END = 6;     ///< excluded end of every draw: type 6 is never drawn
     static constexpr int32_t START_TYPE = 6;
+    /// More than both queues ever hold at once.
+    static constexpr size_t SPARE_ITEMS = 16;
+
+    std::vector<std::shared_ptr<TypeItem>> spareItems_;
 };
 
 }  // namespace game

@@ -2,6 +2,7 @@
 // against three equal types in a row, checked over long seeded runs.
 
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -72,6 +73,36 @@ TEST(MapLogicManagerTest, BothSidesHandOutTheSharedHeadFirst) {
     EXPECT_EQ(logic.getItemRight(), 6);
     EXPECT_EQ(logic.queueCubeLeft->Count(), 3);
     EXPECT_EQ(logic.queueCubeRight->Count(), 3);
+}
+
+// A spawn reuses the record of a type already taken (no allocation in the frame), but never
+// one a queue or anyone else still holds. Watching a record with a weak pointer keeps its
+// memory from being handed out again, so only a real reuse finds it alive in the queue.
+TEST(MapLogicManagerTest, NewTypesReuseRecordsNoOneHolds) {
+    engine::Engine engine(seeded(9));
+    MapLogicManager logic;
+    logic.init();
+    auto& left = *logic.queueCubeLeft;
+    auto& right = *logic.queueCubeRight;
+    const std::weak_ptr<TypeItem> shared = left.Peek();
+    const std::weak_ptr<TypeItem> second = left[1];
+
+    logic.getItemLeft();  // the shared head: the right queue still holds it
+    logic.createNewItemLeft();
+    EXPECT_NE(left[3], shared.lock());
+    logic.getItemLeft();  // the left side's own record, free now
+    logic.createNewItemLeft();
+    ASSERT_FALSE(second.expired()) << "the taken record was dropped, not kept";
+    EXPECT_EQ(left[3], second.lock());
+
+    const auto held = left.Peek();  // someone keeps the head
+    logic.getItemLeft();
+    logic.createNewItemLeft();
+    EXPECT_NE(left[3], held);
+    logic.getItemRight();  // the shared head, off both queues now
+    logic.createNewItemRight();
+    ASSERT_FALSE(shared.expired());
+    EXPECT_EQ(right[3], shared.lock());
 }
 
 // A long run of spawn steps in a seeded, irregular order of sides, as the two timers and the
