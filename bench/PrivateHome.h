@@ -4,6 +4,7 @@
 // own: for its lifetime HOME and the XDG folders point into a fresh temporary folder, which
 // launched programs inherit and which is removed at the end.
 
+#include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <cstdio>
@@ -40,5 +41,15 @@ public:
 private:
     std::filesystem::path dir_;
 };
+
+/// A benchmark program's main: the registered benchmarks, run with a private HOME.
+inline int runInPrivateHome(int argc, char** argv) {
+    const PrivateHome home;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
 
 }  // namespace bench

@@ -148,10 +148,5 @@ BENCHMARK(BM_WindowFps)
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bench::PrivateHome home;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runInPrivateHome(argc, argv);
 }

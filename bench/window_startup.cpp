@@ -218,10 +218,5 @@ BENCHMARK(BM_WindowStartup)
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bench::PrivateHome home;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runInPrivateHome(argc, argv);
 }
