@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -253,6 +254,74 @@ TEST_F(GlRendererTest, SpritesKeepTheMipLevelsTheirDrawnSizeReads) {
     EXPECT_EQ(fresh.get(button, 10, 10)->width(), 16);
     EXPECT_EQ(fresh.get(button)->width(), 256) << "any size needs every level";
     EXPECT_EQ(fresh.get(button, 10, 10)->width(), 256);
+}
+
+/// The game's assets, plus files of its own that shadow them, counting the reads of each.
+class ShadowingReader final : public AssetReader {
+public:
+    explicit ShadowingReader(std::shared_ptr<const AssetReader> base) : base_(std::move(base)) {}
+    std::map<std::string, std::vector<uint8_t>> files;
+    mutable std::map<std::string, int> reads;
+    bool read(const std::string& name, std::vector<uint8_t>& bytes, std::string& error,
+              size_t maxBytes, uint64_t offset) const override {
+        ++reads[name];
+        auto f = files.find(name);
+        if (f == files.end()) return base_->read(name, bytes, error, maxBytes, offset);
+        bytes = f->second;
+        return true;
+    }
+    bool size(const std::string& name, uint64_t& bytes, std::string& error) const override {
+        return base_->size(name, bytes, error);
+    }
+    std::string locate(const std::string& name) const override { return base_->locate(name); }
+    const std::string& root() const override { return base_->root(); }
+
+private:
+    std::shared_ptr<const AssetReader> base_;
+};
+
+TEST_F(GlRendererTest, APrefetchedSpriteIsTheTextureGetWouldHaveMade) {
+    const Sprite* button = engine_->assets().sprite("UI/button");  // 256 x 256
+    ASSERT_NE(button, nullptr);
+    GlTextureCache cache;
+    cache.setReader(engine_->assets().reader());
+    struct Step {
+        int w, h;
+        bool starts;   // whether the prefetch decodes anything
+        int expected;  // the largest level get() then has
+    };
+    for (const Step s : {Step{85, 85, true, 128}, Step{40, 40, false, 128},
+                         Step{129, 20, true, 256}, Step{0, 0, false, 256}}) {
+        SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
+        cache.prefetch(button, s.w, s.h);
+        EXPECT_EQ(cache.decoding(), s.starts ? 1 : 0);
+        cache.prefetch(button, s.w, s.h);  // already under way or served: nothing more
+        EXPECT_EQ(cache.decoding(), s.starts ? 1 : 0);
+        const GlTexture* tex = cache.get(button, s.w, s.h);
+        ASSERT_NE(tex, nullptr);
+        EXPECT_EQ(cache.decoding(), 0);
+        EXPECT_EQ(tex->width(), s.expected);
+    }
+}
+
+TEST_F(GlRendererTest, ASpriteThatDoesNotDecodeInAPrefetchIsMissingAndNotRetried) {
+    auto reader = std::make_shared<ShadowingReader>(engine_->assets().reader());
+    const Sprite* button = engine_->assets().sprite("UI/button");
+    ASSERT_NE(button, nullptr);
+    reader->files[button->file] = {0x89, 'P', 'N', 'G', 1, 2, 3};
+    GlTextureCache cache;
+    cache.setReader(reader);
+    cache.prefetch(button, 50, 50);
+    EXPECT_EQ(cache.decoding(), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(cache.get(button, 50, 50), nullptr);
+    EXPECT_EQ(cache.get(button, 200, 200), nullptr);
+    cache.prefetch(button, 200, 200);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(cache.decoding(), 0);
+    EXPECT_EQ(reader->reads[button->file], 1);
+    EXPECT_NE(err.find("sprite not drawn"), std::string::npos) << err;
+    EXPECT_EQ(err.find("sprite not drawn"), err.rfind("sprite not drawn")) << "reported once";
 }
 
 TEST_F(GlRendererTest, ASpriteDrawnSmallLooksTheSameWhicheverLevelsAreKept) {

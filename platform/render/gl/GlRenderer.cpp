@@ -106,6 +106,10 @@ struct GlRenderer::Impl {
     /// Camera, lights and the lists of things to draw, once per frame.
     /// `root` null: the world (every object outside a 3D layer); else that 3D layer's objects.
     void collect(const RenderView& frame, Camera& cam, const SceneObject* root);
+    /// Starts decoding the sprites this frame draws that are not loaded yet, so that those
+    /// drawn last (the overlays and the UI) decode while the scene draws. `world`: the lists
+    /// collect() made this frame are to be read too.
+    void prefetchSprites(const RenderView& frame, bool world);
     /// The 3D world into the bound target of `width` × `height`; the glow pass draws only the
     /// background and opaque meshes, in their glow mode.
     void drawScene(const RenderView& frame, Camera& cam, int width, int height, bool glowPass);
@@ -437,6 +441,26 @@ void GlRenderer::Impl::collect(const RenderView& frame, Camera& cam, const Scene
     gatherLights(scene);
 }
 
+void GlRenderer::Impl::prefetchSprites(const RenderView& frame, bool world) {
+    if (world) {
+        for (const auto* list : {&opaque, &blended})
+            for (const MeshItem& m : *list)
+                if (m.material && !m.material->texture.empty())
+                    textures.prefetch(frame.assets.sprite(m.material->texture));
+        for (const SpriteItem& s : worldSprites) textures.prefetch(s.renderer->sprite);
+    }
+    for (const SpriteItem& s : overlays)
+        if (s.renderer->color.a > 0.0f) textures.prefetch(s.renderer->sprite);
+    for (const UIElement* el : frame.ui.drawList()) {
+        if (!el->enabled || !el->object().activeInHierarchy()) continue;
+        const auto* img = dynamic_cast<const Image*>(el);
+        if (!img || !img->sprite || img->color.a <= 0.0f) continue;
+        const Rect& r = el->screenRect();
+        textures.prefetch(img->sprite, static_cast<int>(std::ceil(r.width)),
+                          static_cast<int>(std::ceil(r.height)));
+    }
+}
+
 void GlRenderer::Impl::drawScene(const RenderView& frame, Camera& cam, int width, int height,
                                  bool glowPass) {
     setViewport(cam, width, height);
@@ -618,6 +642,15 @@ void GlRenderer::render(const RenderView& frame, int width, int height) {
     const ColorF bg = haveCamera ? cam->background : ColorF{0, 0, 0, 1};
     const RenderSettings& set = r.settings;
     if (haveCamera) r.collect(frame, *cam, nullptr);
+    r.overlays.clear();
+    if (!set.floorPass) {
+        for (const auto& owned : frame.scene.objects()) {
+            const SpriteRenderer* sr = owned->get<SpriteRenderer>();
+            if (sr && sr->screenOverlay && owned->activeInHierarchy())
+                r.overlays.push_back({owned.get(), sr, 0.0f});
+        }
+        r.prefetchSprites(frame, haveCamera);
+    }
 
     // The glow first, into its small buffers, so the scene can go straight to its target.
     bool bloom = false;
@@ -685,12 +718,6 @@ void GlRenderer::render(const RenderView& frame, int width, int height) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
-    r.overlays.clear();
-    for (const auto& owned : frame.scene.objects()) {
-        const SpriteRenderer* sr = owned->get<SpriteRenderer>();
-        if (sr && sr->screenOverlay && owned->activeInHierarchy())
-            r.overlays.push_back({owned.get(), sr, 0.0f});
-    }
     r.drawOverlays(width, height);
     // The layers back to front, in the order touches are routed front to back.
     r.layerCollector.collect(frame.scene, r.layers);

@@ -20,8 +20,8 @@ void GlTexture::create() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 }
 
-bool GlTexture::loadPng(const std::vector<uint8_t>& png, const std::string& what,
-                        std::string& error, int fitWidth, int fitHeight) {
+bool decodePngLevels(const std::vector<uint8_t>& png, const std::string& what, std::string& error,
+                     TextureLevels& out, int fitWidth, int fitHeight) {
     int w = 0, h = 0, n = 0;
     stbi_uc* px =
         png.size() > static_cast<size_t>(INT32_MAX)
@@ -31,13 +31,13 @@ bool GlTexture::loadPng(const std::vector<uint8_t>& png, const std::string& what
         error = what + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "cannot decode");
         return false;
     }
-    uploadRgba(w, h, px, true, fitWidth, fitHeight);
+    out = makeLevels(w, h, px, true, fitWidth, fitHeight);
     stbi_image_free(px);
     return true;
 }
 
-void GlTexture::uploadRgba(int width, int height, const uint8_t* rgba, bool mipmaps, int fitWidth,
-                           int fitHeight) {
+TextureLevels makeLevels(int width, int height, const uint8_t* rgba, bool mipmaps, int fitWidth,
+                         int fitHeight) {
     // Premultiplied, so filtering never bleeds the colour of transparent texels into edges.
     std::vector<uint8_t> level(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     for (size_t i = 0; i < level.size(); i += 4) {
@@ -47,8 +47,9 @@ void GlTexture::uploadRgba(int width, int height, const uint8_t* rgba, bool mipm
         level[i + 2] = static_cast<uint8_t>((rgba[i + 2] * a + 127) / 255);
         level[i + 3] = static_cast<uint8_t>(a);
     }
+    TextureLevels out;
+    out.mipmaps = mipmaps;
     int w = width, h = height;
-    complete_ = true;
     // Levels of our own rather than glGenerateMipmap: see MipChain.h. Those larger than the
     // fit are made (each level comes from the one above) but not kept.
     const bool fit = mipmaps && fitWidth > 0 && fitHeight > 0;
@@ -57,25 +58,48 @@ void GlTexture::uploadRgba(int width, int height, const uint8_t* rgba, bool mipm
         level = halveRgba(level.data(), w, h);
         w = std::max(1, w / 2);
         h = std::max(1, h / 2);
-        complete_ = false;
+        out.complete = false;
     }
+    for (;;) {
+        std::vector<uint8_t> next;
+        const bool more = mipmaps && (w > 1 || h > 1);
+        if (more) next = halveRgba(level.data(), w, h);
+        out.levels.push_back({w, h, std::move(level)});
+        if (!more) break;
+        level = std::move(next);
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+    }
+    return out;
+}
+
+bool GlTexture::loadPng(const std::vector<uint8_t>& png, const std::string& what,
+                        std::string& error, int fitWidth, int fitHeight) {
+    TextureLevels levels;
+    if (!decodePngLevels(png, what, error, levels, fitWidth, fitHeight)) return false;
+    upload(levels);
+    return true;
+}
+
+void GlTexture::uploadRgba(int width, int height, const uint8_t* rgba, bool mipmaps, int fitWidth,
+                           int fitHeight) {
+    upload(makeLevels(width, height, rgba, mipmaps, fitWidth, fitHeight));
+}
+
+void GlTexture::upload(const TextureLevels& levels) {
+    if (levels.levels.empty()) return;
     create();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
-    width_ = w;
-    height_ = h;
-    if (mipmaps) {
-        for (GLint k = 1; w > 1 || h > 1; ++k) {
-            level = halveRgba(level.data(), w, h);
-            w = std::max(1, w / 2);
-            h = std::max(1, h / 2);
-            glTexImage2D(GL_TEXTURE_2D, k, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         level.data());
-        }
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    } else {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    for (size_t k = 0; k < levels.levels.size(); ++k) {
+        const TextureLevels::Level& l = levels.levels[k];
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(k), GL_RGBA8, l.width, l.height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, l.rgba.data());
     }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    levels.mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    width_ = levels.levels.front().width;
+    height_ = levels.levels.front().height;
+    complete_ = levels.complete;
 }
 
 void GlTexture::uploadAlpha(int width, int height, const uint8_t* alpha) {

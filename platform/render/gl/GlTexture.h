@@ -10,6 +10,29 @@
 
 namespace engine {
 
+/// A sprite's levels made ready for upload: premultiplied RGBA8, largest first, each half the
+/// one before. Made without GL, so on any thread.
+struct TextureLevels {
+    struct Level {
+        int width = 0, height = 0;
+        std::vector<uint8_t> rgba;
+    };
+    std::vector<Level> levels;
+    bool mipmaps = false;
+    bool complete = true;  // every level of the image is kept
+};
+
+/// Straight-alpha RGBA8 pixels, top row first, to levels. `mipmaps` for minified sprites. A
+/// mipmapped image only ever drawn at most `fitWidth` × `fitHeight` pixels (both > 0) keeps
+/// only the levels from the smallest one still at least that size: filtering at that size
+/// reads no larger level, so it looks the same and the larger levels need no memory.
+TextureLevels makeLevels(int width, int height, const uint8_t* straightRgba, bool mipmaps,
+                         int fitWidth = 0, int fitHeight = 0);
+/// Decodes a PNG's bytes into mipmapped levels (see makeLevels); false when they do not
+/// decode, with `error` naming the image as `what`.
+bool decodePngLevels(const std::vector<uint8_t>& png, const std::string& what, std::string& error,
+                     TextureLevels& out, int fitWidth = 0, int fitHeight = 0);
+
 class GlTexture {
 public:
     GlTexture() = default;
@@ -21,12 +44,10 @@ public:
     /// names the image in `error`. `fitWidth` × `fitHeight`: see uploadRgba.
     bool loadPng(const std::vector<uint8_t>& png, const std::string& what, std::string& error,
                  int fitWidth = 0, int fitHeight = 0);
-    /// Straight-alpha RGBA8 pixels, top row first. `mipmaps` for minified sprites. A mipmapped
-    /// image only ever drawn at most `fitWidth` × `fitHeight` pixels (both > 0) keeps only the
-    /// levels from the smallest one still at least that size: filtering at that size reads
-    /// no larger level, so it looks the same and the larger levels need no memory.
+    /// Straight-alpha RGBA8 pixels, top row first; see makeLevels.
     void uploadRgba(int width, int height, const uint8_t* straightRgba, bool mipmaps,
                     int fitWidth = 0, int fitHeight = 0);
+    void upload(const TextureLevels& levels);
     /// A white image with coverage in alpha (text), top row first.
     void uploadAlpha(int width, int height, const uint8_t* alpha);
 
