@@ -294,14 +294,33 @@ TEST_F(GlRendererTest, APrefetchedSpriteIsTheTextureGetWouldHaveMade) {
                          Step{129, 20, true, 256}, Step{0, 0, false, 256}}) {
         SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
         cache.prefetch(button, s.w, s.h);
-        EXPECT_EQ(cache.decoding(), s.starts ? 1 : 0);
-        cache.prefetch(button, s.w, s.h);  // already under way or served: nothing more
-        EXPECT_EQ(cache.decoding(), s.starts ? 1 : 0);
+        EXPECT_EQ(cache.pending(), s.starts ? 1u : 0u);
+        cache.prefetch(button, s.w, s.h);  // already queued or served: nothing more
+        EXPECT_EQ(cache.pending(), s.starts ? 1u : 0u);
+        cache.startDecoding();
         const GlTexture* tex = cache.get(button, s.w, s.h);
         ASSERT_NE(tex, nullptr);
-        EXPECT_EQ(cache.decoding(), 0);
+        EXPECT_EQ(cache.pending(), 0u);
         EXPECT_EQ(tex->width(), s.expected);
     }
+
+    // Several in one batch, taken one by one; one queued but never started is decoded by get().
+    const Sprite* icon = engine_->assets().sprite("UI/icon_play");  // 192 x 192
+    const Sprite* panel = engine_->assets().sprite("UI/panel");     // 512 x 512
+    ASSERT_NE(icon, nullptr);
+    ASSERT_NE(panel, nullptr);
+    GlTextureCache batch;
+    batch.setReader(engine_->assets().reader());
+    batch.prefetch(icon, 50, 50);
+    batch.prefetch(panel);
+    batch.startDecoding();
+    batch.prefetch(button, 60, 60);
+    EXPECT_EQ(batch.pending(), 3u);
+    EXPECT_EQ(batch.get(panel)->width(), 512);
+    EXPECT_EQ(batch.get(icon, 50, 50)->width(), 96);
+    EXPECT_EQ(batch.pending(), 1u);
+    EXPECT_EQ(batch.get(button, 60, 60)->width(), 64);
+    EXPECT_EQ(batch.pending(), 0u);
 }
 
 TEST_F(GlRendererTest, ASpriteThatDoesNotDecodeInAPrefetchIsMissingAndNotRetried) {
@@ -312,13 +331,14 @@ TEST_F(GlRendererTest, ASpriteThatDoesNotDecodeInAPrefetchIsMissingAndNotRetried
     GlTextureCache cache;
     cache.setReader(reader);
     cache.prefetch(button, 50, 50);
-    EXPECT_EQ(cache.decoding(), 1);
+    EXPECT_EQ(cache.pending(), 1u);
+    cache.startDecoding();
     testing::internal::CaptureStderr();
     EXPECT_EQ(cache.get(button, 50, 50), nullptr);
     EXPECT_EQ(cache.get(button, 200, 200), nullptr);
     cache.prefetch(button, 200, 200);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(cache.decoding(), 0);
+    EXPECT_EQ(cache.pending(), 0u);
     EXPECT_EQ(reader->reads[button->file], 1);
     EXPECT_NE(err.find("sprite not drawn"), std::string::npos) << err;
     EXPECT_EQ(err.find("sprite not drawn"), err.rfind("sprite not drawn")) << "reported once";

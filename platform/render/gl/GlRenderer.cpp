@@ -650,6 +650,7 @@ void GlRenderer::render(const RenderView& frame, int width, int height) {
                 r.overlays.push_back({owned.get(), sr, 0.0f});
         }
         r.prefetchSprites(frame, haveCamera);
+        r.textures.startDecoding();
     }
 
     // The glow first, into its small buffers, so the scene can go straight to its target.

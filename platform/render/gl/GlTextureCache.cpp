@@ -1,6 +1,7 @@
 #include "platform/render/gl/GlTextureCache.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <system_error>
 
@@ -15,11 +16,24 @@ constexpr bool kThreads = true;
 #endif
 }  // namespace
 
+GlTextureCache::~GlTextureCache() {
+    waitForDecoding();
+}
+
+void GlTextureCache::waitForDecoding() {
+    // A worker writes only into its batch, but the batch's results are read from entries.
+    for (const auto& b : started_)
+        if (b->done.valid()) b->done.wait();
+    started_.clear();
+}
+
 void GlTextureCache::setReader(const std::shared_ptr<const AssetReader>& reader) {
     if (reader == reader_) return;
+    waitForDecoding();
     reader_ = reader;
-    textures_.clear();  // waits for any decode under way; none refers to the cache
-    decoding_ = 0;
+    textures_.clear();
+    queued_.reset();
+    pending_ = 0;
 }
 
 bool GlTextureCache::needs(Entry& e, int width, int height) {
@@ -30,55 +44,76 @@ bool GlTextureCache::needs(Entry& e, int width, int height) {
     return true;
 }
 
+void GlTextureCache::decode(Job& job) {
+    job.result.ok = decodePngLevels(job.png, job.what, job.result.error, job.result.levels,
+                                    job.fitWidth, job.fitHeight);
+    job.png = {};
+}
+
 const GlTexture* GlTextureCache::get(const Sprite* sprite, int width, int height) {
     if (!sprite || sprite->file.empty() || !reader_) return nullptr;
     const std::string& file = sprite->file;
     Entry& e = textures_[file];
-    if (e.decoding.valid()) {
-        --decoding_;
-        finish(e, e.decoding.get());
+    if (e.batch) {
+        std::shared_ptr<Batch> batch = std::move(e.batch);
+        Job& job = batch->jobs[e.job];
+        if (batch->done.valid())
+            batch->done.wait();
+        else
+            decode(job);  // queued but never started: this frame forgot startDecoding()
+        --pending_;
+        finish(e, std::move(job.result));
     }
     if (!needs(e, width, height)) return e.texture.get();
-    Decoded d;
-    std::vector<uint8_t> png;
-    d.ok = reader_->read(file, png, d.error) &&
-           decodePngLevels(png, reader_->locate(file), d.error, d.levels, e.fitWidth, e.fitHeight);
-    finish(e, std::move(d));
+    Job job;
+    if (reader_->read(file, job.png, job.result.error)) {
+        job.what = reader_->locate(file);
+        job.fitWidth = e.fitWidth;
+        job.fitHeight = e.fitHeight;
+        decode(job);
+    }
+    finish(e, std::move(job.result));
     return e.texture.get();
 }
 
 void GlTextureCache::prefetch(const Sprite* sprite, int width, int height) {
-    if (!kThreads || !sprite || sprite->file.empty() || !reader_ || decoding_ >= kMaxDecoding)
-        return;
+    if (!kThreads || !sprite || sprite->file.empty() || !reader_) return;
     const std::string& file = sprite->file;
     auto found = textures_.find(file);
-    if (found != textures_.end() && found->second.decoding.valid()) return;
-    Entry probe;  // the fit a get() would ask for, without touching the entry yet
-    Entry& e = found != textures_.end() ? found->second : probe;
-    const int oldWidth = e.fitWidth, oldHeight = e.fitHeight;
-    if (!needs(e, width, height)) return;
-    std::vector<uint8_t> png;
-    std::string error;
-    if (!reader_->read(file, png, error)) {  // get() reads it again and says why
-        e.fitWidth = oldWidth;
-        e.fitHeight = oldHeight;
-        return;
-    }
+    Entry fresh;
+    Entry& e = found != textures_.end() ? found->second : fresh;
+    if (e.batch || !needs(e, width, height)) return;
+    Job job;
+    if (!reader_->read(file, job.png, job.result.error)) return;  // get() reads it and says why
+    job.what = reader_->locate(file);
+    job.fitWidth = e.fitWidth;
+    job.fitHeight = e.fitHeight;
+    if (!queued_) queued_ = std::make_shared<Batch>();
+    queued_->jobs.push_back(std::move(job));
+    Entry& kept =
+        found != textures_.end() ? e : textures_.emplace(file, std::move(fresh)).first->second;
+    kept.batch = queued_;
+    kept.job = queued_->jobs.size() - 1;
+    ++pending_;
+}
+
+void GlTextureCache::startDecoding() {
+    if (!queued_) return;
+    std::shared_ptr<Batch> batch = std::move(queued_);
+    // Finished batches are dropped from the list; entries still hold theirs.
+    started_.erase(std::remove_if(started_.begin(), started_.end(),
+                                  [](const std::shared_ptr<Batch>& b) {
+                                      return b->done.wait_for(std::chrono::seconds(0)) ==
+                                             std::future_status::ready;
+                                  }),
+                   started_.end());
     try {
-        std::future<Decoded> f = std::async(
-            std::launch::async,
-            [png = std::move(png), what = reader_->locate(file), w = e.fitWidth, h = e.fitHeight] {
-                Decoded d;
-                d.ok = decodePngLevels(png, what, d.error, d.levels, w, h);
-                return d;
-            });
-        Entry& kept = found != textures_.end() ? e : (textures_[file] = std::move(probe));
-        kept.decoding = std::move(f);
-        ++decoding_;
+        batch->done = std::async(std::launch::async, [jobs = &batch->jobs] {
+                          for (Job& job : *jobs) decode(job);
+                      }).share();
+        started_.push_back(batch);
     } catch (const std::system_error&) {
-        // No thread to be had: get() decodes it.
-        e.fitWidth = oldWidth;
-        e.fitHeight = oldHeight;
+        // No thread to be had: get() decodes each where it draws it.
     }
 }
 

@@ -5,14 +5,17 @@
 /// mipmap levels that size reads (GlTexture::uploadRgba); drawn larger later, it is read
 /// again with the levels that size needs.
 ///
-/// A frame can name the sprites it is about to draw first (prefetch): their PNGs are then
-/// decoded on worker threads while the frame draws what comes before them, and get() only
-/// uploads. The files are still read on the calling thread, as the reader requires.
+/// A frame can name the sprites it is about to draw (prefetch, then startDecoding): their PNGs
+/// are then decoded on one worker thread while the frame draws what comes before them, and
+/// get() only uploads. One worker, not one per sprite: it keeps up with the drawing, and each
+/// thread that allocates would keep a heap of its own. Files are still read on the calling
+/// thread, as the reader requires.
 
 #include <future>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/assets/AssetStore.h"
 #include "platform/render/gl/GlTexture.h"
@@ -21,10 +24,8 @@ namespace engine {
 
 class GlTextureCache {
 public:
-    /// Decodes that may run at once; a prefetch beyond them is left to get().
-    static constexpr int kMaxDecoding = 8;
-
     GlTextureCache() = default;
+    ~GlTextureCache();
     GlTextureCache(const GlTextureCache&) = delete;
     GlTextureCache& operator=(const GlTextureCache&) = delete;
 
@@ -32,12 +33,14 @@ public:
     void setReader(const std::shared_ptr<const AssetReader>& reader);
     /// The sprite's texture for drawing at most `width` × `height` pixels; 0 × 0: any size.
     const GlTexture* get(const Sprite* sprite, int width = 0, int height = 0);
-    /// Starts decoding the sprite for drawing at that size, unless what get() would return
-    /// already serves. Does nothing where there are no threads.
+    /// Queues the sprite for decoding at that size, unless what get() would return already
+    /// serves or it is queued already.
     void prefetch(const Sprite* sprite, int width = 0, int height = 0);
+    /// Decodes what was queued on a worker thread. Where there are no threads, get() decodes.
+    void startDecoding();
     size_t size() const { return textures_.size(); }
-    /// Decodes started and not yet taken by get().
-    int decoding() const { return decoding_; }
+    /// Sprites queued or decoding, not yet taken by get().
+    size_t pending() const { return pending_; }
 
 private:
     struct Decoded {
@@ -45,19 +48,35 @@ private:
         TextureLevels levels;
         std::string error;
     };
+    struct Job {
+        std::vector<uint8_t> png;
+        std::string what;
+        int fitWidth = 0, fitHeight = 0;
+        Decoded result;
+    };
+    /// The sprites one worker decodes, in order.
+    struct Batch {
+        std::vector<Job> jobs;
+        std::shared_future<void> done;  // invalid: not started
+    };
     struct Entry {
         std::unique_ptr<GlTexture> texture;  // null: failed, or not made yet
         bool made = false;                   // a texture was made (or failed) for it
         int fitWidth = 0, fitHeight = 0;     // the largest size asked for so far
-        std::future<Decoded> decoding;       // a prefetch under way
+        std::shared_ptr<Batch> batch;        // queued for decoding there, at `job`
+        size_t job = 0;
     };
     /// Whether the entry must be (re)made to draw at `width` × `height`; if so, widens its fit.
     static bool needs(Entry& e, int width, int height);
+    static void decode(Job& job);
     void finish(Entry& e, Decoded decoded);
+    void waitForDecoding();
 
     std::shared_ptr<const AssetReader> reader_;
     std::map<std::string, Entry> textures_;
-    int decoding_ = 0;
+    std::shared_ptr<Batch> queued_;  // being filled this frame
+    std::vector<std::shared_ptr<Batch>> started_;
+    size_t pending_ = 0;
 };
 
 }  // namespace engine
