@@ -9,7 +9,9 @@
 // The programs report their milestones through DUOHOP_STARTUP_FD (StartupReport.h). Medians,
 // and the ratios to the floor, are printed per window size, then the median time of each
 // milestone of the first-swap launches (main entered, window and context up, renderer built,
-// scene built, first update, first frame drawn, swapped) for both programs. Needs an X display:
+// scene built, first update, first frame drawn, swapped) for both programs. A third program,
+// the floor with one trivial GL program drawn (`clear_and_swap --program`), is measured the
+// same way: what the first shader alone costs a software rasteriser. Needs an X display:
 //   xvfb-run -a -s "-screen 0 1280x2048x24" build/release/bench/window_startup
 #include <benchmark/benchmark.h>
 
@@ -146,19 +148,27 @@ void BM_WindowStartup(benchmark::State& state) {
     };
     const std::string rssFrames = std::to_string(static_cast<int>(kRssSeconds * 60.0));
 
-    std::vector<double> swap[2], shotMs[2], rss[2];
-    std::map<std::string, std::vector<double>> milestones[2];
+    // Sides: 0 the game, 1 the floor, 2 the floor drawing with one program.
+    constexpr int kSides = 3;
+    std::vector<double> swap[kSides], shotMs[kSides], rss[kSides];
+    std::map<std::string, std::vector<double>> milestones[kSides];
+    auto withProgram = [](std::vector<std::string> more) {
+        more.push_back("--program");
+        return more;
+    };
     bool failed = false;
     for (auto _ : state) {
         // Untimed: the shader cache in the private HOME starts empty, and a player's does not.
         failed = !launch(game({"--frames", "1", "--prefs", prefs}), log).ok ||
-                 !launch(floor({}), log).ok;
+                 !launch(floor({}), log).ok || !launch(floor(withProgram({})), log).ok;
         for (int i = 0; i < kSamples && !failed; ++i) {
-            for (int side = 0; side < 2; ++side) {  // 0: the game, 1: the floor
-                Launch a = side == 0 ? launch(game({"--frames", "1", "--prefs", prefs}), log)
-                                     : launch(floor({}), log);
-                Launch b = side == 0 ? launch(game({"--frames", "1", "--screenshot", shot}), log)
-                                     : launch(floor({"--screenshot", shot}), log);
+            for (int side = 0; side < kSides; ++side) {
+                Launch a = side == 0   ? launch(game({"--frames", "1", "--prefs", prefs}), log)
+                           : side == 1 ? launch(floor({}), log)
+                                       : launch(floor(withProgram({})), log);
+                Launch b = side == 0   ? launch(game({"--frames", "1", "--screenshot", shot}), log)
+                           : side == 1 ? launch(floor({"--screenshot", shot}), log)
+                                       : launch(floor(withProgram({"--screenshot", shot})), log);
                 failed = failed || !a.ok || !b.ok || a.swapMs == 0 || b.screenshotMs == 0;
                 swap[side].push_back(a.swapMs);
                 for (const auto& [name, ms] : a.at) milestones[side][name].push_back(ms);
@@ -170,9 +180,11 @@ void BM_WindowStartup(benchmark::State& state) {
                                     "--screenshot", shot}),
                               log);
             Launch f = launch(floor({"--frames", rssFrames}), log);
-            failed = failed || !g.ok || !f.ok;
+            Launch p = launch(floor(withProgram({"--frames", rssFrames})), log);
+            failed = failed || !g.ok || !f.ok || !p.ok;
             rss[0].push_back(g.peakRssMb);
             rss[1].push_back(f.peakRssMb);
+            rss[2].push_back(p.peakRssMb);
         }
     }
     if (failed) {
@@ -183,6 +195,7 @@ void BM_WindowStartup(benchmark::State& state) {
     const double gSwap = median(swap[0]), fSwap = median(swap[1]);
     const double gShot = median(shotMs[0]), fShot = median(shotMs[1]);
     const double gRss = median(rss[0]), fRss = median(rss[1]);
+    const double pSwap = median(swap[2]), pShot = median(shotMs[2]), pRss = median(rss[2]);
     state.counters["first_swap_ms"] = gSwap;
     state.counters["floor_first_swap_ms"] = fSwap;
     state.counters["first_swap_ratio"] = gSwap / fSwap;
@@ -192,14 +205,20 @@ void BM_WindowStartup(benchmark::State& state) {
     state.counters["peak_rss_mb"] = gRss;
     state.counters["floor_peak_rss_mb"] = fRss;
     state.counters["rss_ratio"] = gRss / fRss;
+    state.counters["one_program_first_swap_ratio"] = pSwap / fSwap;
+    state.counters["one_program_rss_ratio"] = pRss / fRss;
     std::printf(
         "startup %sx%s: first swap %.0f ms (floor %.0f, ratio %.2f); screenshot %.0f ms "
         "(floor %.0f, ratio %.2f); peak RSS %.0f MB (floor %.0f, ratio %.2f)\n",
         w.c_str(), h.c_str(), gSwap, fSwap, gSwap / fSwap, gShot, fShot, gShot / fShot, gRss, fRss,
         gRss / fRss);
+    std::printf(
+        "  the floor with one program: first swap %.0f ms (ratio %.2f), screenshot %.0f ms "
+        "(ratio %.2f), peak RSS %.0f MB (ratio %.2f)\n",
+        pSwap, pSwap / fSwap, pShot, pShot / fShot, pRss, pRss / fRss);
     // Medians of each milestone of the first-swap launches: where the game's extra time goes.
-    for (int side = 0; side < 2; ++side) {
-        std::printf("  %s:", side == 0 ? "game " : "floor");
+    for (int side = 0; side < kSides; ++side) {
+        std::printf("  %s:", side == 0 ? "game " : side == 1 ? "floor" : "floor + program");
         for (const char* name : kMilestones)
             if (auto it = milestones[side].find(name); it != milestones[side].end())
                 std::printf(" %s %.0f", name, median(it->second));

@@ -3,7 +3,11 @@
 // clears it and swaps, and nothing else. It reports its first swap and its screenshot the
 // way the game does (see window_startup.cpp), so both are timed alike.
 //
-//   clear_and_swap [--width PX] [--height PX] [--frames N] [--screenshot FILE]
+// With --program it also builds one trivial GL program and covers the screen with it every
+// frame: the least any program that draws pays for its first shader on a software
+// rasteriser (the shader compiler's and the JIT's start-up, their code and memory).
+//
+//   clear_and_swap [--width PX] [--height PX] [--frames N] [--screenshot FILE] [--program]
 #include <GLES3/gl3.h>
 #include <SDL.h>
 #include <SDL_opengles2.h>
@@ -12,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/app/sdl/ScreenshotWriter.h"
@@ -21,7 +26,17 @@ int main(int argc, char** argv) {
     engine::reportStartup("start");
     int width = 540, height = 960, frames = 1;
     std::string screenshot;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool program = false;
+    for (int i = 1; i < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--program")) {
+            program = true;
+            --i;  // takes no value
+            continue;
+        }
+        if (i + 1 == argc) {
+            std::fprintf(stderr, "clear_and_swap: %s needs a value\n", argv[i]);
+            return 2;
+        }
         if (!std::strcmp(argv[i], "--width"))
             width = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--height"))
@@ -62,6 +77,37 @@ int main(int argc, char** argv) {
     engine::reportStartup("window");
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
+    GLuint prog = 0, vao = 0;
+    if (program) {
+        const char* vs =
+            "#version 300 es\n"
+            "void main() {\n"
+            "  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));\n"
+            "  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);\n"
+            "}\n";
+        const char* fs =
+            "#version 300 es\n"
+            "precision mediump float;\n"
+            "out vec4 color;\n"
+            "void main() { color = vec4(gl_FragCoord.xy / 2048.0, 0.3, 1.0); }\n";
+        prog = glCreateProgram();
+        for (auto [type, src] :
+             {std::pair{GL_VERTEX_SHADER, vs}, std::pair{GL_FRAGMENT_SHADER, fs}}) {
+            const GLuint s = glCreateShader(type);
+            glShaderSource(s, 1, &src, nullptr);
+            glCompileShader(s);
+            glAttachShader(prog, s);
+            glDeleteShader(s);
+        }
+        glLinkProgram(prog);
+        GLint linked = 0;
+        glGetProgramiv(prog, GL_LINK_STATUS, &linked);
+        if (!linked) {
+            std::fprintf(stderr, "clear_and_swap: the program does not link\n");
+            return 3;
+        }
+        glGenVertexArrays(1, &vao);
+    }
     for (int f = 0; f < frames; ++f) {
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
@@ -69,6 +115,11 @@ int main(int argc, char** argv) {
         glViewport(0, 0, w, h);
         glClearColor(0.1f, 0.05f, 0.2f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (program) {
+            glUseProgram(prog);
+            glBindVertexArray(vao);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+        }
         if (f + 1 == frames && !screenshot.empty()) {
             std::vector<uint8_t> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
             glPixelStorei(GL_PACK_ALIGNMENT, 1);
