@@ -5,12 +5,11 @@
 # Each setting is a folder on the building machine (docs/android.md says how to get them):
 #   DUOHOP_SDL2_SOURCE        SDL's own source release 2.26.5 (its android-project/ holds the
 #                             Java glue that Gradle compiles into the app)
-#   DUOHOP_SDL2_MIXER_SOURCE  SDL2_mixer 2.6.2
 #   DUOHOP_SDL2_TTF_SOURCE    SDL2_ttf 2.20.1, with FreeType in its external/freetype
 #   DUOHOP_BULLET_SOURCE      Bullet 3.24
 #   DUOHOP_SQLITE_SOURCE      the SQLite 3.40.1 amalgamation (sqlite3.c, sqlite3.h)
 #   DUOHOP_ANDROID_HEADERS    a folder with the header-only libraries: glm/, nlohmann/, stb/
-foreach(setting DUOHOP_SDL2_SOURCE DUOHOP_SDL2_MIXER_SOURCE DUOHOP_SDL2_TTF_SOURCE
+foreach(setting DUOHOP_SDL2_SOURCE DUOHOP_SDL2_TTF_SOURCE
                 DUOHOP_BULLET_SOURCE DUOHOP_SQLITE_SOURCE DUOHOP_ANDROID_HEADERS)
   set(${setting} "" CACHE PATH "see cmake/AndroidDeps.cmake")
   if(NOT IS_DIRECTORY "${${setting}}")
@@ -31,18 +30,6 @@ set(SDL_SHARED ON CACHE BOOL "" FORCE)
 set(SDL_STATIC OFF CACHE BOOL "" FORCE)
 set(SDL_TEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${DUOHOP_SDL2_SOURCE} ${CMAKE_BINARY_DIR}/deps/SDL2 EXCLUDE_FROM_ALL)
-
-# The game's sounds are WAV and its music Ogg Vorbis: SDL2_mixer reads both with its own
-# decoders (stb_vorbis), so no codec library is needed.
-foreach(codec OPUS FLAC MOD MIDI MP3 OGG_VORBIS OGG_TREMOR)
-  set(SDL2MIXER_${codec} OFF CACHE BOOL "" FORCE)
-endforeach()
-set(SDL2MIXER_OGG ON CACHE BOOL "" FORCE)
-set(SDL2MIXER_OGG_STB ON CACHE BOOL "" FORCE)
-set(SDL2MIXER_VENDORED OFF CACHE BOOL "" FORCE)
-set(SDL2MIXER_SAMPLES OFF CACHE BOOL "" FORCE)
-set(SDL2MIXER_INSTALL OFF CACHE BOOL "" FORCE)
-add_subdirectory(${DUOHOP_SDL2_MIXER_SOURCE} ${CMAKE_BINARY_DIR}/deps/SDL2_mixer EXCLUDE_FROM_ALL)
 
 set(SDL2TTF_VENDORED ON CACHE BOOL "" FORCE)  # FreeType from external/freetype
 set(SDL2TTF_HARFBUZZ OFF CACHE BOOL "" FORCE)
@@ -75,7 +62,6 @@ endfunction()
 find_library(DUOHOP_GLES3 GLESv3 REQUIRED)
 find_library(DUOHOP_EGL EGL REQUIRED)
 duohop_android_target(SDL2 LIBS SDL2)
-duohop_android_target(SDL2_MIXER LIBS SDL2_mixer)
 duohop_android_target(SDL2_TTF LIBS SDL2_ttf)
 duohop_android_target(GLES LIBS ${DUOHOP_GLES3} ${DUOHOP_EGL})
 duohop_android_target(ZLIB LIBS z)  # the NDK's own zlib
@@ -85,6 +71,7 @@ duohop_android_target(SQLITE LIBS duohop_sqlite3)
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED GLOBAL)
 set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES ${DUOHOP_ANDROID_HEADERS})
-# glm/ and stb/ are found from here; the PNG decoder includes stb's headers by their own names.
+# glm/ and stb/ are found from here; the PNG and Ogg Vorbis decoders include stb's headers by
+# their own names.
 include_directories(SYSTEM ${DUOHOP_ANDROID_HEADERS})
 set(DUOHOP_STB_INCLUDE ${DUOHOP_ANDROID_HEADERS}/stb)

@@ -194,7 +194,7 @@ build_freetype() {
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 }
 
-# SDL2_ttf and SDL2_mixer install a pkg-config file only when built shared: write one.
+# SDL2_ttf installs a pkg-config file only when built shared: write one.
 write_pc() {
   local name=$1 version=$2
   mkdir -p "$prefix/lib/pkgconfig"
@@ -214,14 +214,6 @@ EOF
 build_sdl2_ttf() {
   em_cmake "$1" "$2" -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF
   write_pc SDL2_ttf "$3"
-}
-
-build_sdl2_mixer() {
-  # The game plays WAV effects and Ogg Vorbis music (through the stb_vorbis in its source).
-  em_cmake "$1" "$2" -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_CMD=OFF \
-    -DSDL2MIXER_WAVE=ON -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF \
-    -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_WAVPACK=OFF
-  write_pc SDL2_mixer "$3"
 }
 
 build_zlib() {
@@ -319,7 +311,6 @@ build_libraries() {
   library bullet bullet 1
   library zlib zlib 1
   library sdl2_ttf libsdl2-ttf 2 "$key_sdl2" "$key_freetype"
-  library sdl2_mixer libsdl2-mixer 3 "$key_sdl2"
 }
 
 # --- the game -----------------------------------------------------------------------------

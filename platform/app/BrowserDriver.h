@@ -1,6 +1,6 @@
 #pragma once
 /// The browser driver (emscripten): the game on the page's WebGL 2 canvas through SDL2, one
-/// frame per animation frame of the browser, sound through SDL2_mixer once the first tap or
+/// frame per animation frame of the browser, sound through SDL's audio device once the first tap or
 /// key has unlocked the page's audio. The same input mapping as the window (mouse, several
 /// fingers, F/J/arrows, Escape as back). A hidden tab or a page being closed is the app going
 /// to the background: a run in progress pauses, sound stops and the progress is saved at

@@ -1,8 +1,9 @@
 #pragma once
 /// One-shot sound effects and one looping music track. The game asks for a clip to be played
-/// once at a point, or for music to start, stop or pause; the backend (SDL2_mixer in the
-/// window, nothing headless) makes it sound. Every play and every music change is also recorded
-/// with its game time, so headless runs and tests can see what would be heard.
+/// once at a point, or for music to start, stop or pause; the backend (our mixer on SDL's
+/// audio device in the window, nothing headless) makes it sound. Every play and every music
+/// change is also recorded with its game time, so headless runs and tests can see what would
+/// be heard.
 
 #include <functional>
 #include <memory>

@@ -29,6 +29,7 @@ case_ "platform includes game" platform/time/Random.cpp '#include "game/model/Tu
 case_ "core reaches the engine" platform/core/SceneObject.cpp '#include "platform/engine/Engine.h"' "platform/engine/Engine.h"
 case_ "render reaches the app" platform/render/gl/GlRenderer.cpp '#include "platform/app/Options.h"' "platform/app/Options.h"
 case_ "SDL in the game" game/ui/Fade.cpp '#include <SDL.h>' "<SDL.h>"
+case_ "SDL in the mixer core" platform/audio/mix/Mixer.cpp '#include <SDL_audio.h>' "<SDL_audio.h>"
 case_ "SDL outside sdl/" platform/app/Startup.cpp '  #  include <SDL_events.h>' "<SDL_events.h>"
 case_ "GL in sdl/" platform/app/sdl/Window.cpp '#include <GLES3/gl3.h>' "<GLES3/gl3.h>"
 case_ "Bullet outside bullet/" platform/physics/Physics.h '#include <btBulletDynamicsCommon.h>' "<btBulletDynamicsCommon.h>"
@@ -36,7 +37,6 @@ case_ "SQLite outside sqlite/" platform/prefs/PrefStore.cpp '#include <sqlite3.h
 case_ "JNI outside jni/" platform/services/Services.cpp '#include <jni.h>' "<jni.h>"
 case_ "JNI in the window tests" tests/window/Bridge.cpp '#include "jni.h"' "<jni.h>"
 case_ "SDL in sdl/" platform/app/sdl/Window.cpp '#include <SDL.h>' ok
-case_ "SDL in mixer/" platform/audio/mixer/Mixer.cpp '#include <SDL_mixer.h>' ok
 case_ "GL in gl/" platform/render/gl/GlHeaders.h '#include <GLES3/gl3.h>' ok
 case_ "JNI in jni/" platform/services/jni/Bridge.cpp '#include <jni.h>' ok
 case_ "SQLite in its tests" tests/platform/prefs/StoreTest.cpp '#include <sqlite3.h>' ok

@@ -19,7 +19,7 @@
 #include "platform/app/StateDump.h"
 #include "platform/app/sdl/SdlInputMapper.h"
 #include "platform/assets/sdl/SdlAssetReader.h"
-#include "platform/audio/mixer/MixerAudioBackend.h"
+#include "platform/audio/sdl/SdlAudioBackend.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/Camera.h"
 #include "platform/render/gl/GlRenderer.h"
@@ -162,7 +162,7 @@ bool SdlBrowserDriver::start(int& status) {
     parts.assetReader = assets;
     parts.device = std::make_unique<SdlDevice>(window_);
     std::string audioError;
-    if (auto audio = MixerAudioBackend::open(assets, audioError))
+    if (auto audio = SdlAudioBackend::open(assets, audioError))
         parts.audio = std::move(audio);
     else
         std::cerr << "duohop: warning: " << audioError << "; playing without sound\n";

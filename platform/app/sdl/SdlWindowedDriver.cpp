@@ -14,7 +14,7 @@
 #include "platform/app/sdl/SdlInputMapper.h"
 #include "platform/app/sdl/StartupReport.h"
 #include "platform/assets/sdl/SdlAssetReader.h"
-#include "platform/audio/mixer/MixerAudioBackend.h"
+#include "platform/audio/sdl/SdlAudioBackend.h"
 #include "platform/engine/Engine.h"
 #include "platform/prefs/sdl/SdlPrefPath.h"
 #include "platform/render/gl/GlRenderer.h"
@@ -169,7 +169,7 @@ int SdlWindowedDriver::run() {
     parts.device = std::make_unique<SdlDevice>(s.window);
     parts.virtualWallClock = fixed;
     std::string audioError;
-    if (auto audio = MixerAudioBackend::open(assets, audioError))
+    if (auto audio = SdlAudioBackend::open(assets, audioError))
         parts.audio = std::move(audio);
     else
         std::cerr << "duohop: warning: " << audioError << "; playing without sound\n";

@@ -1,4 +1,4 @@
-#include "platform/audio/mixer/AlsaErrorsSilenced.h"
+#include "platform/audio/sdl/AlsaErrorsSilenced.h"
 
 #include <dlfcn.h>
 
