@@ -5,12 +5,10 @@
 # Each setting is a folder on the building machine (docs/android.md says how to get them):
 #   DUOHOP_SDL2_SOURCE        SDL's own source release 2.26.5 (its android-project/ holds the
 #                             Java glue that Gradle compiles into the app)
-#   DUOHOP_SDL2_TTF_SOURCE    SDL2_ttf 2.20.1, with FreeType in its external/freetype
 #   DUOHOP_BULLET_SOURCE      Bullet 3.24
 #   DUOHOP_SQLITE_SOURCE      the SQLite 3.40.1 amalgamation (sqlite3.c, sqlite3.h)
 #   DUOHOP_ANDROID_HEADERS    a folder with the header-only libraries: glm/, nlohmann/, stb/
-foreach(setting DUOHOP_SDL2_SOURCE DUOHOP_SDL2_TTF_SOURCE
-                DUOHOP_BULLET_SOURCE DUOHOP_SQLITE_SOURCE DUOHOP_ANDROID_HEADERS)
+foreach(setting DUOHOP_SDL2_SOURCE DUOHOP_BULLET_SOURCE DUOHOP_SQLITE_SOURCE DUOHOP_ANDROID_HEADERS)
   set(${setting} "" CACHE PATH "see cmake/AndroidDeps.cmake")
   if(NOT IS_DIRECTORY "${${setting}}")
     message(FATAL_ERROR "${setting} is not a folder (\"${${setting}}\"): see docs/android.md")
@@ -30,12 +28,6 @@ set(SDL_SHARED ON CACHE BOOL "" FORCE)
 set(SDL_STATIC OFF CACHE BOOL "" FORCE)
 set(SDL_TEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${DUOHOP_SDL2_SOURCE} ${CMAKE_BINARY_DIR}/deps/SDL2 EXCLUDE_FROM_ALL)
-
-set(SDL2TTF_VENDORED ON CACHE BOOL "" FORCE)  # FreeType from external/freetype
-set(SDL2TTF_HARFBUZZ OFF CACHE BOOL "" FORCE)
-set(SDL2TTF_SAMPLES OFF CACHE BOOL "" FORCE)
-set(SDL2TTF_INSTALL OFF CACHE BOOL "" FORCE)
-add_subdirectory(${DUOHOP_SDL2_TTF_SOURCE} ${CMAKE_BINARY_DIR}/deps/SDL2_ttf EXCLUDE_FROM_ALL)
 
 # Bullet in single precision, as Debian's libbullet-dev that the desktop build links.
 foreach(opt BUILD_BULLET2_DEMOS BUILD_CPU_DEMOS BUILD_OPENGL3_DEMOS BUILD_EXTRAS BUILD_UNIT_TESTS
@@ -62,7 +54,6 @@ endfunction()
 find_library(DUOHOP_GLES3 GLESv3 REQUIRED)
 find_library(DUOHOP_EGL EGL REQUIRED)
 duohop_android_target(SDL2 LIBS SDL2)
-duohop_android_target(SDL2_TTF LIBS SDL2_ttf)
 duohop_android_target(GLES LIBS ${DUOHOP_GLES3} ${DUOHOP_EGL})
 duohop_android_target(ZLIB LIBS z)  # the NDK's own zlib
 duohop_android_target(BULLET LIBS BulletDynamics BulletCollision LinearMath
@@ -71,7 +62,7 @@ duohop_android_target(SQLITE LIBS duohop_sqlite3)
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED GLOBAL)
 set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES ${DUOHOP_ANDROID_HEADERS})
-# glm/ and stb/ are found from here; the PNG and Ogg Vorbis decoders include stb's headers by
-# their own names.
+# glm/ and stb/ are found from here; the PNG and Ogg Vorbis decoders and the text rasteriser
+# include stb's headers by their own names.
 include_directories(SYSTEM ${DUOHOP_ANDROID_HEADERS})
 set(DUOHOP_STB_INCLUDE ${DUOHOP_ANDROID_HEADERS}/stb)

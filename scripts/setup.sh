@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config git
-  libsdl2-dev libsdl2-ttf-dev libgles-dev libegl-dev
+  libsdl2-dev libgles-dev libegl-dev
   libbullet-dev libglm-dev libsqlite3-dev libstb-dev zlib1g-dev fonts-dejavu-core nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth mesa-utils libgl1-mesa-dri

@@ -189,33 +189,6 @@ build_sdl2() {
     -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF
 }
 
-build_freetype() {
-  em_cmake "$1" "$2" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
-    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
-}
-
-# SDL2_ttf installs a pkg-config file only when built shared: write one.
-write_pc() {
-  local name=$1 version=$2
-  mkdir -p "$prefix/lib/pkgconfig"
-  cat >"$prefix/lib/pkgconfig/$name.pc" <<EOF
-prefix=$prefix
-libdir=\${prefix}/lib
-includedir=\${prefix}/include
-Name: $name
-Description: $name for the browser
-Version: ${version%%+*}
-Requires: sdl2
-Libs: -L\${libdir} -l$name
-Cflags: -I\${includedir}/SDL2
-EOF
-}
-
-build_sdl2_ttf() {
-  em_cmake "$1" "$2" -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF
-  write_pc SDL2_ttf "$3"
-}
-
 build_zlib() {
   # zlib's own configure (its CMake build insists on a shared library too); PNG screenshots.
   local src=$1 build=$2
@@ -306,11 +279,9 @@ build_libraries() {
   link_headers
   setup_private_apt
   library sdl2 libsdl2 1
-  library freetype freetype 1
   library sqlite3 sqlite3 1
   library bullet bullet 1
   library zlib zlib 1
-  library sdl2_ttf libsdl2-ttf 2 "$key_sdl2" "$key_freetype"
 }
 
 # --- the game -----------------------------------------------------------------------------

@@ -12,7 +12,7 @@ cd "$root"
 # Backend folder(s) each family of headers may be included from (any depth: platform/x/sdl/).
 allowed_dirs() {
     case "$1" in
-        sdl) echo "sdl ttf" ;;  # SDL_ttf sits on SDL itself
+        sdl) echo "sdl" ;;
         gl) echo "gl" ;;
         bullet) echo "bullet" ;;
         sqlite) echo "sqlite" ;;

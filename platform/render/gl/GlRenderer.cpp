@@ -8,6 +8,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/assets/AssetStore.h"
+#include "platform/assets/sdl/SdlAssetReader.h"
 #include "platform/core/Scene.h"
 #include "platform/render/Camera.h"
 #include "platform/render/LayerOrder.h"
@@ -73,7 +74,7 @@ struct GlRenderer::Impl {
     GlTexture white;
     GlTexture softDisc;  // radial falloff for contact shadows
     GlTextureCache textures;
-    std::unique_ptr<TtfTextRasterizer> rasterizer;
+    std::unique_ptr<TextRasterizer> rasterizer;
     std::unique_ptr<GlTextCache> texts;
     GlPostProcess post;
     GLuint emptyVao = 0;
@@ -181,7 +182,8 @@ bool GlRenderer::Impl::init(std::string& error) {
     }
     glGenVertexArrays(1, &emptyVao);
 
-    rasterizer = std::make_unique<TtfTextRasterizer>(options.fontFile);
+    // Through SDL: a path on the desktop, on Android a name in the APK's assets.
+    rasterizer = std::make_unique<TextRasterizer>(options.fontFile, SdlAssetReader(""));
     if (!rasterizer->ok()) warning = "text is not drawn: " + rasterizer->error();
     texts = std::make_unique<GlTextCache>(*rasterizer);
     return true;

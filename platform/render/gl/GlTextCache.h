@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 #include "platform/render/gl/GlTexture.h"
-#include "platform/render/ttf/TtfTextRasterizer.h"
+#include "platform/render/text/TextRasterizer.h"
 
 namespace engine {
 
@@ -22,7 +22,7 @@ struct TextTexture {
 
 class GlTextCache {
 public:
-    explicit GlTextCache(TtfTextRasterizer& rasterizer) : rasterizer_(rasterizer) {}
+    explicit GlTextCache(TextRasterizer& rasterizer) : rasterizer_(rasterizer) {}
 
     /// `owner` identifies the element; `version` changes whenever its text does.
     TextTexture get(const void* owner, uint64_t version, const std::string& text, int pixelSize,
@@ -44,7 +44,7 @@ private:
         std::unique_ptr<GlTexture> texture;
         uint64_t lastUsed = 0;
     };
-    TtfTextRasterizer& rasterizer_;
+    TextRasterizer& rasterizer_;
     std::unordered_map<const void*, Entry> entries_;
     TextBitmap scratch_;
     uint64_t frame_ = 0;
