@@ -11,17 +11,16 @@ namespace {
 // How strongly the two glow widths are laid over the scene.
 constexpr float kNearWeight = 0.9f * 0.85f;
 constexpr float kWideWeight = 1.0f * 0.85f;
-// The second halving reaches twice as far: a wide glow from one pass.
-constexpr float kWideSpread = 2.0f;
+// The wide glow's kernel on the near glow's texels (centre, four diagonals at 1.5, four on
+// the axes at 1.5 and four at 3; it sums to 1), fitted to what a further halving blown up
+// again gave: the same glow, one pass and one buffer fewer.
+constexpr float kWideCentre = 0.06916f, kWideDiagonal = 0.13346f, kWideAxis = 0.05994f,
+                kWideFar = 0.03931f;
 
 }  // namespace
 
 bool GlPostProcess::init(const std::string& versionLine, std::string& error) {
-    if (!down_.build("bloom down", shaders::kScreenVertex, shaders::kBloomDownFragment, versionLine,
-                     error))
-        return false;
-    if (!up_.build("bloom up", shaders::kScreenVertex, shaders::kBloomUpFragment, versionLine,
-                   error))
+    if (!blur_.build("bloom", shaders::kScreenVertex, shaders::kBloomFragment, versionLine, error))
         return false;
     glGenVertexArrays(1, &vao_);  // the full-screen triangle needs no attributes
     return true;
@@ -32,7 +31,6 @@ bool GlPostProcess::beginGlow(int width, int height) {
     auto part = [](int n, int d) { return std::max(1, n / d); };
     if (!glow_.ensure(part(width, 4), part(height, 4), true) ||
         !near_.ensure(part(width, 8), part(height, 8), false) ||
-        !wide_.ensure(part(width, 16), part(height, 16), false) ||
         !mixed_.ensure(part(width, 8), part(height, 8), false)) {
         release();
         failedWidth_ = width;
@@ -50,31 +48,24 @@ void GlPostProcess::blur() {
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glBindVertexArray(vao_);
-    down_.use();
-    down_.set("uSrc", 0);
-    auto halve = [&](const GlFramebuffer& src, const GlFramebuffer& dst, float spread) {
+    blur_.use();
+    blur_.set("uSrc", 0);
+    auto pass = [&](const GlFramebuffer& src, const GlFramebuffer& dst, bool wide, glm::vec2 radii,
+                    glm::vec4 weights) {
         dst.bindTarget();
         src.bindTexture(0);
-        down_.set("uHalfTexel", glm::vec2(0.5f / static_cast<float>(src.width()),
-                                          0.5f / static_cast<float>(src.height())));
-        down_.set("uSpread", spread);
+        blur_.set("uTexel", glm::vec2(1.0f / static_cast<float>(src.width()),
+                                      1.0f / static_cast<float>(src.height())));
+        blur_.set("uWide", wide ? 1 : 0);
+        blur_.set("uRadii", radii);
+        blur_.set("uWeights", weights);
         glDrawArrays(GL_TRIANGLES, 0, 3);
     };
-    halve(glow_, near_, 1.0f);
-    halve(near_, wide_, kWideSpread);
-
-    mixed_.bindTarget();
-    up_.use();
-    wide_.bindTexture(0);
-    near_.bindTexture(1);
-    up_.set("uWide", 0);
-    up_.set("uNear", 1);
-    up_.set("uHalfTexel", glm::vec2(0.5f / static_cast<float>(wide_.width()),
-                                    0.5f / static_cast<float>(wide_.height())));
-    up_.set("uWideWeight", kWideWeight);
-    up_.set("uNearWeight", kNearWeight);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glActiveTexture(GL_TEXTURE0);
+    // Halved: the centre half, each diagonal tap an eighth.
+    pass(glow_, near_, false, glm::vec2(0.5f, 0.0f), glm::vec4(0.5f, 0.125f, 0.0f, 0.0f));
+    pass(near_, mixed_, true, glm::vec2(1.5f, 3.0f),
+         glm::vec4(kNearWeight + kWideWeight * kWideCentre, kWideWeight * kWideDiagonal,
+                   kWideWeight * kWideAxis, kWideWeight * kWideFar));
     handOff();
 }
 
@@ -119,7 +110,6 @@ GlPostProcess::~GlPostProcess() {
 void GlPostProcess::release() {
     glow_.release();
     near_.release();
-    wide_.release();
     mixed_.release();
     if (handoff_) glDeleteTextures(1, &handoff_);
     if (pixels_) glDeleteBuffers(1, &pixels_);

@@ -1,12 +1,12 @@
 #pragma once
 /// Bloom on a small chain of buffers. The scene's glow (colour × glow amount, from the same
 /// shaders in their glow mode) is drawn straight into a buffer a quarter of the screen's size,
-/// halved twice with a dual-filter blur (five taps a pass) into a near glow (an eighth) and a
-/// wide one (a sixteenth); the wide one is blown up onto the near one (eight taps), and the
+/// halved (five taps) into a near glow an eighth of the screen's size, and widened from there
+/// in one more pass (thirteen taps) that adds the near and the wide glow into one buffer; the
 /// scene's own shaders read the sum back as they draw the scene to the screen (see
 /// ShaderSources.h): no full-size buffer, no full-size copy, no extra full-size pass. Passes
-/// are few on purpose: a software rasteriser waits for each pass to finish before the next
-/// can read it. The sum reaches the scene as a copy in a plain texture (through a pixel
+/// are few on purpose: on a software rasteriser a pass that reads the one before waits for
+/// it to finish. The sum reaches the scene as a copy in a plain texture (through a pixel
 /// buffer, so the copy stays on the GPU): sampling the texture a recent pass drew into cost
 /// Mesa's software rasteriser more CPU time in the scene pass than the copy of a buffer an
 /// eighth of the screen's size.
@@ -40,11 +40,10 @@ private:
     /// Copies mixed_ into handoff_, (re)made at mixed_'s size.
     void handOff();
 
-    GlShader down_, up_;
+    GlShader blur_;
     GlFramebuffer glow_;   // 1/4 of the screen, with depth: the glow pass
-    GlFramebuffer near_;   // 1/8: the glow, slightly blurred
-    GlFramebuffer wide_;   // 1/16: blurred again, wider
-    GlFramebuffer mixed_;  // 1/8: near + wide
+    GlFramebuffer near_;   // 1/8: the glow, halved
+    GlFramebuffer mixed_;  // 1/8: near + its wide blur
     GLuint handoff_ = 0;   // mixed_'s copy, which the scene reads
     GLuint pixels_ = 0;    // the pixel buffer the copy goes through
     int handoffWidth_ = 0, handoffHeight_ = 0;

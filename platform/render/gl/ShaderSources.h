@@ -233,49 +233,35 @@ void main() {
 }
 )";
 
-/// Dual-filter downsample to half the size: the centre and four diagonal taps, each a
-/// bilinear average of four source texels. uHalfTexel is half a source texel; a larger
-/// uSpread reaches further for a wider blur.
-inline constexpr const char* kBloomDownFragment = R"(#version 300 es
+/// Both bloom passes, the glow halved and the near glow widened, as one program (a first
+/// draw of each program costs a shader compile): the centre tap and four diagonal ones, and
+/// with uWide = 1 eight more along the axes. Taps are bilinear, each averaging four source
+/// texels. uTexel is one source texel; uRadii the diagonal/axis and the far axis distance in
+/// texels; uWeights those of the centre, the diagonals, the axis and the far axis.
+inline constexpr const char* kBloomFragment = R"(#version 300 es
 precision mediump float;
 in vec2 vUv;
 uniform sampler2D uSrc;
-uniform vec2 uHalfTexel;
-uniform float uSpread;
+uniform vec2 uTexel;
+uniform vec2 uRadii;
+uniform vec4 uWeights;
+uniform int uWide;
 out vec4 fragColor;
 void main() {
-    vec2 h = uHalfTexel * uSpread;
-    vec3 c = texture(uSrc, vUv).rgb * 4.0;
-    c += texture(uSrc, vUv - h).rgb;
-    c += texture(uSrc, vUv + h).rgb;
-    c += texture(uSrc, vUv + vec2(h.x, -h.y)).rgb;
-    c += texture(uSrc, vUv - vec2(h.x, -h.y)).rgb;
-    fragColor = vec4(c * 0.125, 1.0);
-}
-)";
-
-/// The wide glow blown up to the near glow's size (eight taps on a ring of the source) and
-/// added to it: both widths in one buffer, so the full-size pass reads one texture.
-inline constexpr const char* kBloomUpFragment = R"(#version 300 es
-precision mediump float;
-in vec2 vUv;
-uniform sampler2D uWide;
-uniform sampler2D uNear;
-uniform vec2 uHalfTexel;  // half a texel of uWide
-uniform float uWideWeight;
-uniform float uNearWeight;
-out vec4 fragColor;
-void main() {
-    vec2 h = uHalfTexel;
-    vec3 c = texture(uWide, vUv + vec2(-2.0 * h.x, 0.0)).rgb;
-    c += texture(uWide, vUv + vec2(2.0 * h.x, 0.0)).rgb;
-    c += texture(uWide, vUv + vec2(0.0, 2.0 * h.y)).rgb;
-    c += texture(uWide, vUv + vec2(0.0, -2.0 * h.y)).rgb;
-    c += texture(uWide, vUv + vec2(-h.x, h.y)).rgb * 2.0;
-    c += texture(uWide, vUv + vec2(h.x, h.y)).rgb * 2.0;
-    c += texture(uWide, vUv + vec2(h.x, -h.y)).rgb * 2.0;
-    c += texture(uWide, vUv + vec2(-h.x, -h.y)).rgb * 2.0;
-    fragColor = vec4(c * (uWideWeight / 12.0) + texture(uNear, vUv).rgb * uNearWeight, 1.0);
+    vec2 d = uTexel * uRadii.x;
+    vec3 c = texture(uSrc, vUv).rgb * uWeights.x;
+    vec3 s = texture(uSrc, vUv - d).rgb + texture(uSrc, vUv + d).rgb;
+    s += texture(uSrc, vUv + vec2(d.x, -d.y)).rgb + texture(uSrc, vUv - vec2(d.x, -d.y)).rgb;
+    c += s * uWeights.y;
+    if (uWide == 1) {
+        vec3 a = texture(uSrc, vUv + vec2(d.x, 0.0)).rgb + texture(uSrc, vUv - vec2(d.x, 0.0)).rgb;
+        a += texture(uSrc, vUv + vec2(0.0, d.y)).rgb + texture(uSrc, vUv - vec2(0.0, d.y)).rgb;
+        vec2 f = uTexel * uRadii.y;
+        vec3 b = texture(uSrc, vUv + vec2(f.x, 0.0)).rgb + texture(uSrc, vUv - vec2(f.x, 0.0)).rgb;
+        b += texture(uSrc, vUv + vec2(0.0, f.y)).rgb + texture(uSrc, vUv - vec2(0.0, f.y)).rgb;
+        c += a * uWeights.z + b * uWeights.w;
+    }
+    fragColor = vec4(c, 1.0);
 }
 )";
 
