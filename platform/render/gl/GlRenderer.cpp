@@ -65,6 +65,7 @@ struct GlRenderer::Impl {
     std::string versionLine;
     std::string warning;
     GlMesh cube, sphere, quad;
+    GlMesh coarseSphere;  // the balls in the glow pass
     GlShader lit, neon, unlit, background, quadShader;
     GlShader flat;  // the benchmark floor
     GlShader copy;  // the scene at a lower render scale, to the screen
@@ -163,6 +164,12 @@ bool GlRenderer::Impl::init(std::string& error) {
     i.clear();
     GlMesh::makeQuad(v, i);
     quad.upload(v, i);
+    v.clear();
+    i.clear();
+    // A third of the faces: in a quarter-size buffer that is blurred after, the balls' glow
+    // barely changes, and the software rasteriser sets up every triangle on the main thread.
+    GlMesh::makeSphere(24, 14, v, i);
+    coarseSphere.upload(v, i);
     const uint8_t px[4] = {255, 255, 255, 255};
     white.uploadRgba(1, 1, px, false);
     {
@@ -309,7 +316,8 @@ void GlRenderer::Impl::drawMesh(const RenderView& frame, const MeshItem& item, b
         glDisable(GL_CULL_FACE);
     else
         glEnable(GL_CULL_FACE);
-    (kind == MeshKind::Cube ? cube : kind == MeshKind::Sphere ? sphere : quad).draw();
+    const GlMesh& ball = glowPass ? coarseSphere : sphere;
+    (kind == MeshKind::Cube ? cube : kind == MeshKind::Sphere ? ball : quad).draw();
     ++stats.meshes;
 }
 
