@@ -69,7 +69,9 @@ struct GlRenderer::Impl {
     GlShader lit, neon, unlit, background, quadShader;
     GlShader flat;  // the benchmark floor
     GlShader copy;  // the scene at a lower render scale, to the screen
-    bool flatBuilt = false, copyBuilt = false, postBuilt = false;
+    // flat, copy and unlit are built when first drawn: the first frame draws none of them,
+    // and each program costs a software rasteriser milliseconds to start.
+    bool flatBuilt = false, copyBuilt = false, unlitBuilt = false, postBuilt = false;
     RenderSettings settings;
     GlFramebuffer scaled;  // the scene when renderScale < 1
     GlTexture white;
@@ -117,7 +119,10 @@ struct GlRenderer::Impl {
     void drawScene(const RenderView& frame, Camera& cam, int width, int height, bool glowPass);
     void drawFloorScene(Camera& cam, int width, int height);
     void setViewport(const Camera& cam, int width, int height);
-    bool ensureProgram(GlShader& shader, bool& built, const char* name, const char* fragment);
+    /// Builds a program the first frame does not draw when it is first needed. The fragment
+    /// source is `fragment` followed by `main` when given.
+    bool ensureProgram(GlShader& shader, bool& built, const char* name, const char* vertex,
+                       const char* fragment, const char* main = nullptr);
     void gatherLights(const Scene& scene);
     void drawBackground(const Camera& cam, bool glowPass);
     void drawMesh(const RenderView& frame, const MeshItem& item, bool blendedPass, bool glowPass);
@@ -137,9 +142,6 @@ bool GlRenderer::Impl::init(std::string& error) {
     if (!lit.build("lit", shaders::kMeshVertex, common + shaders::kLitMain, versionLine, error))
         return false;
     if (!neon.build("neon", shaders::kMeshVertex, common + shaders::kNeonMain, versionLine, error))
-        return false;
-    if (!unlit.build("unlit", shaders::kMeshVertex, common + shaders::kUnlitMain, versionLine,
-                     error))
         return false;
     if (!background.build("background", shaders::kScreenVertex, shaders::kBackgroundFragment,
                           versionLine, error))
@@ -237,12 +239,11 @@ void GlRenderer::Impl::updateGridTint() {
 }
 
 bool GlRenderer::Impl::ensureProgram(GlShader& shader, bool& built, const char* name,
-                                     const char* fragment) {
+                                     const char* vertex, const char* fragment, const char* main) {
     if (built) return true;
     std::string error;
-    const char* vertex =
-        fragment == shaders::kFlatFragment ? shaders::kMeshVertex : shaders::kScreenVertex;
-    if (!shader.build(name, vertex, fragment, versionLine, error)) {
+    if (!shader.build(name, vertex, std::string(fragment) + (main ? main : ""), versionLine,
+                      error)) {
         if (warning.empty()) warning = error;
         return false;
     }
@@ -280,7 +281,11 @@ void GlRenderer::Impl::drawMesh(const RenderView& frame, const MeshItem& item, b
                                 bool glowPass) {
     static const Material kDefault{};
     const Material& m = item.material ? *item.material : kDefault;
-    GlShader& s = m.shader == ShaderKind::Neon ? neon : m.shader == ShaderKind::Unlit ? unlit : lit;
+    // Drawn lit should the unlit program not build (its reason is the renderer's warning).
+    const bool asUnlit = m.shader == ShaderKind::Unlit &&
+                         ensureProgram(unlit, unlitBuilt, "unlit", shaders::kMeshVertex,
+                                       shaders::kSurfaceCommon, shaders::kUnlitMain);
+    GlShader& s = m.shader == ShaderKind::Neon ? neon : asUnlit ? unlit : lit;
     s.use();
     const glm::mat4 model = modelMatrix(*item.object);
     s.set("uModel", model);
@@ -507,7 +512,8 @@ void GlRenderer::Impl::drawScene(const RenderView& frame, Camera& cam, int width
 }
 
 void GlRenderer::Impl::drawFloorScene(Camera& cam, int width, int height) {
-    if (!ensureProgram(flat, flatBuilt, "flat", shaders::kFlatFragment)) return;
+    if (!ensureProgram(flat, flatBuilt, "flat", shaders::kMeshVertex, shaders::kFlatFragment))
+        return;
     setViewport(cam, width, height);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -689,7 +695,8 @@ void GlRenderer::render(const RenderView& frame, int width, int height) {
             std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * set.renderScale)));
         sceneH = std::max(
             1, static_cast<int>(std::lround(static_cast<float>(height) * set.renderScale)));
-        viaBuffer = r.ensureProgram(r.copy, r.copyBuilt, "copy", shaders::kCopyFragment) &&
+        viaBuffer = r.ensureProgram(r.copy, r.copyBuilt, "copy", shaders::kScreenVertex,
+                                    shaders::kCopyFragment) &&
                     r.scaled.ensure(sceneW, sceneH, true);
     }
     if (viaBuffer) {
