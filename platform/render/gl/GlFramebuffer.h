@@ -6,6 +6,10 @@
 
 namespace engine {
 
+/// Gives the bound 2D texture an empty `width` × `height` RGBA8 image, filtered linearly and
+/// clamped at its edges: what a colour target, or a copy of one, is sampled as.
+void defineTargetTexture(int width, int height);
+
 class GlFramebuffer {
 public:
     GlFramebuffer() = default;
