@@ -272,6 +272,7 @@ void GlRenderer::Impl::drawBackground(const Camera& cam, bool glowPass) {
     background.set("uFogDensity", fogDensity);
     background.set("uGroundY", -6.0f);
     background.set("uGlowPass", glowPass ? 1 : 0);
+    background.set("uTargetSize", 1.0f / invTarget);
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glDepthMask(GL_TRUE);

@@ -4,6 +4,9 @@
 /// small bloom buffer) they write colour × glow instead of the colour. With bloom on
 /// (uBloomOn = 1) the scene pass adds the blurred glow read back from that buffer and darkens
 /// the corners: the composite is folded into the scene's own shaders, no extra pass.
+/// The full-screen passes and the quads read one input, vUv, and not gl_FragCoord: with
+/// the same inputs, a software rasteriser builds one triangle set-up for all of them rather
+/// than one per program, each a few milliseconds of the first frame.
 
 namespace engine::shaders {
 
@@ -192,6 +195,7 @@ uniform float uGroundY;
 uniform int uGlowPass;
 uniform int uBloomOn;
 uniform sampler2D uBloom;
+uniform vec2 uTargetSize;  // in pixels: vUv * uTargetSize is the fragment's pixel
 out vec4 fragColor;
 void main() {
     vec4 nearP = uInvViewProj * vec4(vUv * 2.0 - 1.0, -1.0, 1.0);
@@ -227,7 +231,8 @@ void main() {
         vec2 q = vUv - 0.5;
         rgb *= 1.0 - 0.56 * dot(q, q);
         // A little positive dither breaks up banding in the darkened sky.
-        rgb += fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) / 255.0;
+        vec2 px = vUv * uTargetSize;
+        rgb += fract(52.9829189 * fract(dot(px, vec2(0.06711056, 0.00583715)))) / 255.0;
     }
     fragColor = vec4(rgb, glow);
 }
@@ -294,10 +299,8 @@ layout(location = 0) in vec3 aPos;
 layout(location = 2) in vec2 aUv;
 uniform mat4 uTransform;
 out vec2 vUv;
-out vec2 vLocal;
 void main() {
     vUv = aUv;
-    vLocal = aPos.xy + 0.5;
     gl_Position = uTransform * vec4(aPos, 1.0);
 }
 )";
@@ -306,7 +309,6 @@ void main() {
 inline constexpr const char* kQuadFragment = R"(#version 300 es
 precision mediump float;
 in vec2 vUv;
-in vec2 vLocal;
 uniform sampler2D uTex;
 uniform vec4 uColor;    // straight alpha
 uniform vec2 uSize;     // rect size in pixels (for the corner mask)
@@ -317,7 +319,7 @@ void main() {
     vec4 t = texture(uTex, uUvRect.xy + vUv * uUvRect.zw);
     vec4 c = t * vec4(uColor.rgb * uColor.a, uColor.a);
     if (uRadius > 0.0) {
-        vec2 p = (vLocal - 0.5) * uSize;
+        vec2 p = (vUv - 0.5) * uSize;  // the unit quad's uv run along its sides
         vec2 q = abs(p) - 0.5 * uSize + vec2(uRadius);
         float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - uRadius;
         c *= clamp(0.5 - d, 0.0, 1.0);
