@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,9 +17,14 @@
 #include "platform/engine/Engine.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Renderers.h"
+#include "platform/render/gl/GlProgramCache.h"
 #include "platform/render/gl/GlRenderer.h"
+#include "platform/render/gl/GlShader.h"
 #include "platform/render/gl/GlTextureCache.h"
+#include "platform/render/gl/ShaderSources.h"
 #include "platform/ui/UI.h"
+
+#include "scenarios/ProcessHelpers.h"
 
 namespace {
 
@@ -402,6 +410,168 @@ TEST_F(GlRendererTest, TextTexturesAreRebuiltOnlyWhenTheTextOrItsSizeChanges) {
     draw();
     EXPECT_EQ(renderer_->stats().textBuilds, first + 2);
     EXPECT_EQ(renderer_->stats().uiElements, 0);
+}
+
+// --- the program cache -------------------------------------------------------------------
+
+/// A program painting uColor, with `scale` folded into its source (another scale: other
+/// sources under the same name).
+class ProgramCacheTest : public GlRendererTest {
+protected:
+    bool build(GlShader& shader, GlProgramCache& cache, const char* scale = "1.0") {
+        const std::string fragment = std::string("#version 300 es\nprecision mediump float;\n") +
+                                     "uniform vec4 uColor;\nout vec4 fragColor;\n" +
+                                     "void main() { fragColor = uColor * " + scale + "; }\n";
+        std::string error;
+        const bool ok = shader.build("paint", shaders::kScreenVertex, fragment,
+                                     desktop_ ? "#version 330 core" : "", error, &cache);
+        EXPECT_TRUE(ok) << error;
+        return ok;
+    }
+    /// The colour at the centre after painting the screen with `shader`.
+    Pixel paint(GlShader& shader, glm::vec4 color) {
+        GLuint vao = 0;
+        glGenVertexArrays(1, &vao);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, kW, kH);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        shader.use();
+        shader.set("uColor", color);
+        glBindVertexArray(vao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        uint8_t px[4] = {};
+        glReadPixels(kW / 2, kH / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        glDeleteVertexArrays(1, &vao);
+        return {px[0], px[1], px[2]};
+    }
+
+    scenario::TempDir dir_;
+    const std::string folder_ = dir_.file("cache/programs");  // made by the first store
+};
+
+TEST_F(ProgramCacheTest, ALaterLaunchLoadsTheStoredProgramAndItDrawsAsCompiled) {
+    {
+        GlProgramCache cache(folder_);
+        if (!cache.enabled()) GTEST_SKIP() << "the driver offers no program binary format";
+        GlShader shader;
+        ASSERT_TRUE(build(shader, cache));
+        EXPECT_EQ(cache.loaded(), 0);
+        EXPECT_EQ(cache.stored(), 1);
+        EXPECT_TRUE(cache.warning().empty()) << cache.warning();
+        EXPECT_TRUE(std::filesystem::is_regular_file(folder_ + "/paint.bin"));
+        expectSame(paint(shader, {1, 0, 0, 1}), {255, 0, 0}, 1);
+    }
+    GlProgramCache next(folder_);
+    GlShader shader;
+    ASSERT_TRUE(build(shader, next));
+    EXPECT_EQ(next.loaded(), 1);
+    EXPECT_EQ(next.stored(), 0);
+    // Its uniforms are found and set as in a compiled one.
+    expectSame(paint(shader, {0, 1, 0, 1}), {0, 255, 0}, 1);
+    expectSame(paint(shader, {0.2f, 0.4f, 1, 1}), {51, 102, 255}, 1);
+}
+
+TEST_F(ProgramCacheTest, AFileItCannotUseIsCompiledFromSourceAndReplaced) {
+    struct Case {
+        const char* what;
+        void (*damage)(std::string& bytes);
+        const char* scale;  // of the build that finds the damaged file
+    };
+    const Case cases[] = {
+        {"truncated", [](std::string& b) { b.resize(b.size() / 2); }, "1.0"},
+        {"empty", [](std::string& b) { b.clear(); }, "1.0"},
+        {"a byte of the binary flipped", [](std::string& b) { b.back() ^= 0x5a; }, "1.0"},
+        {"a byte of the header flipped", [](std::string& b) { b[1] ^= 0x20; }, "1.0"},
+        {"the binary and its checksum rewritten as garbage",
+         [](std::string& b) {
+             // A file that passes our checks but that the driver refuses, as after a driver
+             // update: recompute the checksum over garbage.
+             for (size_t i = 32; i < b.size(); ++i) b[i] = static_cast<char>(i * 31);
+             uint64_t h = 14695981039346656037ull;
+             for (size_t i = 32; i < b.size(); ++i) {
+                 h ^= static_cast<unsigned char>(b[i]);
+                 h *= 1099511628211ull;
+             }
+             std::memcpy(&b[24], &h, sizeof h);
+         },
+         "1.0"},
+        {"stored from other sources", [](std::string&) {}, "0.5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder_);
+        {
+            GlProgramCache cache(folder_);
+            if (!cache.enabled()) GTEST_SKIP() << "the driver offers no program binary format";
+            GlShader shader;
+            ASSERT_TRUE(build(shader, cache));
+        }
+        const std::string file = folder_ + "/paint.bin";
+        std::string bytes = scenario::readFile(file);
+        c.damage(bytes);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+
+        GlProgramCache cache(folder_);
+        GlShader shader;
+        ASSERT_TRUE(build(shader, cache, c.scale));
+        EXPECT_EQ(cache.loaded(), 0);
+        EXPECT_EQ(cache.stored(), 1);
+        const int red = c.scale[0] == '0' ? 128 : 255;
+        expectSame(paint(shader, {1, 0, 0, 1}), {red, 0, 0}, 1);
+
+        GlProgramCache next(folder_);
+        GlShader again;
+        ASSERT_TRUE(build(again, next, c.scale));
+        EXPECT_EQ(next.loaded(), 1) << "the replaced file serves the next launch";
+    }
+}
+
+TEST_F(ProgramCacheTest, AFolderThatCannotBeMadeLeavesTheProgramCompiledWithAWarning) {
+    std::ofstream(dir_.file("cache")) << "a file where the folder would go";
+    GlProgramCache cache(folder_);
+    if (!cache.enabled()) GTEST_SKIP() << "the driver offers no program binary format";
+    GlShader shader;
+    ASSERT_TRUE(build(shader, cache));
+    EXPECT_EQ(cache.stored(), 0);
+    EXPECT_NE(cache.warning().find("compiled programs are not kept"), std::string::npos)
+        << cache.warning();
+    expectSame(paint(shader, {0, 0, 1, 1}), {0, 0, 255}, 1);
+}
+
+TEST_F(ProgramCacheTest, TheRendererDrawsTheSameFrameWithProgramsFromItsFolder) {
+    // Every program of the first frame: lit and neon meshes, the background, bloom, quads.
+    SceneObject& neon = engine_->scene().create("Bar");
+    neon.setLocalScale(Vec3(4.0f, 1.0f, 2.0f));
+    Material& bar = neon.add<MeshRenderer>(MeshKind::Cube).material();
+    bar.shader = ShaderKind::Neon;
+    bar.color = {0.1f, 0.7f, 0.9f, 1};
+    bar.emission = {1, 1, 1};
+    SceneObject& ball = engine_->scene().create("Ball");
+    ball.setPosition(Vec3(0, 2, 0));
+    ball.add<MeshRenderer>(MeshKind::Sphere).material().color = {1, 0.3f, 0.6f, 1};
+    SceneObject& root = canvas();
+    auto& img = engine_->scene().create("Button", &root).add<Image>();
+    img.rect = RectTransform::at({0.5f, 0.2f}, {0, 0}, {300, 300});
+    img.cornerRadius = 150;
+    const auto compiled = baseline();
+
+    for (int launch = 0; launch < 2; ++launch) {
+        SCOPED_TRACE(launch == 0 ? "the first launch, storing" : "the next, loading");
+        renderer_ = std::make_unique<GlRenderer>();
+        RendererOptions o;
+        o.fontFile = kFont;
+        o.desktopGl = desktop_;
+        o.programFolder = folder_;
+        std::string error;
+        ASSERT_TRUE(renderer_->init(o, error)) << error;
+        EXPECT_TRUE(renderer_->warning().empty()) << renderer_->warning();
+        draw();
+        if (launch == 1 && renderer_->stats().programsLoaded == 0)
+            GTEST_SKIP() << "the driver offers no program binary format";
+        EXPECT_EQ(renderer_->stats().programsLoaded, launch == 0 ? 0 : 5);
+        EXPECT_TRUE(pixels_ == compiled) << "the frame differs from the compiled programs'";
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/assets/sdl/SdlAssetReader.h"
 #include "platform/audio/sdl/SdlAudioBackend.h"
 #include "platform/engine/Engine.h"
+#include "platform/io/CachePath.h"
 #include "platform/prefs/sdl/SdlPrefPath.h"
 #include "platform/render/gl/GlRenderer.h"
 #include "platform/services/sdl/SdlDevice.h"
@@ -27,6 +28,19 @@ namespace {
 /// Low quality: no bloom, the 3D scene at 70 % of the screen's resolution (about half the
 /// pixels); the UI stays sharp.
 constexpr float kLowRenderScale = 0.7f;
+
+/// Where the renderer keeps its linked programs between launches.
+std::string programFolder() {
+#if defined(__ANDROID__)
+    const char* internal = SDL_AndroidGetInternalStoragePath();
+    return internal ? std::string(internal) + "/programs" : std::string();
+#elif defined(__EMSCRIPTEN__)
+    return {};  // WebGL keeps no program binaries
+#else
+    const std::string folder = defaultCacheFolder();
+    return folder.empty() ? folder : folder + "/programs";
+#endif
+}
 
 double threadCpuSeconds() {
     timespec ts{};
@@ -217,6 +231,7 @@ bool SdlWindowedDriver::startRenderer(State& s, bool first) const {
     s.renderer.reset();
     ro.fontFile = options_.fontPath.empty() ? kDefaultFont : options_.fontPath;
     ro.desktopGl = s.desktopGl;
+    ro.programFolder = programFolder();
     s.renderer = std::make_unique<GlRenderer>();
     std::string error;
     if (!s.renderer->init(ro, error)) {

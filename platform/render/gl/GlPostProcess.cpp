@@ -19,8 +19,10 @@ constexpr float kWideCentre = 0.06916f, kWideDiagonal = 0.13346f, kWideAxis = 0.
 
 }  // namespace
 
-bool GlPostProcess::init(const std::string& versionLine, std::string& error) {
-    if (!blur_.build("bloom", shaders::kScreenVertex, shaders::kBloomFragment, versionLine, error))
+bool GlPostProcess::init(const std::string& versionLine, std::string& error,
+                         GlProgramCache* programs) {
+    if (!blur_.build("bloom", shaders::kScreenVertex, shaders::kBloomFragment, versionLine, error,
+                     programs))
         return false;
     glGenVertexArrays(1, &vao_);  // the full-screen triangle needs no attributes
     return true;

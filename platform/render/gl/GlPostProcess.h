@@ -16,6 +16,8 @@
 
 namespace engine {
 
+class GlProgramCache;
+
 class GlPostProcess {
 public:
     GlPostProcess() = default;
@@ -23,7 +25,8 @@ public:
     GlPostProcess(const GlPostProcess&) = delete;
     GlPostProcess& operator=(const GlPostProcess&) = delete;
 
-    bool init(const std::string& versionLine, std::string& error);
+    bool init(const std::string& versionLine, std::string& error,
+              GlProgramCache* programs = nullptr);
     /// Makes the glow buffer (with depth) the target and clears it; false when off-screen
     /// buffers are unavailable (then it stays false for that size, without retrying).
     bool beginGlow(int width, int height);

@@ -15,6 +15,7 @@
 #include "platform/render/Renderers.h"
 #include "platform/render/gl/GlMesh.h"
 #include "platform/render/gl/GlPostProcess.h"
+#include "platform/render/gl/GlProgramCache.h"
 #include "platform/render/gl/GlShader.h"
 #include "platform/render/gl/GlTextCache.h"
 #include "platform/render/gl/GlTextureCache.h"
@@ -64,6 +65,7 @@ struct GlRenderer::Impl {
     RendererOptions options;
     std::string versionLine;
     std::string warning;
+    std::unique_ptr<GlProgramCache> programs;
     GlMesh cube, sphere, quad;
     GlMesh coarseSphere;  // the balls in the glow pass
     GlShader lit, neon, unlit, background, quadShader;
@@ -138,19 +140,21 @@ struct GlRenderer::Impl {
 
 bool GlRenderer::Impl::init(std::string& error) {
     versionLine = options.desktopGl ? "#version 330 core" : "";
+    programs = std::make_unique<GlProgramCache>(options.programFolder);
+    GlProgramCache* cache = programs.get();
     const std::string common = shaders::kSurfaceCommon;
-    if (!lit.build("lit", shaders::kMeshVertex, common + shaders::kLitMain, versionLine, error))
-        return false;
-    if (!neon.build("neon", shaders::kMeshVertex, common + shaders::kNeonMain, versionLine, error))
-        return false;
-    if (!background.build("background", shaders::kScreenVertex, shaders::kBackgroundFragment,
-                          versionLine, error))
-        return false;
-    if (!quadShader.build("quad", shaders::kQuadVertex, shaders::kQuadFragment, versionLine, error))
+    if (!lit.build("lit", shaders::kMeshVertex, common + shaders::kLitMain, versionLine, error,
+                   cache) ||
+        !neon.build("neon", shaders::kMeshVertex, common + shaders::kNeonMain, versionLine, error,
+                    cache) ||
+        !background.build("background", shaders::kScreenVertex, shaders::kBackgroundFragment,
+                          versionLine, error, cache) ||
+        !quadShader.build("quad", shaders::kQuadVertex, shaders::kQuadFragment, versionLine, error,
+                          cache))
         return false;
     settings = options.settings;
     if (settings.bloom) {
-        if (!post.init(versionLine, error)) return false;
+        if (!post.init(versionLine, error, cache)) return false;
         postBuilt = true;
     }
 
@@ -195,6 +199,7 @@ bool GlRenderer::Impl::init(std::string& error) {
     rasterizer = std::make_unique<TextRasterizer>(options.fontFile, SdlAssetReader(""));
     if (!rasterizer->ok()) warning = "text is not drawn: " + rasterizer->error();
     texts = std::make_unique<GlTextCache>(*rasterizer);
+    if (warning.empty()) warning = programs->warning();
     return true;
 }
 
@@ -242,8 +247,8 @@ bool GlRenderer::Impl::ensureProgram(GlShader& shader, bool& built, const char* 
                                      const char* vertex, const char* fragment, const char* main) {
     if (built) return true;
     std::string error;
-    if (!shader.build(name, vertex, std::string(fragment) + (main ? main : ""), versionLine,
-                      error)) {
+    if (!shader.build(name, vertex, std::string(fragment) + (main ? main : ""), versionLine, error,
+                      programs.get())) {
         if (warning.empty()) warning = error;
         return false;
     }
@@ -675,7 +680,7 @@ void GlRenderer::render(const RenderView& frame, int width, int height) {
     if (haveCamera && set.bloom && !set.floorPass) {
         if (!r.postBuilt) {
             std::string error;
-            r.postBuilt = r.post.init(r.versionLine, error);
+            r.postBuilt = r.post.init(r.versionLine, error, r.programs.get());
             if (!r.postBuilt && r.warning.empty()) r.warning = error;
         }
         if (r.postBuilt && r.post.beginGlow(width, height)) {
@@ -761,6 +766,7 @@ void GlRenderer::render(const RenderView& frame, int width, int height) {
     }
     r.texts->endFrame();
     r.stats.textBuilds = r.texts->builds();
+    r.stats.programsLoaded = r.programs->loaded();
     glDisable(GL_BLEND);
 }
 

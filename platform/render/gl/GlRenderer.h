@@ -40,12 +40,16 @@ struct RendererOptions {
     std::string fontFile;     ///< TrueType font for UI and 3D text
     RenderSettings settings;  ///< the first frame's
     bool desktopGl = false;   ///< the context is desktop GL 3.3 rather than ES 3.0
+    /// Where linked programs are kept for the next launch (platform/render/gl/
+    /// GlProgramCache.h); empty: every launch compiles them.
+    std::string programFolder;
 };
 
 struct RenderStats {
     int meshes = 0;
     int uiElements = 0;
     uint64_t textBuilds = 0;  ///< text textures built so far
+    int programsLoaded = 0;   ///< programs taken from the program folder, not compiled
 };
 
 class GlRenderer {

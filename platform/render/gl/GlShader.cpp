@@ -5,6 +5,8 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include "platform/render/gl/GlProgramCache.h"
+
 namespace engine {
 
 namespace {
@@ -41,14 +43,25 @@ GlShader::~GlShader() {
 
 bool GlShader::build(const std::string& name, const std::string& vertex,
                      const std::string& fragment, const std::string& versionLine,
-                     std::string& error) {
+                     std::string& error, GlProgramCache* cache) {
+    const std::string vertexSource = withVersion(vertex, versionLine);
+    const std::string fragmentSource = withVersion(fragment, versionLine);
+    const bool cached = cache && cache->enabled();
+    uint64_t key = 0;
+    if (cached) {
+        key = cache->keyOf(vertexSource + '\0' + fragmentSource);
+        program_ = glCreateProgram();
+        if (cache->load(program_, name, key)) return true;
+        glDeleteProgram(program_);
+        program_ = 0;
+    }
     std::string log;
-    GLuint vs = compile(GL_VERTEX_SHADER, withVersion(vertex, versionLine), log);
+    GLuint vs = compile(GL_VERTEX_SHADER, vertexSource, log);
     if (!vs) {
         error = "shader '" + name + "' (vertex): " + log;
         return false;
     }
-    GLuint fs = compile(GL_FRAGMENT_SHADER, withVersion(fragment, versionLine), log);
+    GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentSource, log);
     if (!fs) {
         glDeleteShader(vs);
         error = "shader '" + name + "' (fragment): " + log;
@@ -60,6 +73,7 @@ bool GlShader::build(const std::string& name, const std::string& vertex,
     glBindAttribLocation(program_, 0, "aPos");
     glBindAttribLocation(program_, 1, "aNormal");
     glBindAttribLocation(program_, 2, "aUv");
+    if (cached) glProgramParameteri(program_, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
     glLinkProgram(program_);
     glDeleteShader(vs);
     glDeleteShader(fs);
@@ -73,6 +87,7 @@ bool GlShader::build(const std::string& name, const std::string& vertex,
         error = "shader '" + name + "' (link): " + std::string(buf.data());
         return false;
     }
+    if (cached) cache->store(program_, name, key);
     return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 /// A linked GLSL ES 3.00 program with cached uniform locations. Compile and link errors are
 /// returned as text (with the shader's name) rather than thrown, so the driver can report
-/// them and exit cleanly.
+/// them and exit cleanly. With a program cache, a program built before is loaded from it
+/// instead of compiled.
 
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 
 namespace engine {
 
+class GlProgramCache;
+
 class GlShader {
 public:
     GlShader() = default;
@@ -24,8 +27,9 @@ public:
     GlShader& operator=(const GlShader&) = delete;
 
     /// `versionLine` replaces the sources' own `#version` line (desktop GL fallback).
+    /// `cache` (optional) keeps the linked program under `name` for the next launch.
     bool build(const std::string& name, const std::string& vertex, const std::string& fragment,
-               const std::string& versionLine, std::string& error);
+               const std::string& versionLine, std::string& error, GlProgramCache* cache = nullptr);
     void use() const { glUseProgram(program_); }
 
     /// Location of a uniform (-1 when the program has none by that name), looked up once.
