@@ -1,16 +1,12 @@
 #include "platform/prefs/PrefPath.h"
 
-#include <cstdlib>
+#include "platform/io/XdgFolders.h"
 
 namespace engine {
 
 std::string defaultPrefPath() {
-    // XDG base directories must be absolute; a relative value is ignored.
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') return std::string(xdg) + "/duohop/prefs.db";
-    const char* home = std::getenv("HOME");
-    if (home && home[0] != '\0') return std::string(home) + "/.local/share/duohop/prefs.db";
-    return {};
+    const std::string base = xdgFolder("XDG_DATA_HOME", ".local/share");
+    return base.empty() ? base : base + "/duohop/prefs.db";
 }
 
 }  // namespace engine

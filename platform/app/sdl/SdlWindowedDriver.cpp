@@ -16,7 +16,7 @@
 #include "platform/assets/sdl/SdlAssetReader.h"
 #include "platform/audio/sdl/SdlAudioBackend.h"
 #include "platform/engine/Engine.h"
-#include "platform/io/CachePath.h"
+#include "platform/io/XdgFolders.h"
 #include "platform/prefs/sdl/SdlPrefPath.h"
 #include "platform/render/gl/GlRenderer.h"
 #include "platform/services/sdl/SdlDevice.h"
