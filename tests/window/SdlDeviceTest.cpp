@@ -37,6 +37,7 @@ TEST_F(SdlDeviceTest, ASharedScoreGoesOnTheClipboard) {
 TEST_F(SdlDeviceTest, WithoutAMotorABuzzIsNothingAtAll) {
     testing::internal::CaptureStderr();
     SdlDevice device(window_);
+    device.findMotor();
     if (device.canVibrate()) GTEST_SKIP() << "this machine has a motor";
     device.vibrate(0.25f, 0.02);
     device.vibrate(0.8f, 0.25);

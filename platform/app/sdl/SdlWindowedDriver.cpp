@@ -57,7 +57,8 @@ struct SdlWindowedDriver::State {
     std::unique_ptr<GlRenderer> renderer;
     std::unique_ptr<Startup> startup;
     std::unique_ptr<QualitySwitch> quality;
-    Engine* engine = nullptr;  // the start-up's, once launched
+    Engine* engine = nullptr;     // the start-up's, once launched
+    SdlDevice* device = nullptr;  // the engine's, unless the platform brought its own
     std::unique_ptr<ScriptPlayer> script;
     SdlInputMapper input;
     int width = 0, height = 0;  // drawable pixels
@@ -180,7 +181,9 @@ int SdlWindowedDriver::run() {
     // One reader for the store, the sound and the renderer: on Android it reads the APK.
     auto assets = std::make_shared<const SdlAssetReader>(options_.assetsDir);
     parts.assetReader = assets;
-    parts.device = std::make_unique<SdlDevice>(s.window);
+    auto device = std::make_unique<SdlDevice>(s.window);
+    s.device = device.get();
+    parts.device = std::move(device);
     parts.virtualWallClock = fixed;
     std::string audioError;
     if (auto audio = SdlAudioBackend::open(assets, audioError))
@@ -191,6 +194,7 @@ int SdlWindowedDriver::run() {
     s.updateSizes();
     parts.screenSize = Vec2(static_cast<float>(s.width), static_cast<float>(s.height));
     if (extras_.platformParts) extras_.platformParts(parts);
+    if (parts.device.get() != s.device) s.device = nullptr;  // the platform brought its own
     if (!s.startup->launch(options_.seed, std::move(parts))) return s.startup->status();
     s.engine = &s.startup->engine();
     reportStartup("scene");
@@ -428,7 +432,10 @@ int SdlWindowedDriver::loop(State& s) {
         }
         if (extras_.afterRender) extras_.afterRender(s.width, s.height);
         SDL_GL_SwapWindow(s.window);
-        if (frame == 0) reportStartup("swap");
+        if (frame == 0) {
+            reportStartup("swap");
+            if (s.device) s.device->findMotor();  // what the first frame did not need
+        }
         const Uint64 t3 = SDL_GetPerformanceCounter();
 
         timing.frame = frame;

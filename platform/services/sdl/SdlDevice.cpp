@@ -9,9 +9,7 @@
 
 namespace engine {
 
-SdlDevice::SdlDevice(SDL_Window* window) : window_(window) {
-    findMotor();
-}
+SdlDevice::SdlDevice(SDL_Window* window) : window_(window) {}
 
 SdlDevice::~SdlDevice() {
     if (haptic_) SDL_HapticClose(haptic_);
@@ -21,6 +19,8 @@ SdlDevice::~SdlDevice() {
 }
 
 void SdlDevice::findMotor() {
+    if (searched_) return;
+    searched_ = true;
     // No motor is the common case on a desktop: it is not an error, and nothing is printed.
     hapticSubsystem_ = SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0;
     for (int i = 0; hapticSubsystem_ && !haptic_ && i < SDL_NumHaptics(); ++i) {
@@ -56,6 +56,7 @@ void SdlDevice::vibrate(float strength, double seconds) {
     const float s = std::clamp(strength, 0.0f, 1.0f);
     const Uint32 ms = static_cast<Uint32>(std::clamp(seconds, 0.0, 2.0) * 1000.0 + 0.5);
     if (s <= 0.0f || ms == 0) return;
+    findMotor();
     if (haptic_) {
         SDL_HapticRumblePlay(haptic_, s, ms);
     } else if (controller_) {

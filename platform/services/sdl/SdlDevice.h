@@ -25,7 +25,11 @@ public:
     void vibrate(float strength, double seconds) override;
     ShareResult shareText(const std::string& text) override;
 
-    /// Whether a motor was found to buzz.
+    /// Looks for the motor, once. Starting SDL's haptic and game controller subsystems takes
+    /// milliseconds, so the driver calls this after the first frame is shown rather than
+    /// before; a buzz asked for earlier looks first.
+    void findMotor();
+    /// Whether a motor was found to buzz (false until findMotor).
     bool canVibrate() const { return haptic_ != nullptr || controller_ != nullptr; }
 
 protected:
@@ -33,8 +37,8 @@ protected:
     void systemMoveToBack() override;
 
 private:
-    void findMotor();
     SDL_Window* window_;
+    bool searched_ = false;
     _SDL_Haptic* haptic_ = nullptr;
     _SDL_GameController* controller_ = nullptr;
     bool hapticSubsystem_ = false, controllerSubsystem_ = false;
