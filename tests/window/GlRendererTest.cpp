@@ -540,6 +540,8 @@ TEST_F(ProgramCacheTest, AFolderThatCannotBeMadeLeavesTheProgramCompiledWithAWar
 }
 
 TEST_F(ProgramCacheTest, TheRendererDrawsTheSameFrameWithProgramsFromItsFolder) {
+    if (!GlProgramCache(folder_).enabled())
+        GTEST_SKIP() << "the driver offers no program binary format";
     // Every program of the first frame: lit and neon meshes, the background, bloom, quads.
     SceneObject& neon = engine_->scene().create("Bar");
     neon.setLocalScale(Vec3(4.0f, 1.0f, 2.0f));
@@ -567,8 +569,6 @@ TEST_F(ProgramCacheTest, TheRendererDrawsTheSameFrameWithProgramsFromItsFolder) 
         ASSERT_TRUE(renderer_->init(o, error)) << error;
         EXPECT_TRUE(renderer_->warning().empty()) << renderer_->warning();
         draw();
-        if (launch == 1 && renderer_->stats().programsLoaded == 0)
-            GTEST_SKIP() << "the driver offers no program binary format";
         EXPECT_EQ(renderer_->stats().programsLoaded, launch == 0 ? 0 : 5);
         EXPECT_TRUE(pixels_ == compiled) << "the frame differs from the compiled programs'";
     }
