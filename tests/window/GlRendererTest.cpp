@@ -174,6 +174,50 @@ TEST_F(GlRendererTest, CubeFacesTowardsTheCameraSurviveBackFaceCulling) {
     }
 }
 
+TEST_F(GlRendererTest, ANeonBarLooksTheSameHoweverItsBoxIsTurnedAndScaled) {
+    // Its hot edges come from the face's own axes: the same box in the world, built from a
+    // turned cube with its scale swapped to match, must look the same.
+    SceneObject& cam = camera_->object();
+    cam.setPosition(Vec3(-6, 4, -8));
+    cam.setRotation(glm::quatLookAtLH(glm::normalize(Vec3(6, -4, 8)), Vec3(0, 1, 0)));
+    SceneObject& bar = engine_->scene().create("Bar");
+    Material& m = bar.add<MeshRenderer>(MeshKind::Cube).material();
+    m.shader = ShaderKind::Neon;
+    m.color = {0.1f, 0.7f, 0.9f, 1};
+    m.emission = {1, 1, 1};
+    bar.setLocalScale(Vec3(4, 1, 2));
+    draw();
+    const auto straight = pixels_;
+    // Down a column of the face towards the camera: its top edge burns white, its middle not.
+    int edge = 0, middle = 255;
+    for (int y = 300; y < 330; ++y) edge = std::max(edge, at(200, y).r);
+    for (int y = 330; y < 355; ++y) middle = std::min(middle, at(200, y).r);
+    EXPECT_GT(edge, middle + 100) << "edge " << edge << ", middle " << middle;
+
+    struct Turn {
+        const char* name;
+        Vec3 axis;
+        Vec3 scale;  // local, so that the box in the world stays 4 × 1 × 2
+    };
+    const Turn turns[] = {{"about z", {0, 0, 1}, {1, 4, 2}},
+                          {"about y", {0, 1, 0}, {2, 1, 4}},
+                          {"about x", {1, 0, 0}, {4, 2, 1}}};
+    for (const Turn& t : turns) {
+        SCOPED_TRACE(t.name);
+        bar.setRotation(glm::angleAxis(glm::radians(90.0f), t.axis));
+        bar.setLocalScale(t.scale);
+        draw();
+        auto apart = [](Pixel a, Pixel b) {
+            return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 12;
+        };
+        int differ = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) differ += apart(at(straight, x, y), at(x, y));
+        // The bar and its glow cover about 30,000 pixels.
+        EXPECT_LT(differ, 300) << differ << " pixels differ";
+    }
+}
+
 TEST_F(GlRendererTest, ScreenOverlayCoversTheSceneWithItsColourTimesAlpha) {
     redCube();
     draw();

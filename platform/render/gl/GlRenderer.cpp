@@ -315,7 +315,10 @@ void GlRenderer::Impl::drawMesh(const RenderView& frame, const MeshItem& item, b
         glUniform3fv(s.location("uLightColor"), lightCount, &lightColor[0].x);
         glUniform1fv(s.location("uLightRange"), lightCount, lightRange);
     }
-    if (m.shader == ShaderKind::Neon) s.set("uScale", item.object->lossyScale());
+    if (m.shader == ShaderKind::Neon) {
+        s.set("uScale", item.object->lossyScale());
+        s.set("uToLocal", glm::mat3_cast(glm::conjugate(item.object->rotation())));
+    }
     const GlTexture* tex = nullptr;
     if (!m.texture.empty()) tex = textures.get(frame.assets.sprite(m.texture));
     (tex ? tex : &white)->bind(0);

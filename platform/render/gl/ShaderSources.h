@@ -22,15 +22,11 @@ uniform mat3 uNormalMat;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
-out vec3 vLocal;
-out vec3 vLocalNormal;
 void main() {
     vec4 w = uModel * vec4(aPos, 1.0);
     vWorld = w.xyz;
     vNormal = uNormalMat * aNormal;
     vUv = aUv;
-    vLocal = aPos;
-    vLocalNormal = aNormal;
     gl_Position = uViewProj * w;
 }
 )";
@@ -41,8 +37,6 @@ precision highp float;
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
-in vec3 vLocal;
-in vec3 vLocalNormal;
 uniform vec4 uColor;
 uniform vec3 uEmission;
 uniform float uShininess;
@@ -129,15 +123,19 @@ void main() {
 
 /// Neon bars: a dim body with hot edges in the material colour; emission scales the glow
 /// (white = full strength), so recolouring a cube keeps it glowing in its new colour.
+/// Drawn on the unit cube, whose faces' uv run 0..1 across them: the edges are found from the
+/// uv and the inputs stay those of the lit surfaces (one triangle set-up for both).
 inline constexpr const char* kNeonMain = R"(
-uniform vec3 uScale;  // the object's size in world units (unit mesh × scale)
+uniform vec3 uScale;    // the object's size in world units (unit mesh × scale)
+uniform mat3 uToLocal;  // world directions into the object's own, unrotated axes
 void main() {
     vec3 n = normalize(vNormal);
     vec3 v = normalize(uCameraPos - vWorld);
-    vec3 half_ = 0.5 * uScale;
-    vec3 d = half_ - abs(vLocal * uScale);
-    vec3 an = abs(vLocalNormal);
-    float edgeDist = an.x > 0.5 ? min(d.y, d.z) : (an.y > 0.5 ? min(d.x, d.z) : min(d.x, d.y));
+    // u runs along y (along x on the y faces), v along the face's third axis.
+    vec3 an = abs(uToLocal * n);
+    vec2 extent = an.x > 0.5 ? uScale.yz : (an.y > 0.5 ? uScale.xz : uScale.yx);
+    vec2 d = (0.5 - abs(vUv - 0.5)) * extent;
+    float edgeDist = min(d.x, d.y);
     float edge = exp(-edgeDist / 0.07);
     float halo = exp(-edgeDist / 0.35);
     float strength = max(max(uEmission.r, uEmission.g), uEmission.b);
