@@ -176,8 +176,11 @@ bool GlRenderer::Impl::init(std::string& error) {
     // barely changes, and the software rasteriser sets up every triangle on the main thread.
     GlMesh::makeSphere(24, 14, v, i);
     coarseSphere.upload(v, i);
-    const uint8_t px[4] = {255, 255, 255, 255};
-    white.uploadRgba(1, 1, px, false);
+    // Mipmapped like the balls' and sprites' textures, so untextured draws have the same
+    // sampler state: a software rasteriser compiles a shader variant per state (~0.7 ms each
+    // on the first frame), and this one saves two.
+    std::vector<uint8_t> px(2 * 2 * 4, 255);
+    white.uploadRgba(2, 2, px.data(), true);
     {
         constexpr int n = 64;
         std::vector<uint8_t> disc(n * n * 4);
