@@ -5,7 +5,6 @@
 #include <fstream>
 #include <system_error>
 #include <utility>
-#include <vector>
 
 #include "platform/io/AtomicFile.h"
 
