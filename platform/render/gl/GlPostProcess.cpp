@@ -101,6 +101,12 @@ void GlPostProcess::bindBloom(int unit) const {
     glActiveTexture(GL_TEXTURE0);
 }
 
+void GlPostProcess::unbindBloom(int unit) {
+    glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+}
+
 GlPostProcess::~GlPostProcess() {
     release();
 }

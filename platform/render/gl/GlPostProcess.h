@@ -36,6 +36,10 @@ public:
     void blur();
     /// Binds the blurred glow (after blur) for the scene's shaders to read.
     void bindBloom(int unit) const;
+    /// Leaves `unit` empty, as it is on the first frame, while the glow is drawn: the glow
+    /// reads no bloom, and with last frame's left bound every glow pass after the first would
+    /// be another draw state (a software rasteriser compiles a shader variant for each).
+    static void unbindBloom(int unit);
     /// Frees the buffers (bloom switched off); they are made again when next needed.
     void release();
 

@@ -176,9 +176,9 @@ bool GlRenderer::Impl::init(std::string& error) {
     // barely changes, and the software rasteriser sets up every triangle on the main thread.
     GlMesh::makeSphere(24, 14, v, i);
     coarseSphere.upload(v, i);
-    // Mipmapped like the balls' and sprites' textures, so untextured draws have the same
-    // sampler state: a software rasteriser compiles a shader variant per state (~0.7 ms each
-    // on the first frame), and this one saves two.
+    // Mipmapped like the balls' and sprites' textures, so that untextured draws have their
+    // sampler state: a software rasteriser compiles a shader variant per state (~0.7 ms each;
+    // two fewer on the first frame).
     std::vector<uint8_t> px(2 * 2 * 4, 255);
     white.uploadRgba(2, 2, px.data(), true);
     {
@@ -691,6 +691,7 @@ void GlRenderer::render(const RenderView& frame, int width, int height) {
         }
         if (r.postBuilt && r.post.beginGlow(width, height)) {
             r.bloomOn = false;
+            GlPostProcess::unbindBloom(1);
             r.drawScene(frame, *cam, r.post.glowWidth(), r.post.glowHeight(), true);
             r.post.blur();
             r.post.bindBloom(1);
