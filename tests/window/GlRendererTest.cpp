@@ -218,6 +218,44 @@ TEST_F(GlRendererTest, ANeonBarLooksTheSameHoweverItsBoxIsTurnedAndScaled) {
     }
 }
 
+TEST_F(GlRendererTest, TheBloomBlurredOnTheCpuLooksAsTheGpuPassDrawsIt) {
+    // A neon bar against the black sky: its glow spreads well past its edges.
+    SceneObject& bar = engine_->scene().create("Bar");
+    Material& m = bar.add<MeshRenderer>(MeshKind::Cube).material();
+    m.shader = ShaderKind::Neon;
+    m.color = {0.9f, 0.3f, 0.8f, 1};
+    m.emission = {1, 1, 1};
+    bar.setLocalScale(Vec3(4, 1.5f, 1));
+    auto frame = [&](BloomBlur where, bool bloom) {
+        GlRenderer r;
+        RendererOptions o;
+        o.fontFile = kFont;
+        o.desktopGl = desktop_;
+        o.bloomBlur = where;
+        o.settings.bloom = bloom;
+        std::string error;
+        EXPECT_TRUE(r.init(o, error)) << error;
+        engine_->layoutUi();
+        r.render({engine_->scene(), engine_->ui(), engine_->assets(), engine_->mainCamera()}, kW,
+                 kH);
+        return r.readPixels(kW, kH);
+    };
+    const auto onGpu = frame(BloomBlur::Gpu, true);
+    const auto onCpu = frame(BloomBlur::Cpu, true);
+    const auto without = frame(BloomBlur::Cpu, false);
+    int worst = 0, glowing = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const Pixel g = at(onGpu, x, y), c = at(onCpu, x, y), n = at(without, x, y);
+            worst =
+                std::max({worst, std::abs(g.r - c.r), std::abs(g.g - c.g), std::abs(g.b - c.b)});
+            glowing += g.r > n.r + 10;
+        }
+    EXPECT_LE(worst, 2) << "the two blurs differ by more than rounding";
+    // The bar covers about 12,000 pixels; its glow brightens many more.
+    EXPECT_GT(glowing, 15000) << "no bloom to compare";
+}
+
 TEST_F(GlRendererTest, ScreenOverlayCoversTheSceneWithItsColourTimesAlpha) {
     redCube();
     draw();
@@ -586,7 +624,20 @@ TEST_F(ProgramCacheTest, AFolderThatCannotBeMadeLeavesTheProgramCompiledWithAWar
 TEST_F(ProgramCacheTest, TheRendererDrawsTheSameFrameWithProgramsFromItsFolder) {
     if (!GlProgramCache(folder_).enabled())
         GTEST_SKIP() << "the driver offers no program binary format";
-    // Every program of the first frame: lit and neon meshes, the background, bloom, quads.
+    // Every program of the first frame: lit and neon meshes, the background, bloom (its blur
+    // as a GPU pass), quads.
+    auto useRenderer = [&](const std::string& folder) {
+        renderer_ = std::make_unique<GlRenderer>();
+        RendererOptions o;
+        o.fontFile = kFont;
+        o.desktopGl = desktop_;
+        o.programFolder = folder;
+        o.bloomBlur = BloomBlur::Gpu;
+        std::string error;
+        ASSERT_TRUE(renderer_->init(o, error)) << error;
+        EXPECT_TRUE(renderer_->warning().empty()) << renderer_->warning();
+    };
+    useRenderer("");
     SceneObject& neon = engine_->scene().create("Bar");
     neon.setLocalScale(Vec3(4.0f, 1.0f, 2.0f));
     Material& bar = neon.add<MeshRenderer>(MeshKind::Cube).material();
@@ -604,14 +655,7 @@ TEST_F(ProgramCacheTest, TheRendererDrawsTheSameFrameWithProgramsFromItsFolder) 
 
     for (int launch = 0; launch < 2; ++launch) {
         SCOPED_TRACE(launch == 0 ? "the first launch, storing" : "the next, loading");
-        renderer_ = std::make_unique<GlRenderer>();
-        RendererOptions o;
-        o.fontFile = kFont;
-        o.desktopGl = desktop_;
-        o.programFolder = folder_;
-        std::string error;
-        ASSERT_TRUE(renderer_->init(o, error)) << error;
-        EXPECT_TRUE(renderer_->warning().empty()) << renderer_->warning();
+        useRenderer(folder_);
         draw();
         EXPECT_EQ(renderer_->stats().programsLoaded, launch == 0 ? 0 : 5);
         EXPECT_TRUE(pixels_ == compiled) << "the frame differs from the compiled programs'";

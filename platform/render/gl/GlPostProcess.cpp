@@ -6,21 +6,10 @@
 
 namespace engine {
 
-namespace {
-
-// How strongly the two glow widths are laid over the scene.
-constexpr float kNearWeight = 0.9f * 0.85f;
-constexpr float kWideWeight = 1.0f * 0.85f;
-// The wide glow's kernel on the near glow's texels (centre, four diagonals at 1.5, four on
-// the axes at 1.5 and four at 3; it sums to 1), fitted to what a further halving blown up
-// again gave: the same glow, one pass and one buffer fewer.
-constexpr float kWideCentre = 0.06916f, kWideDiagonal = 0.13346f, kWideAxis = 0.05994f,
-                kWideFar = 0.03931f;
-
-}  // namespace
-
-bool GlPostProcess::init(const std::string& versionLine, std::string& error,
+bool GlPostProcess::init(const std::string& versionLine, bool blurOnCpu, std::string& error,
                          GlProgramCache* programs) {
+    onCpu_ = blurOnCpu;
+    if (onCpu_) return true;
     if (!blur_.build("bloom", shaders::kScreenVertex, shaders::kBloomFragment, versionLine, error,
                      programs))
         return false;
@@ -30,10 +19,11 @@ bool GlPostProcess::init(const std::string& versionLine, std::string& error,
 
 bool GlPostProcess::beginGlow(int width, int height) {
     if (width == failedWidth_ && height == failedHeight_) return false;
-    auto part = [](int n, int d) { return std::max(1, n / d); };
-    if (!glow_.ensure(part(width, 4), part(height, 4), true) ||
-        !near_.ensure(part(width, 8), part(height, 8), false) ||
-        !mixed_.ensure(part(width, 8), part(height, 8), false)) {
+    // The glow exactly twice the blurred glow's size, so that each bilinear read of the blur
+    // takes four glow texels whole.
+    const int blurredW = std::max(1, width / 8), blurredH = std::max(1, height / 8);
+    if (!glow_.ensure(2 * blurredW, 2 * blurredH, true) ||
+        (!onCpu_ && !blurred_.ensure(blurredW, blurredH, false))) {
         release();
         failedWidth_ = width;
         failedHeight_ = height;
@@ -46,50 +36,64 @@ bool GlPostProcess::beginGlow(int width, int height) {
 }
 
 void GlPostProcess::blur() {
+    if (onCpu_)
+        blurOnCpu();
+    else
+        blurOnGpu();
+}
+
+void GlPostProcess::ensureBloomTexture() {
+    const int w = glow_.width() / 2, h = glow_.height() / 2;
+    if (bloom_ && w == bloomWidth_ && h == bloomHeight_) return;
+    if (!bloom_) glGenTextures(1, &bloom_);
+    bloomWidth_ = w;
+    bloomHeight_ = h;
+    glBindTexture(GL_TEXTURE_2D, bloom_);
+    defineTargetTexture(w, h);
+    if (!onCpu_) {
+        if (!pixels_) glGenBuffers(1, &pixels_);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, pixels_);
+        glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(w) * h * 4, nullptr,
+                     GL_STREAM_COPY);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    }
+}
+
+void GlPostProcess::blurOnCpu() {
+    ensureBloomTexture();
+    const int w = bloomWidth_, h = bloomHeight_;
+    glowPixels_.resize(static_cast<size_t>(glow_.width()) * glow_.height() * 4);
+    bloomPixels_.resize(static_cast<size_t>(w) * h * 4);
+    glow_.bindTarget();  // the read framebuffer too; RGBA8 rows suit any row alignment
+    glReadPixels(0, 0, glow_.width(), glow_.height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                 glowPixels_.data());
+    cpuBlur_.run(glowPixels_.data(), w, h, kBloomKernel, bloomPixels_.data());
+    glBindTexture(GL_TEXTURE_2D, bloom_);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bloomPixels_.data());
+}
+
+void GlPostProcess::blurOnGpu() {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glBindVertexArray(vao_);
     blur_.use();
     blur_.set("uSrc", 0);
-    auto pass = [&](const GlFramebuffer& src, const GlFramebuffer& dst, bool wide, glm::vec2 radii,
-                    glm::vec4 weights) {
-        dst.bindTarget();
-        src.bindTexture(0);
-        blur_.set("uTexel", glm::vec2(1.0f / static_cast<float>(src.width()),
-                                      1.0f / static_cast<float>(src.height())));
-        blur_.set("uWide", wide ? 1 : 0);
-        blur_.set("uRadii", radii);
-        blur_.set("uWeights", weights);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-    };
-    // Halved: the centre half, each diagonal tap an eighth.
-    pass(glow_, near_, false, glm::vec2(0.5f, 0.0f), glm::vec4(0.5f, 0.125f, 0.0f, 0.0f));
-    pass(near_, mixed_, true, glm::vec2(1.5f, 3.0f),
-         glm::vec4(kNearWeight + kWideWeight * kWideCentre, kWideWeight * kWideDiagonal,
-                   kWideWeight * kWideAxis, kWideWeight * kWideFar));
-    handOff();
-}
+    blurred_.bindTarget();
+    glow_.bindTexture(0);
+    blur_.set("uTexel", glm::vec2(1.0f / static_cast<float>(glow_.width()),
+                                  1.0f / static_cast<float>(glow_.height())));
+    const BloomKernel& k = kBloomKernel;
+    blur_.set("uWeights", glm::vec4(k.centre, k.diagonal, k.axis, k.far));
+    glDrawArrays(GL_TRIANGLES, 0, 3);
 
-void GlPostProcess::handOff() {
-    const int w = mixed_.width(), h = mixed_.height();
-    if (!handoff_ || w != handoffWidth_ || h != handoffHeight_) {
-        if (!handoff_) glGenTextures(1, &handoff_);
-        if (!pixels_) glGenBuffers(1, &pixels_);
-        handoffWidth_ = w;
-        handoffHeight_ = h;
-        glBindTexture(GL_TEXTURE_2D, handoff_);
-        defineTargetTexture(w, h);
-        glBindBuffer(GL_PIXEL_PACK_BUFFER, pixels_);
-        glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(w) * h * 4, nullptr,
-                     GL_STREAM_COPY);
-        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    }
-    mixed_.bindTarget();  // the read framebuffer too; RGBA8 rows suit any row alignment
+    ensureBloomTexture();
+    const int w = bloomWidth_, h = bloomHeight_;
+    blurred_.bindTarget();  // the read framebuffer too
     glBindBuffer(GL_PIXEL_PACK_BUFFER, pixels_);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    glBindTexture(GL_TEXTURE_2D, handoff_);
+    glBindTexture(GL_TEXTURE_2D, bloom_);
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, pixels_);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
@@ -97,7 +101,7 @@ void GlPostProcess::handOff() {
 
 void GlPostProcess::bindBloom(int unit) const {
     glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
-    glBindTexture(GL_TEXTURE_2D, handoff_);
+    glBindTexture(GL_TEXTURE_2D, bloom_);
     glActiveTexture(GL_TEXTURE0);
 }
 
@@ -113,12 +117,13 @@ GlPostProcess::~GlPostProcess() {
 
 void GlPostProcess::release() {
     glow_.release();
-    near_.release();
-    mixed_.release();
-    if (handoff_) glDeleteTextures(1, &handoff_);
+    blurred_.release();
+    if (bloom_) glDeleteTextures(1, &bloom_);
     if (pixels_) glDeleteBuffers(1, &pixels_);
-    handoff_ = pixels_ = 0;
-    handoffWidth_ = handoffHeight_ = 0;
+    bloom_ = pixels_ = 0;
+    bloomWidth_ = bloomHeight_ = 0;
+    glowPixels_ = {};
+    bloomPixels_ = {};
 }
 
 }  // namespace engine

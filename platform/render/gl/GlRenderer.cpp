@@ -1,6 +1,7 @@
 #include "platform/render/gl/GlRenderer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include <glm/gtc/matrix_inverse.hpp>
@@ -136,7 +137,19 @@ struct GlRenderer::Impl {
     void quadPixels(const glm::mat4& ortho, Rect r, const GlTexture* tex, ColorF color,
                     float radius);
     void updateGridTint();
+    bool blurOnCpu() const;
 };
+
+bool GlRenderer::Impl::blurOnCpu() const {
+    if (options.bloomBlur != BloomBlur::Auto) return options.bloomBlur == BloomBlur::Cpu;
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    std::string renderer = name ? name : "";
+    std::transform(renderer.begin(), renderer.end(), renderer.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const char* software : {"llvmpipe", "softpipe", "swiftshader", "software rasterizer"})
+        if (renderer.find(software) != std::string::npos) return true;
+    return false;
+}
 
 bool GlRenderer::Impl::init(std::string& error) {
     versionLine = options.desktopGl ? "#version 330 core" : "";
@@ -154,7 +167,7 @@ bool GlRenderer::Impl::init(std::string& error) {
         return false;
     settings = options.settings;
     if (settings.bloom) {
-        if (!post.init(versionLine, error, cache)) return false;
+        if (!post.init(versionLine, blurOnCpu(), error, cache)) return false;
         postBuilt = true;
     }
 
@@ -686,7 +699,7 @@ void GlRenderer::render(const RenderView& frame, int width, int height) {
     if (haveCamera && set.bloom && !set.floorPass) {
         if (!r.postBuilt) {
             std::string error;
-            r.postBuilt = r.post.init(r.versionLine, error, r.programs.get());
+            r.postBuilt = r.post.init(r.versionLine, r.blurOnCpu(), error, r.programs.get());
             if (!r.postBuilt && r.warning.empty()) r.warning = error;
         }
         if (r.postBuilt && r.post.beginGlow(width, height)) {

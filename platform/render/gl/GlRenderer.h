@@ -36,6 +36,11 @@ struct RenderSettings {
     bool operator==(const RenderSettings&) const = default;
 };
 
+/// Where the bloom's blur runs. Auto takes the CPU when the GL driver is a software
+/// rasteriser (it draws on the CPU anyway, and each pass hands its work to its threads and
+/// waits), the GPU otherwise (reading a buffer back would stall it).
+enum class BloomBlur { Auto, Gpu, Cpu };
+
 struct RendererOptions {
     std::string fontFile;     ///< TrueType font for UI and 3D text
     RenderSettings settings;  ///< the first frame's
@@ -43,6 +48,7 @@ struct RendererOptions {
     /// Where linked programs are kept for the next launch (platform/render/gl/
     /// GlProgramCache.h); empty: every launch compiles them.
     std::string programFolder;
+    BloomBlur bloomBlur = BloomBlur::Auto;
 };
 
 struct RenderStats {

@@ -236,34 +236,35 @@ void main() {
 }
 )";
 
-/// Both bloom passes, the glow halved and the near glow widened, as one program (a first
-/// draw of each program costs a shader compile): the centre tap and four diagonal ones, and
-/// with uWide = 1 eight more along the axes. Taps are bilinear, each averaging four source
-/// texels. uTexel is one source texel; uRadii the diagonal/axis and the far axis distance in
-/// texels; uWeights those of the centre, the diagonals, the axis and the far axis.
+/// The bloom's blur as one GPU pass, from the glow buffer into one half its size (the kernel
+/// and its CPU form: platform/render/GlowBlur.h). Each tap is a bilinear read at a corner of
+/// four glow texels, so it is one texel of the glow halved (the near glow), and the near glow
+/// needs no buffer and no pass of its own. uTexel is one glow texel; uWeights those of the
+/// centre, a diagonal read, an axis read at 1.5 and one at 3 (reads of the near glow).
 inline constexpr const char* kBloomFragment = R"(#version 300 es
-precision mediump float;
+// Reads land on texel corners: half floats would miss them by a large part of a texel.
+precision highp float;
 in vec2 vUv;
 uniform sampler2D uSrc;
 uniform vec2 uTexel;
-uniform vec2 uRadii;
 uniform vec4 uWeights;
-uniform int uWide;
 out vec4 fragColor;
+vec2 n;  // one near-glow texel
+vec3 at(float x, float y) {  // the near texel (x, y) away, the edge one beyond the edges
+    return texture(uSrc, clamp(vUv + vec2(x, y) * n, 0.5 * n, 1.0 - 0.5 * n)).rgb;
+}
+vec3 quadrant(float sx, float sy) {  // a diagonal read of the near glow: four of its texels
+    return at(sx, sy) + at(2.0 * sx, sy) + at(sx, 2.0 * sy) + at(2.0 * sx, 2.0 * sy);
+}
 void main() {
-    vec2 d = uTexel * uRadii.x;
-    vec3 c = texture(uSrc, vUv).rgb * uWeights.x;
-    vec3 s = texture(uSrc, vUv - d).rgb + texture(uSrc, vUv + d).rgb;
-    s += texture(uSrc, vUv + vec2(d.x, -d.y)).rgb + texture(uSrc, vUv - vec2(d.x, -d.y)).rgb;
-    c += s * uWeights.y;
-    if (uWide == 1) {
-        vec3 a = texture(uSrc, vUv + vec2(d.x, 0.0)).rgb + texture(uSrc, vUv - vec2(d.x, 0.0)).rgb;
-        a += texture(uSrc, vUv + vec2(0.0, d.y)).rgb + texture(uSrc, vUv - vec2(0.0, d.y)).rgb;
-        vec2 f = uTexel * uRadii.y;
-        vec3 b = texture(uSrc, vUv + vec2(f.x, 0.0)).rgb + texture(uSrc, vUv - vec2(f.x, 0.0)).rgb;
-        b += texture(uSrc, vUv + vec2(0.0, f.y)).rgb + texture(uSrc, vUv - vec2(0.0, f.y)).rgb;
-        c += a * uWeights.z + b * uWeights.w;
-    }
+    n = uTexel * 2.0;
+    vec3 c = at(0.0, 0.0) * uWeights.x;
+    vec3 d = quadrant(1.0, 1.0) + quadrant(-1.0, 1.0) + quadrant(1.0, -1.0) +
+             quadrant(-1.0, -1.0);
+    vec3 a = at(1.0, 0.0) + at(2.0, 0.0) + at(-1.0, 0.0) + at(-2.0, 0.0);
+    a += at(0.0, 1.0) + at(0.0, 2.0) + at(0.0, -1.0) + at(0.0, -2.0);
+    vec3 f = at(3.0, 0.0) + at(-3.0, 0.0) + at(0.0, 3.0) + at(0.0, -3.0);
+    c += d * (0.25 * uWeights.y) + a * (0.5 * uWeights.z) + f * uWeights.w;
     fragColor = vec4(c, 1.0);
 }
 )";
