@@ -113,6 +113,17 @@ protected:
         EXPECT_NEAR(a.b, b.b, tolerance);
     }
 
+    /// A glowing neon box of the given size and colour.
+    SceneObject& neonBar(Vec3 size, ColorF color) {
+        SceneObject& bar = engine_->scene().create("Bar");
+        Material& m = bar.add<MeshRenderer>(MeshKind::Cube).material();
+        m.shader = ShaderKind::Neon;
+        m.color = color;
+        m.emission = {1, 1, 1};
+        bar.setLocalScale(size);
+        return bar;
+    }
+
     SceneObject& redCube() {
         SceneObject& cube = engine_->scene().create("Cube");
         cube.setLocalScale(Vec3(3.0f));
@@ -180,12 +191,7 @@ TEST_F(GlRendererTest, ANeonBarLooksTheSameHoweverItsBoxIsTurnedAndScaled) {
     SceneObject& cam = camera_->object();
     cam.setPosition(Vec3(-6, 4, -8));
     cam.setRotation(glm::quatLookAtLH(glm::normalize(Vec3(6, -4, 8)), Vec3(0, 1, 0)));
-    SceneObject& bar = engine_->scene().create("Bar");
-    Material& m = bar.add<MeshRenderer>(MeshKind::Cube).material();
-    m.shader = ShaderKind::Neon;
-    m.color = {0.1f, 0.7f, 0.9f, 1};
-    m.emission = {1, 1, 1};
-    bar.setLocalScale(Vec3(4, 1, 2));
+    SceneObject& bar = neonBar(Vec3(4, 1, 2), {0.1f, 0.7f, 0.9f, 1});
     draw();
     const auto straight = pixels_;
     // Down a column of the face towards the camera: its top edge burns white, its middle not.
@@ -220,12 +226,7 @@ TEST_F(GlRendererTest, ANeonBarLooksTheSameHoweverItsBoxIsTurnedAndScaled) {
 
 TEST_F(GlRendererTest, TheBloomBlurredOnTheCpuLooksAsTheGpuPassDrawsIt) {
     // A neon bar against the black sky: its glow spreads well past its edges.
-    SceneObject& bar = engine_->scene().create("Bar");
-    Material& m = bar.add<MeshRenderer>(MeshKind::Cube).material();
-    m.shader = ShaderKind::Neon;
-    m.color = {0.9f, 0.3f, 0.8f, 1};
-    m.emission = {1, 1, 1};
-    bar.setLocalScale(Vec3(4, 1.5f, 1));
+    neonBar(Vec3(4, 1.5f, 1), {0.9f, 0.3f, 0.8f, 1});
     auto frame = [&](BloomBlur where, bool bloom) {
         GlRenderer r;
         RendererOptions o;
@@ -638,12 +639,7 @@ TEST_F(ProgramCacheTest, TheRendererDrawsTheSameFrameWithProgramsFromItsFolder) 
         EXPECT_TRUE(renderer_->warning().empty()) << renderer_->warning();
     };
     useRenderer("");
-    SceneObject& neon = engine_->scene().create("Bar");
-    neon.setLocalScale(Vec3(4.0f, 1.0f, 2.0f));
-    Material& bar = neon.add<MeshRenderer>(MeshKind::Cube).material();
-    bar.shader = ShaderKind::Neon;
-    bar.color = {0.1f, 0.7f, 0.9f, 1};
-    bar.emission = {1, 1, 1};
+    neonBar(Vec3(4, 1, 2), {0.1f, 0.7f, 0.9f, 1});
     SceneObject& ball = engine_->scene().create("Ball");
     ball.setPosition(Vec3(0, 2, 0));
     ball.add<MeshRenderer>(MeshKind::Sphere).material().color = {1, 0.3f, 0.6f, 1};
