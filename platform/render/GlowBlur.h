@@ -32,7 +32,7 @@ public:
              uint8_t* out);
 
 private:
-    std::vector<float> near_;   // the near glow, RGBA floats, with a margin of kMargin texels
+    std::vector<float> near_;   // the near glow, RGBA floats, with a margin three texels wide
     std::vector<float> cross_;  // per output row: the near texels 1 and 2 above and below, summed
     std::vector<float> sum_;    // per output row: the kernel's sums, before rounding
 };
