@@ -73,13 +73,14 @@ void GlPostProcess::blurOnCpu() {
 }
 
 void GlPostProcess::blurOnGpu() {
+    ensureBloomTexture();
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glBindVertexArray(vao_);
     blur_.use();
     blur_.set("uSrc", 0);
-    blurred_.bindTarget();
+    blurred_.bindTarget();  // the read framebuffer of the copy below too
     glow_.bindTexture(0);
     blur_.set("uTexel", glm::vec2(1.0f / static_cast<float>(glow_.width()),
                                   1.0f / static_cast<float>(glow_.height())));
@@ -87,9 +88,7 @@ void GlPostProcess::blurOnGpu() {
     blur_.set("uWeights", glm::vec4(k.centre, k.diagonal, k.axis, k.far));
     glDrawArrays(GL_TRIANGLES, 0, 3);
 
-    ensureBloomTexture();
     const int w = bloomWidth_, h = bloomHeight_;
-    blurred_.bindTarget();  // the read framebuffer too
     glBindBuffer(GL_PIXEL_PACK_BUFFER, pixels_);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);

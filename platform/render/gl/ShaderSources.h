@@ -242,7 +242,7 @@ void main() {
 /// needs no buffer and no pass of its own. uTexel is one glow texel; uWeights those of the
 /// centre, a diagonal read, an axis read at 1.5 and one at 3 (reads of the near glow).
 inline constexpr const char* kBloomFragment = R"(#version 300 es
-// Reads land on texel corners: half floats would miss them by a large part of a texel.
+// Reads land on texel corners: half floats miss them by enough to show next to a hot edge.
 precision highp float;
 in vec2 vUv;
 uniform sampler2D uSrc;
