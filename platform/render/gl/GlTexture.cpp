@@ -89,14 +89,16 @@ void GlTexture::uploadRgba(int width, int height, const uint8_t* rgba, bool mipm
 void GlTexture::upload(const TextureLevels& levels) {
     if (levels.levels.empty()) return;
     create();
+    // The filter before the images: a driver sizes the storage when level 0 is given, for a
+    // whole mipmap chain unless the filter already says that one level is read.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    levels.mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (size_t k = 0; k < levels.levels.size(); ++k) {
         const TextureLevels::Level& l = levels.levels[k];
         glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(k), GL_RGBA8, l.width, l.height, 0, GL_RGBA,
                      GL_UNSIGNED_BYTE, l.rgba.data());
     }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                    levels.mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     width_ = levels.levels.front().width;
     height_ = levels.levels.front().height;
     complete_ = levels.complete;
@@ -109,10 +111,11 @@ void GlTexture::uploadAlpha(int width, int height, const uint8_t* alpha) {
         rgba[i * 4 + 3] = alpha[i];
     }
     create();
+    // One level, said before the image (see upload).
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  rgba.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     width_ = width;
     height_ = height;
     complete_ = true;
