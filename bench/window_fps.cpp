@@ -148,5 +148,6 @@ BENCHMARK(BM_WindowFps)
 }  // namespace
 
 int main(int argc, char** argv) {
+    engine::SdlWindowedDriver::shareOneHeap();  // as the game's own entry does
     return bench::runInPrivateHome(argc, argv);
 }

@@ -458,14 +458,17 @@ int SdlWindowedDriver::loop(State& s) {
     }
 }
 
-int runWindowed(const Options& options, const GameHooks& hooks) {
+void SdlWindowedDriver::shareOneHeap() {
 #if defined(__GLIBC__)
-    // One malloc heap for every thread, before any is started. glibc gives each thread that
-    // allocates a heap of its own, which keeps what was freed in it; the window's threads (the
-    // sprite decoder, audio, the software rasteriser's) allocate little, so sharing costs
-    // nothing measurable, and the peak RSS is 2-4 MB lower.
+    // glibc gives each thread that allocates a heap of its own, which keeps what was freed in
+    // it. The window's threads (the sprite decoder, audio, the software rasteriser's) allocate
+    // little, so sharing costs nothing measurable, and the peak RSS is 2-4 MB lower.
     mallopt(M_ARENA_MAX, 1);
 #endif
+}
+
+int runWindowed(const Options& options, const GameHooks& hooks) {
+    SdlWindowedDriver::shareOneHeap();
     WindowExtras extras;
     if (options.autoplay && hooks.makeAutoPlayer)
         extras.agent = hooks.makeAutoPlayer(options.autoplayMode, options.seed);

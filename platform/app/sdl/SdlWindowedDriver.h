@@ -76,6 +76,10 @@ public:
     SdlWindowedDriver(const SdlWindowedDriver&) = delete;
     SdlWindowedDriver& operator=(const SdlWindowedDriver&) = delete;
 
+    /// Makes every thread of the process share one malloc heap (with glibc; elsewhere it does
+    /// nothing). Call it before any thread starts: runWindowed does.
+    static void shareOneHeap();
+
     /// Opens the window and plays; returns the exit status (kExitOk, ...).
     int run();
 
