@@ -89,8 +89,8 @@ void GlTexture::uploadRgba(int width, int height, const uint8_t* rgba, bool mipm
 void GlTexture::upload(const TextureLevels& levels) {
     if (levels.levels.empty()) return;
     create();
-    // The filter before the images: a driver sizes the storage when level 0 is given, for a
-    // whole mipmap chain unless the filter already says that one level is read.
+    // The filter before the images, so that the storage is sized for the levels it reads
+    // (see defineTargetTexture).
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
                     levels.mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -111,7 +111,7 @@ void GlTexture::uploadAlpha(int width, int height, const uint8_t* alpha) {
         rgba[i * 4 + 3] = alpha[i];
     }
     create();
-    // One level, said before the image (see upload).
+    // One level, said before the image (see defineTargetTexture).
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
