@@ -97,7 +97,7 @@ void GamePlayScript::AddScore(int addScore) {
 
 void GamePlayScript::AddBonusScore(int bonusScore) {
     gameControllerObj->get<SoundEffectsHelper>()->MakeBallBonusIconSound();
-    ApplicationModel::bonusScore += bonusScore;
+    ApplicationModel::addBonus(bonusScore);
     SetBonusScoreView(ApplicationModel::bonusScore);
 }
 

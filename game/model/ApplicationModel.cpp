@@ -1,5 +1,7 @@
 #include "game/model/ApplicationModel.h"
 
+#include "platform/core/Saturating.h"
+
 namespace game {
 
 int ApplicationModel::score = 0;
@@ -8,10 +10,14 @@ int ApplicationModel::level = 0;
 GameStates ApplicationModel::CurrentGameState = GameStates::Start;
 
 bool ApplicationModel::addScore(int addScore) {
-    score += addScore;
+    score = engine::saturatingAdd(score, addScore);
     const int oldLevel = level;
     level = caculateLevel();
     return level > oldLevel;
+}
+
+void ApplicationModel::addBonus(int bonus) {
+    bonusScore = engine::saturatingAdd(bonusScore, bonus);
 }
 
 int ApplicationModel::caculateLevel() {

@@ -14,8 +14,12 @@ public:
     static int bonusScore;
     static int level;
 
-    /// Adds to the score and updates the level; true exactly when the level went up.
+    /// Adds to the score and updates the level; true exactly when the level went up. The
+    /// score stops at INT_MAX.
     static bool addScore(int addScore);
+    /// Adds to the bonus balance, which stops at INT_MAX (or INT_MIN): a balance loaded from
+    /// the preference file may hold any value.
+    static void addBonus(int bonus);
     static void SetState2Start();
     static void SetState2Playing();
     static void SetState2GamePause();

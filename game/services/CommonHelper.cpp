@@ -1,6 +1,7 @@
 #include "game/services/CommonHelper.h"
 
 #include "game/persistence/Constants.h"
+#include "platform/core/Saturating.h"
 #include "platform/engine/Engine.h"
 
 namespace game {
@@ -11,7 +12,7 @@ void CommonHelper::update() {
     ++backPresses_;
     const int64_t now = engine.wallClock().now();
     // Negative when the clock was set back since the recorded press: that counts as soon.
-    const int64_t elapsed = now - prev;
+    const int64_t elapsed = engine::saturatingSub(now, prev);
     if (elapsed < BACK_AGAIN_TICKS) {
         ++sentToBack_;
         engine.device().moveTaskToBack();

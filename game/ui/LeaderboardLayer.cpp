@@ -81,6 +81,11 @@ float LeaderboardLayer::playerFontSize(const std::string& text) {
 }
 
 std::string LeaderboardLayer::dateText(int64_t seconds) {
+    // Years 1 to 9999, the four-digit years the column holds; a stored date outside them (a
+    // damaged row, a clock set to the end of time) is not a date the player could have seen.
+    constexpr int64_t kFirst = -62135596800;  // 0001-01-01T00:00:00
+    constexpr int64_t kLast = 253402300799;   // 9999-12-31T23:59:59
+    if (seconds < kFirst || seconds > kLast) return UNKNOWN_DATE;
     // Civil date of a day count since 1970-01-01 (the days-to-civil algorithm).
     const int64_t z = (seconds >= 0 ? seconds : seconds - 86399) / 86400 + 719468;
     const int64_t era = (z >= 0 ? z : z - 146096) / 146097;

@@ -42,7 +42,9 @@ public:
     void Show();
     void CloseBtnOnclick();
 
-    /// `YYYY-MM-DD` of a date in seconds since 1970.
+    /// Shown for a date outside years 1 to 9999.
+    static constexpr const char* UNKNOWN_DATE = "unknown";
+    /// `YYYY-MM-DD` of a date in seconds since 1970, or UNKNOWN_DATE.
     static std::string dateText(int64_t seconds);
 
     /// Longest player name a row shows, in bytes; a longer one is cut with an ellipsis.

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <limits>
 #include <utility>
 
 namespace engine {
@@ -11,8 +12,45 @@ WallClock::WallClock() : source_(&WallClock::systemLocalTicks) {}
 
 WallClock::WallClock(Source source) : source_(std::move(source)) {}
 
+namespace {
+
+constexpr int64_t kMaxTicks = std::numeric_limits<int64_t>::max();
+constexpr int64_t kMinTicks = std::numeric_limits<int64_t>::min();
+
+// The clock can be set anywhere, as often as a script likes: at the ends of the tick range it
+// stays there instead of wrapping round.
+int64_t addTicks(int64_t a, int64_t b) {
+    int64_t sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? kMaxTicks : kMinTicks;
+}
+
+int64_t subTicks(int64_t a, int64_t b) {
+    int64_t difference = 0;
+    if (!__builtin_sub_overflow(a, b, &difference)) return difference;
+    return b < 0 ? kMaxTicks : kMinTicks;
+}
+
+}  // namespace
+
+int64_t WallClock::now() const {
+    return addTicks(source_(), offset_);
+}
+
+void WallClock::set(int64_t ticks) {
+    offset_ = subTicks(ticks, source_());
+}
+
 void WallClock::shift(double seconds) {
-    offset_ += static_cast<int64_t>(std::llround(seconds * static_cast<double>(kTicksPerSecond)));
+    const double ticks = seconds * static_cast<double>(kTicksPerSecond);
+    // A shift as long as the range itself (infinity included) goes to that end of it; not a
+    // number moves nothing.
+    if (ticks >= 9.2e18)
+        offset_ = kMaxTicks;
+    else if (ticks <= -9.2e18)
+        offset_ = kMinTicks;
+    else if (!std::isnan(ticks))
+        offset_ = addTicks(offset_, static_cast<int64_t>(std::llround(ticks)));
 }
 
 int64_t WallClock::systemLocalTicks() {

@@ -25,12 +25,13 @@ public:
     WallClock();
     explicit WallClock(Source source);
 
-    /// Local date-time now, in ticks.
-    int64_t now() const { return source_() + offset_; }
-    /// Moves the clock by `seconds` (negative sets it back).
+    /// Local date-time now, in ticks. A clock set past either end of the int64 range stops
+    /// there (INT64_MIN or INT64_MAX) rather than wrapping round.
+    int64_t now() const;
+    /// Moves the clock by `seconds` (negative sets it back), saturating as `now` does.
     void shift(double seconds);
     /// Sets the clock to `ticks` now; it runs on from there.
-    void set(int64_t ticks) { offset_ = ticks - source_(); }
+    void set(int64_t ticks);
     /// How far the clock has been set away from its source, in ticks.
     int64_t offset() const { return offset_; }
 

@@ -1,5 +1,7 @@
 #include "GameFixture.h"
 
+#include <climits>
+
 #include "game/autoplay/AutoPlayer.h"
 #include "game/balls/Ball3D.h"
 #include "game/flow/GameController.h"
@@ -185,6 +187,25 @@ TEST_F(GameFixture, LeavingAPausedRunKeepsTheStoredScoresAndAFreshRunStartsNorma
     EXPECT_EQ(text("ScoreText"), "0");
     seconds(1.05);
     EXPECT_EQ(engine().timers().liveCount(), 2);
+}
+
+TEST_F(GameFixture, ABonusBalanceAtTheLimitStaysThereThroughPickupsAndGameOver) {
+    auto stored = std::make_unique<engine::MemoryPrefStore>();
+    stored->setInt("bonus_score1", INT_MAX - 1);
+    boot(std::move(stored));
+    startRun();
+    // Two pickups: the first reaches the limit, the second would pass it.
+    game::AutoPlayer player;
+    for (int i = 0; i < 60 * 240 && clipsPlayed(engine(), "Audio/bonus") < 2; ++i) {
+        player.beforeFrame(engine());
+        engine().frame(kDt);
+    }
+    ASSERT_GE(clipsPlayed(engine(), "Audio/bonus"), 2) << "two bonuses not picked up in 4 min";
+    EXPECT_EQ(ApplicationModel::bonusScore, INT_MAX);
+    EXPECT_EQ(text("BonusScoreText"), std::to_string(INT_MAX));
+    for (int i = 0; i < 60 * 10 && !ApplicationModel::isGameOverState(); ++i) engine().frame(kDt);
+    ASSERT_TRUE(ApplicationModel::isGameOverState());
+    EXPECT_EQ(SharedPreferences::LoadBonusScore(), INT_MAX);
 }
 
 TEST_F(GameFixture, FirstCubesArriveAfterOneAndAHalfSecondsAndSinkOntoTheTrack) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 
 #include "platform/services/MainThreadQueue.h"
@@ -38,7 +39,11 @@ void LocalGamesServices::record(const char* kind, const std::string& id, int64_t
 
 int64_t LocalGamesServices::nowSeconds() const {
     const int64_t ticks = clock_ ? clock_->now() : WallClock::systemLocalTicks();
-    return (ticks - WallClock::kUnixEpochTicks) / WallClock::kTicksPerSecond;
+    // A clock set near the start of its range is a date long before 1970, not an overflow.
+    int64_t sinceEpoch = 0;
+    if (__builtin_sub_overflow(ticks, WallClock::kUnixEpochTicks, &sinceEpoch))
+        sinceEpoch = std::numeric_limits<int64_t>::min();
+    return sinceEpoch / WallClock::kTicksPerSecond;
 }
 
 void LocalGamesServices::authenticate(Done done) {

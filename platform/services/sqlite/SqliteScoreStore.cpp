@@ -42,6 +42,7 @@ struct SqliteScoreStore::Impl {
     Stmt insert, update, begin, commit, rollback;
     std::string brief;  ///< why the last write failed, or why no file is used
     bool warned = false;
+    bool quiet = false;  ///< no warnings on stderr at all
 
     ~Impl() { close(); }
     void close() {
@@ -148,7 +149,7 @@ struct SqliteScoreStore::Impl {
             brief = briefOf(rc);
             const std::string detail = describe(db, rc);
             if (!sqlite3_get_autocommit(db)) step(rollback.get());
-            if (!warned)
+            if (!warned && !quiet)
                 std::fprintf(stderr,
                              "duohop: could not save scores to %s: %s (%s: %s); will retry\n",
                              printable(path).c_str(), brief.c_str(), what, detail.c_str());
@@ -191,9 +192,10 @@ SqliteScoreStore::SqliteScoreStore(std::unique_ptr<Impl> impl) : impl_(std::move
 SqliteScoreStore::~SqliteScoreStore() = default;
 
 std::unique_ptr<SqliteScoreStore> SqliteScoreStore::open(const std::string& path,
-                                                         std::string* warning) {
+                                                         std::string* warning, bool warnOnStderr) {
     auto impl = std::make_unique<Impl>();
     impl->path = path;
+    impl->quiet = !warnOnStderr;
     std::vector<ScoreRow> rows;
     std::string line;
     const std::string shown = printable(path);
@@ -234,7 +236,7 @@ std::unique_ptr<SqliteScoreStore> SqliteScoreStore::open(const std::string& path
         rows.clear();
         inMemory(e.what(), "the file cannot be used");
     }
-    if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
+    if (!line.empty() && warnOnStderr) std::fprintf(stderr, "%s\n", line.c_str());
     if (warning) *warning = line;
     std::unique_ptr<SqliteScoreStore> store(new SqliteScoreStore(std::move(impl)));
     store->rows_ = std::move(rows);

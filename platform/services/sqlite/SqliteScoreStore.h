@@ -21,10 +21,11 @@ namespace engine {
 
 class SqliteScoreStore final : public ScoreStore {
 public:
-    /// Opens (or creates) the score file at `path`; `warning` gets the one line already
-    /// written to stderr when the file was moved aside or cannot be used.
+    /// Opens (or creates) the score file at `path`; `warning` gets the one line written to
+    /// stderr (unless `warnOnStderr` is false) when the file was moved aside or cannot be used.
     static std::unique_ptr<SqliteScoreStore> open(const std::string& path,
-                                                  std::string* warning = nullptr);
+                                                  std::string* warning = nullptr,
+                                                  bool warnOnStderr = true);
     ~SqliteScoreStore() override;
 
     bool persistent() const override;

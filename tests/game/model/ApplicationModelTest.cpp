@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <string>
 #include <vector>
 
 #include "game/model/ApplicationModel.h"
@@ -63,6 +65,29 @@ TEST_F(ApplicationModelTest, RetryGameKeepsTheBonusBalance) {
     EXPECT_EQ(ApplicationModel::level, 0);
     EXPECT_EQ(ApplicationModel::state(), GameStates::Start);
     EXPECT_EQ(ApplicationModel::bonusScore, 42);
+}
+
+TEST_F(ApplicationModelTest, BalanceAndScoreStopAtTheirLimits) {
+    struct Case {
+        int balance, add, after;
+    };
+    const Case cases[] = {{INT_MAX - 1, 1, INT_MAX},   {INT_MAX, 1, INT_MAX},
+                          {INT_MAX, INT_MAX, INT_MAX}, {INT_MIN, -1, INT_MIN},
+                          {INT_MIN, 1, INT_MIN + 1},   {-5, 3, -2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.balance) + " + " + std::to_string(c.add));
+        ApplicationModel::bonusScore = c.balance;
+        ApplicationModel::addBonus(c.add);
+        EXPECT_EQ(ApplicationModel::bonusScore, c.after);
+    }
+    ApplicationModel::score = INT_MAX - 1;
+    ApplicationModel::addScore(5);
+    EXPECT_EQ(ApplicationModel::score, INT_MAX);
+    while (ApplicationModel::addScore(0)) {
+    }
+    const int level = ApplicationModel::level;
+    EXPECT_FALSE(ApplicationModel::addScore(1)) << "no level past the last";
+    EXPECT_EQ(ApplicationModel::level, level);
 }
 
 TEST_F(ApplicationModelTest, StatePredicates) {

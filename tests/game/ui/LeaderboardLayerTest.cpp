@@ -1,6 +1,8 @@
 // What a leaderboard row shows of a name and a date.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <string>
 
 #include "game/ui/LeaderboardLayer.h"
@@ -47,6 +49,25 @@ TEST(LeaderboardLayer, DatesAreTheCivilDayOfTheReport) {
     EXPECT_EQ(LL::dateText(951782400), "2000-02-29");
     EXPECT_EQ(LL::dateText(1767268799), "2026-01-01");
     EXPECT_EQ(LL::dateText(-1), "1969-12-31");
+}
+
+TEST(LeaderboardLayer, AStoredDateOutsideFourDigitYearsIsUnknown) {
+    struct Case {
+        int64_t seconds;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {-62135596800, "0001-01-01"},
+        {253402300799, "9999-12-31"},
+        {-62135596801, LL::UNKNOWN_DATE},
+        {253402300800, LL::UNKNOWN_DATE},
+        {std::numeric_limits<int64_t>::min(), LL::UNKNOWN_DATE},
+        {std::numeric_limits<int64_t>::max(), LL::UNKNOWN_DATE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        EXPECT_EQ(LL::dateText(c.seconds), c.shown);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace engine {
 namespace {
 
@@ -25,6 +27,37 @@ TEST(WallClock, SettingItForwardOrBackLeavesItsSourceRunning) {
     EXPECT_EQ(clock.now(), 5);
     source += 7;
     EXPECT_EQ(clock.now(), 12);
+}
+
+TEST(WallClock, SetFarAwayItStopsAtTheEndsOfItsRange) {
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    int64_t source = WallClock::ticksOf(2026, 1, 1);
+    WallClock clock([&] { return source; });
+    for (int i = 0; i < 1000; ++i) clock.shift(1e10);  // a script's longest shift, repeated
+    EXPECT_EQ(clock.offset(), kMax);
+    EXPECT_EQ(clock.now(), kMax);
+    source += 5;
+    EXPECT_EQ(clock.now(), kMax) << "the source running on does not wrap it round";
+    for (int i = 0; i < 100; ++i) clock.shift(-1e10);
+    EXPECT_EQ(clock.offset(), kMax - 5'000'000'000'000'000'000 - 5'000'000'000'000'000'000);
+    EXPECT_EQ(clock.now(), source + clock.offset()) << "back in range, exact again";
+    for (int i = 0; i < 3000; ++i) clock.shift(-1e10);
+    EXPECT_EQ(clock.offset(), kMin);
+    EXPECT_EQ(clock.now(), source + kMin);
+    source = -10;
+    EXPECT_EQ(clock.now(), kMin) << "a source before the zero date-time stops at the end too";
+    clock.shift(std::numeric_limits<double>::infinity());
+    EXPECT_EQ(clock.offset(), kMax);
+    clock.shift(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(clock.offset(), kMax) << "not a number moves nothing";
+    clock.shift(-std::numeric_limits<double>::infinity());
+    EXPECT_EQ(clock.offset(), kMin);
+    source = 10;
+    clock.set(kMax);
+    EXPECT_EQ(clock.now(), kMax);
+    source += 1;
+    EXPECT_EQ(clock.now(), kMax);
 }
 
 TEST(WallClock, TheSystemClockIsAfterThisCodeWasWritten) {
