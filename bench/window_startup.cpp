@@ -1,6 +1,7 @@
 // Start-up and memory of the windowed game against a floor built beside it (clear_and_swap: an
-// SDL2 + GLES program that opens the same kind of window, clears it and swaps), both launched
-// as processes by this benchmark, in turns, several times:
+// SDL2 + GLES program that opens the same kind of window, clears it and swaps, and opens the
+// same sound device the same way), both launched as processes by this benchmark, in turns,
+// several times:
 //   - launch → first frame swapped (the game: `duohop --frames 1`);
 //   - launch → screenshot written (`--frames 1 --screenshot FILE`; the floor reads back and
 //     writes its cleared frame with the same PNG writer);
@@ -11,7 +12,12 @@
 // milestone of the first-swap launches (main entered, window and context up, renderer built,
 // scene built, first update, first frame drawn, swapped) for both programs. A third program,
 // the floor with one trivial GL program drawn (`clear_and_swap --program`), is measured the
-// same way: what the first shader alone costs a software rasteriser. Needs an X display:
+// same way: what the first shader alone costs a software rasteriser.
+//
+// Every program gets the sound a player would: SDL's own choice of audio driver (any
+// SDL_AUDIODRIVER of the caller is dropped), and its default device, which both programs open
+// off the first frame's path; the milestone "audio" (opening over, with a device or without)
+// and the driver that answered are printed. Needs an X display:
 //   xvfb-run -a -s "-screen 0 1280x2048x24" build/release/bench/window_startup
 #include <benchmark/benchmark.h>
 
@@ -25,6 +31,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -41,14 +48,17 @@ constexpr double kRssSeconds = 8.0;
 
 /// The milestones both programs report, in the order they pass them (the floor skips what it
 /// does not do), for where the time of a launch goes.
-constexpr const char* kMilestones[] = {"start", "prefs", "sdl",    "window", "renderer",
-                                       "audio", "scene", "update", "render", "swap"};
+constexpr const char* kMilestones[] = {"start", "prefs",  "sdl",    "window", "renderer",
+                                       "scene", "update", "render", "swap",   "audio"};
+/// The floor's note of the sound driver that answered ("audio-driver alsa, no device").
+constexpr const char* kDriverNote = "audio-driver ";
 
 struct Launch {
     bool ok = false;
     double swapMs = 0, screenshotMs = 0, exitMs = 0;
-    double peakRssMb = 0;
+    double peakRssMib = 0;
     std::map<std::string, double> at;  ///< first time each milestone was reported
+    std::string audioDriver;           ///< the floor's note, without its prefix
 };
 
 /// Runs `args` with DUOHOP_STARTUP_FD set to a pipe, timing the lines it writes there from
@@ -59,9 +69,10 @@ Launch launch(std::vector<std::string> args, const std::string& log) {
     if (pipe(fds) != 0) return out;
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("DUOHOP_STARTUP_FD=", 0) != 0) env.emplace_back(*e);
+        if (std::string(*e).rfind("DUOHOP_STARTUP_FD=", 0) != 0 &&
+            std::string(*e).rfind("SDL_AUDIODRIVER=", 0) != 0)
+            env.emplace_back(*e);
     env.push_back("DUOHOP_STARTUP_FD=" + std::to_string(fds[1]));
-    env.push_back("SDL_AUDIODRIVER=dummy");
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -97,6 +108,8 @@ Launch launch(std::vector<std::string> args, const std::string& log) {
             const std::string line = pending.substr(0, nl);
             pending.erase(0, nl + 1);
             out.at.emplace(line, at);
+            if (line.rfind(kDriverNote, 0) == 0)
+                out.audioDriver = line.substr(std::strlen(kDriverNote));
             if (line == "swap" && out.swapMs == 0) out.swapMs = at;
             if (line == "screenshot" && out.screenshotMs == 0) out.screenshotMs = at;
         }
@@ -106,7 +119,7 @@ Launch launch(std::vector<std::string> args, const std::string& log) {
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid) return out;
     out.exitMs = since();
-    out.peakRssMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+    out.peakRssMib = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
     out.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return out;
 }
@@ -141,7 +154,7 @@ void BM_WindowStartup(benchmark::State& state) {
         return a;
     };
     auto floor = [&](std::vector<std::string> more) {
-        std::vector<std::string> a{DUOHOP_FLOOR_BINARY};
+        std::vector<std::string> a{DUOHOP_FLOOR_BINARY, "--audio"};
         a.insert(a.end(), size.begin(), size.end());
         a.insert(a.end(), more.begin(), more.end());
         return a;
@@ -157,6 +170,7 @@ void BM_WindowStartup(benchmark::State& state) {
         return more;
     };
     bool failed = false;
+    std::string audioDriver;
     for (auto _ : state) {
         // Untimed: the shader cache in the private HOME starts empty, and a player's does not.
         failed = !launch(game({"--frames", "1", "--prefs", prefs}), log).ok ||
@@ -171,6 +185,7 @@ void BM_WindowStartup(benchmark::State& state) {
                                        : launch(floor(withProgram({"--screenshot", shot})), log);
                 failed = failed || !a.ok || !b.ok || a.swapMs == 0 || b.screenshotMs == 0;
                 swap[side].push_back(a.swapMs);
+                if (!a.audioDriver.empty()) audioDriver = a.audioDriver;
                 for (const auto& [name, ms] : a.at) milestones[side][name].push_back(ms);
                 shotMs[side].push_back(b.screenshotMs);
             }
@@ -182,9 +197,9 @@ void BM_WindowStartup(benchmark::State& state) {
             Launch f = launch(floor({"--frames", rssFrames}), log);
             Launch p = launch(floor(withProgram({"--frames", rssFrames})), log);
             failed = failed || !g.ok || !f.ok || !p.ok;
-            rss[0].push_back(g.peakRssMb);
-            rss[1].push_back(f.peakRssMb);
-            rss[2].push_back(p.peakRssMb);
+            rss[0].push_back(g.peakRssMib);
+            rss[1].push_back(f.peakRssMib);
+            rss[2].push_back(p.peakRssMib);
         }
     }
     if (failed) {
@@ -202,20 +217,29 @@ void BM_WindowStartup(benchmark::State& state) {
     state.counters["screenshot_ms"] = gShot;
     state.counters["floor_screenshot_ms"] = fShot;
     state.counters["screenshot_ratio"] = gShot / fShot;
-    state.counters["peak_rss_mb"] = gRss;
-    state.counters["floor_peak_rss_mb"] = fRss;
+    state.counters["peak_rss_mib"] = gRss;
+    state.counters["floor_peak_rss_mib"] = fRss;
     state.counters["rss_ratio"] = gRss / fRss;
     state.counters["one_program_first_swap_ratio"] = pSwap / fSwap;
     state.counters["one_program_rss_ratio"] = pRss / fRss;
     std::printf(
         "startup %sx%s: first swap %.0f ms (floor %.0f, ratio %.2f); screenshot %.0f ms "
-        "(floor %.0f, ratio %.2f); peak RSS %.0f MB (floor %.0f, ratio %.2f)\n",
+        "(floor %.0f, ratio %.2f); peak RSS %.0f MiB (floor %.0f, ratio %.2f)\n",
         w.c_str(), h.c_str(), gSwap, fSwap, gSwap / fSwap, gShot, fShot, gShot / fShot, gRss, fRss,
         gRss / fRss);
     std::printf(
         "  the floor with one program: first swap %.0f ms (ratio %.2f), screenshot %.0f ms "
-        "(ratio %.2f), peak RSS %.0f MB (ratio %.2f)\n",
+        "(ratio %.2f), peak RSS %.0f MiB (ratio %.2f)\n",
         pSwap, pSwap / fSwap, pShot, pShot / fShot, pRss, pRss / fRss);
+    const auto audioAt = [&](int side) {
+        const auto it = milestones[side].find("audio");
+        return it == milestones[side].end() ? 0.0 : median(it->second);
+    };
+    state.counters["audio_ms"] = audioAt(0);
+    state.counters["floor_audio_ms"] = audioAt(1);
+    std::printf("  sound: %s; opening over at %.0f ms (floor %.0f), after the first swap\n",
+                audioDriver.empty() ? "no driver reported" : audioDriver.c_str(), audioAt(0),
+                audioAt(1));
     // Medians of each milestone of the first-swap launches: where the game's extra time goes.
     for (int side = 0; side < kSides; ++side) {
         std::printf("  %s:", side == 0 ? "game " : side == 1 ? "floor" : "floor + program");

@@ -7,7 +7,12 @@
 // frame: the least any program that draws pays for its first shader on a software
 // rasteriser (the shader compiler's and the JIT's start-up, their code and memory).
 //
+// With --audio it opens the sound device the game opens (SDL's default driver and device, the
+// game's format and buffer) the way the game does: on a thread started after the first swap,
+// reporting "audio" once opening is over and, as a note, which driver answered.
+//
 //   clear_and_swap [--width PX] [--height PX] [--frames N] [--screenshot FILE] [--program]
+//                  [--audio]
 #include <GLES3/gl3.h>
 #include <SDL.h>
 #include <SDL_opengles2.h>
@@ -16,20 +21,52 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/app/sdl/ScreenshotWriter.h"
 #include "platform/app/sdl/StartupReport.h"
 
+namespace {
+
+void silence(void*, Uint8* stream, int bytes) {
+    SDL_memset(stream, 0, static_cast<size_t>(bytes));
+}
+
+/// Opens and keeps the default device as the game's SdlAudioBackend::open does; 0 when none.
+SDL_AudioDeviceID openAudio() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        engine::reportStartup("audio-driver none");
+        return 0;
+    }
+    SDL_AudioSpec want{};
+    want.freq = 44100;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 512;
+    want.callback = &silence;
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    const std::string note =
+        std::string("audio-driver ") + SDL_GetCurrentAudioDriver() + (device ? "" : ", no device");
+    if (device == 0)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    else
+        SDL_PauseAudioDevice(device, 0);
+    engine::reportStartup(note.c_str());
+    return device;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     engine::reportStartup("start");
     int width = 540, height = 960, frames = 1;
     std::string screenshot;
-    bool program = false;
+    bool program = false, audio = false;
     for (int i = 1; i < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--program")) {
-            program = true;
+        if (!std::strcmp(argv[i], "--program") || !std::strcmp(argv[i], "--audio")) {
+            (argv[i][2] == 'p' ? program : audio) = true;
             --i;  // takes no value
             continue;
         }
@@ -78,6 +115,8 @@ int main(int argc, char** argv) {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
     GLuint prog = 0, vao = 0;
+    SDL_AudioDeviceID audioDevice = 0;
+    std::thread audioOpener;
     if (program) {
         const char* vs =
             "#version 300 es\n"
@@ -132,7 +171,19 @@ int main(int argc, char** argv) {
             engine::reportStartup("screenshot");
         }
         SDL_GL_SwapWindow(window);
-        if (f == 0) engine::reportStartup("swap");
+        if (f == 0) {
+            engine::reportStartup("swap");
+            if (audio)
+                audioOpener = std::thread([&audioDevice] {
+                    audioDevice = openAudio();
+                    engine::reportStartup("audio");
+                });
+        }
+    }
+    if (audioOpener.joinable()) audioOpener.join();
+    if (audioDevice) {
+        SDL_CloseAudioDevice(audioDevice);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);

@@ -17,6 +17,7 @@
 #include "platform/app/sdl/SdlInputMapper.h"
 #include "platform/app/sdl/StartupReport.h"
 #include "platform/assets/sdl/SdlAssetReader.h"
+#include "platform/audio/DeferredAudioBackend.h"
 #include "platform/audio/sdl/SdlAudioBackend.h"
 #include "platform/engine/Engine.h"
 #include "platform/io/XdgFolders.h"
@@ -60,8 +61,9 @@ struct SdlWindowedDriver::State {
     std::unique_ptr<GlRenderer> renderer;
     std::unique_ptr<Startup> startup;
     std::unique_ptr<QualitySwitch> quality;
-    Engine* engine = nullptr;     // the start-up's, once launched
-    SdlDevice* device = nullptr;  // the engine's, unless the platform brought its own
+    Engine* engine = nullptr;               // the start-up's, once launched
+    SdlDevice* device = nullptr;            // the engine's, unless the platform brought its own
+    DeferredAudioBackend* audio = nullptr;  // likewise
     std::unique_ptr<ScriptPlayer> script;
     SdlInputMapper input;
     int width = 0, height = 0;  // drawable pixels
@@ -70,6 +72,8 @@ struct SdlWindowedDriver::State {
 
     ~State() {
         script.reset();
+        // The opener thread starts SDL's audio: no other subsystem starts or stops meanwhile.
+        if (audio) audio->waitForOpening();
         startup.reset();  // the scene goes before the renderer's textures and the context
         renderer.reset();
         if (context) SDL_GL_DeleteContext(context);
@@ -188,16 +192,23 @@ int SdlWindowedDriver::run() {
     s.device = device.get();
     parts.device = std::move(device);
     parts.virtualWallClock = fixed;
-    std::string audioError;
-    if (auto audio = SdlAudioBackend::open(assets, audioError))
-        parts.audio = std::move(audio);
-    else
-        std::cerr << "duohop: warning: " << audioError << "; playing without sound\n";
-    reportStartup("audio");
+    // The sound device opens after the first frame is shown, on a thread of its own: what the
+    // game plays before then is kept and heard once it is open.
+    auto audio = std::make_unique<DeferredAudioBackend>(
+        [assets]() -> std::unique_ptr<AudioBackend> {
+            std::string error;
+            auto opened = SdlAudioBackend::open(assets, error);
+            if (!opened) std::cerr << "duohop: warning: " + error + "; playing without sound\n";
+            return opened;
+        },
+        [](bool) { reportStartup("audio"); });
+    s.audio = audio.get();
+    parts.audio = std::move(audio);
     s.updateSizes();
     parts.screenSize = Vec2(static_cast<float>(s.width), static_cast<float>(s.height));
     if (extras_.platformParts) extras_.platformParts(parts);
     if (parts.device.get() != s.device) s.device = nullptr;  // the platform brought its own
+    if (parts.audio.get() != s.audio) s.audio = nullptr;
     if (!s.startup->launch(options_.seed, std::move(parts))) return s.startup->status();
     s.engine = &s.startup->engine();
     reportStartup("scene");
@@ -437,7 +448,10 @@ int SdlWindowedDriver::loop(State& s) {
         SDL_GL_SwapWindow(s.window);
         if (frame == 0) {
             reportStartup("swap");
-            if (s.device) s.device->findMotor();  // what the first frame did not need
+            // What the first frame did not need, one after the other: SDL's subsystems are
+            // started from one thread at a time.
+            if (s.device) s.device->findMotor();
+            if (s.audio) s.audio->startOpening();
         }
         const Uint64 t3 = SDL_GetPerformanceCounter();
 
