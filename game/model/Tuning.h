@@ -41,6 +41,13 @@ inline constexpr float BONUS_TRIGGER_SIZE = 2.0f;  ///< in the item's local unit
 /// placed on the same outer sub-lane with its near end at z 45.5.
 inline constexpr float RUNWAY_BACK_Z = -20.0f;
 inline constexpr float RUNWAY_FRONT_Z = 46.0f;
+/// A second runway lies under each inner sub-lane, so a tap before the first cube (a new
+/// player's first try, a second tap on Play) moves a ball but does not drop it. It runs on
+/// beside the first cube's near half (45.5 to 50): the ball on it sees the cube next to it,
+/// and a hop from it up to its end (the last tap that leaves the ball on its feet) comes down
+/// on that cube by z 53.4, still short of its end at 54.5. A tap as late as 5.4 s into the
+/// run (z 45.2) lands on it at about z 48.2.
+inline constexpr float INNER_RUNWAY_FRONT_Z = 50.0f;
 /// The runway's top sits this much above the cubes' top. A ball rolling across a flush seam
 /// onto the first cube would catch its front edge and lose speed; 2 cm higher it passes over
 /// the edge and drops onto the flat top where the runway ends.

@@ -72,10 +72,10 @@ SceneObject& makeBall(engine::Engine& e, const char* name, bool left) {
     return ball;
 }
 
-void makeRunway(engine::Engine& e, const char* name, float x, bool left) {
+void makeRunway(engine::Engine& e, const char* name, float x, float frontZ, bool left) {
     SceneObject& runway = e.scene().create(name);
     runway.setTag("Runway");
-    const float length = t::RUNWAY_FRONT_Z - t::RUNWAY_BACK_Z;
+    const float length = frontZ - t::RUNWAY_BACK_Z;
     runway.setPosition(Vec3(x, t::RUNWAY_LIFT, t::RUNWAY_BACK_Z + length * 0.5f));
     runway.setLocalScale(Vec3(t::TRACK_WIDTH, t::TRACK_HEIGHT, length));
     runway.add<engine::BoxCollider>();
@@ -115,13 +115,15 @@ bool buildGameScene(engine::Engine& e, std::string& error, SceneRefs* out) {
     sun.setRotation(glm::angleAxis(glm::radians(50.0f), Vec3(1, 0, 0)));
     sun.add<engine::Light>().directional = true;
 
-    // Balls and the runways under their start sub-lanes.
+    // Balls, the runways under their start sub-lanes and those under the inner ones.
     SceneObject& ballLeft = makeBall(e, "BallLeft", true);
     SceneObject& ballRight = makeBall(e, "BallRight", false);
     refs.ballLeft = &ballLeft;
     refs.ballRight = &ballRight;
-    makeRunway(e, "RunwayLeft", -3.75f, true);
-    makeRunway(e, "RunwayRight", 3.75f, false);
+    makeRunway(e, "RunwayLeft", -3.75f, t::RUNWAY_FRONT_Z, true);
+    makeRunway(e, "RunwayRight", 3.75f, t::RUNWAY_FRONT_Z, false);
+    makeRunway(e, "RunwayLeftInner", -1.5f, t::INNER_RUNWAY_FRONT_Z, true);
+    makeRunway(e, "RunwayRightInner", 1.5f, t::INNER_RUNWAY_FRONT_Z, false);
 
     auto& follow = camera.add<CameraController>();
     follow.ballLeft = ballLeft.get<Ball3D>();
