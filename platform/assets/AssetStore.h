@@ -29,7 +29,6 @@
 #include <vector>
 
 #include "platform/assets/AssetReader.h"
-#include "platform/audio/Audio.h"
 #include "platform/core/Types.h"
 
 namespace engine {
@@ -53,6 +52,13 @@ struct Sprite {
     float pixelsPerUnit = 100.0f;
     /// Size at scale 1 in world units.
     Vec2 worldSize() const { return {width / pixelsPerUnit, height / pixelsPerUnit}; }
+};
+
+/// A sound clip, timed from its headers; the sound backend reads its bytes by `file`.
+struct AudioClip {
+    std::string path;  ///< asset path, e.g. "Audio/fall"
+    std::string file;  ///< the asset reader's name for it, e.g. "Audio/fall.wav"
+    float seconds = 0.0f;
 };
 
 class AssetStore {

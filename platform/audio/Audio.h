@@ -10,16 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/assets/AssetStore.h"
 #include "platform/core/Types.h"
 
 namespace engine {
-
-/// A sound clip asset; the asset store fills it.
-struct AudioClip {
-    std::string path;  ///< asset path, e.g. "Audio/fall"
-    std::string file;  ///< the asset reader's name for it, e.g. "Audio/fall.wav"
-    float seconds = 0.0f;
-};
 
 /// What actually makes sound. Implementations must return at once (fire and forget).
 class AudioBackend {
@@ -71,7 +65,6 @@ public:
     void playClipAtPoint(const AudioClip& clip, Vec3 position, float volume = 1.0f);
     /// Every play so far, oldest first; plays beyond the first kMaxLog are not logged.
     const std::vector<Play>& plays() const { return plays_; }
-    void setBackend(std::unique_ptr<AudioBackend> backend) { backend_ = std::move(backend); }
 
     /// Starts `clip` looping; the same clip already playing carries on untouched.
     void playMusic(const AudioClip& clip, float volume, double fadeInSeconds);

@@ -16,7 +16,7 @@
 #include "platform/audio/mix/Mixer.h"
 #include "platform/audio/mix/VorbisStream.h"
 #include "support/MallocCounter.h"
-#include "tools/assetgen/OggWriter.h"
+#include "assetgen/OggWriter.h"
 
 namespace engine {
 namespace {

@@ -1,0 +1,186 @@
+# One static library per module of platform/, one per separately built part (a backend, the
+# renderer's text), each linking only what lies below it in tools/layers/modules.txt.
+#
+# Headers are reached as "platform/<module>/Name.h" through a folder staged in the build tree
+# (build/include/<target>/platform/<module>/...) that links to the module's own headers and to
+# nothing else, so a file sees only the headers of the libraries it links: an upward or
+# sideways #include fails to compile. A part's headers are staged for it alone; only the
+# libraries that link the part (its module's other parts, the assembler, tests) see them.
+# Calls the compiler cannot see (a redeclared function of a module above) are caught by
+# tools/layers/check_symbols.sh, run over the libraries listed here.
+
+set(DUOHOP_LAYER_TABLE ${PROJECT_SOURCE_DIR}/tools/layers/modules.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${DUOHOP_LAYER_TABLE})
+set(DUOHOP_STAGE ${CMAKE_BINARY_DIR}/include)
+file(REMOVE_RECURSE ${DUOHOP_STAGE})  # staged afresh: a removed header leaves no link behind
+
+file(STRINGS ${DUOHOP_LAYER_TABLE} duohop_layer_lines REGEX "^(module|backend|assembler|allow|above) ")
+set(DUOHOP_LAYER_BACKENDS)
+set(DUOHOP_LAYER_ALLOWS)
+foreach(line IN LISTS duohop_layer_lines)
+  string(REGEX REPLACE "[ \t]*#.*$" "" line "${line}")
+  string(REGEX REPLACE "[ \t]+" ";" fields "${line}")
+  list(GET fields 0 kind)
+  if(kind STREQUAL "module")
+    list(GET fields 1 level)
+    list(GET fields 2 name)
+    set(DUOHOP_LEVEL_${name} ${level})
+  elseif(kind STREQUAL "backend")
+    list(GET fields 1 name)
+    list(APPEND DUOHOP_LAYER_BACKENDS ${name})
+  elseif(kind STREQUAL "assembler")
+    list(GET fields 1 DUOHOP_LAYER_ASSEMBLER)
+  elseif(kind STREQUAL "allow")
+    list(GET fields 1 from)
+    list(GET fields 2 to)
+    list(APPEND DUOHOP_LAYER_ALLOWS "${from}>${to}")
+  endif()
+endforeach()
+
+# "render/gl" -> platform_render_gl; "core" -> platform_core.
+function(duohop_layer_target layer out)
+  string(REPLACE "/" "_" name "${layer}")
+  set(${out} platform_${name} PARENT_SCOPE)
+endfunction()
+
+# Whether `from` (a module or module/part) may use `to`, by the table's rules.
+function(duohop_layer_allowed from to out)
+  string(REPLACE "/" ";" f "${from}")
+  string(REPLACE "/" ";" t "${to}")
+  list(GET f 0 fm)
+  list(GET t 0 tm)
+  set(fp "")
+  set(tp "")
+  list(LENGTH f fn)
+  list(LENGTH t tn)
+  if(fn GREATER 1)
+    list(GET f 1 fp)
+  endif()
+  if(tn GREATER 1)
+    list(GET t 1 tp)
+  endif()
+  if(NOT DEFINED DUOHOP_LEVEL_${tm})
+    message(FATAL_ERROR "layers: ${to} is no module of ${DUOHOP_LAYER_TABLE}")
+  endif()
+  set(ok FALSE)
+  if(fm STREQUAL tm)
+    # A part uses its module and the module's other parts; a module never its own part.
+    if(NOT fp STREQUAL "" AND NOT fp STREQUAL tp)
+      set(ok TRUE)
+    endif()
+  elseif(DUOHOP_LEVEL_${tm} LESS DUOHOP_LEVEL_${fm})
+    if(tp STREQUAL "" OR fm STREQUAL DUOHOP_LAYER_ASSEMBLER)
+      set(ok TRUE)
+    elseif(fp STREQUAL tp AND tp IN_LIST DUOHOP_LAYER_BACKENDS)
+      set(ok TRUE)
+    endif()
+  endif()
+  if("${from}>${to}" IN_LIST DUOHOP_LAYER_ALLOWS)
+    set(ok TRUE)
+  endif()
+  set(${out} ${ok} PARENT_SCOPE)
+endfunction()
+
+# Links the headers of `folders` (relative to platform/<module>; "." is the module's own) into
+# a staged include folder.
+function(duohop_stage_headers stage module folders)
+  file(REMOVE_RECURSE ${stage})
+  foreach(folder IN LISTS folders)
+    set(dir platform/${module})
+    if(NOT folder STREQUAL ".")
+      set(dir ${dir}/${folder})
+    endif()
+    file(GLOB headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.h)
+    file(MAKE_DIRECTORY ${stage}/${dir})
+    foreach(header IN LISTS headers)
+      get_filename_component(name ${header} NAME)
+      file(CREATE_LINK ${header} ${stage}/${dir}/${name} SYMBOLIC)
+    endforeach()
+  endforeach()
+endfunction()
+
+# duohop_layer(LAYER SOURCES... [HEADERS folder...] [PRIVATE_PARTS folder...]
+#              [USES layer...] [PRIVATE_USES layer...] [LIBS lib...] [PRIVATE_LIBS lib...])
+# LAYER is "module" or "module/part". HEADERS: the folders whose headers the library exposes
+# (default: the module's own folder, or the part's). PRIVATE_PARTS: subfolders compiled into
+# the module whose headers only its own sources see (the Bullet world behind Physics.h).
+# USES/PRIVATE_USES: other layers, checked against the table; LIBS: outside libraries.
+function(duohop_layer layer)
+  cmake_parse_arguments(arg "" "" "SOURCES;HEADERS;PRIVATE_PARTS;USES;PRIVATE_USES;LIBS;PRIVATE_LIBS"
+                        ${ARGN})
+  string(REPLACE "/" ";" split "${layer}")
+  list(GET split 0 module)
+  list(LENGTH split n)
+  if(NOT DEFINED DUOHOP_LEVEL_${module})
+    message(FATAL_ERROR "layers: ${module} is no module of ${DUOHOP_LAYER_TABLE}")
+  endif()
+  if(NOT arg_HEADERS)
+    if(n GREATER 1)
+      list(GET split 1 arg_HEADERS)
+    else()
+      set(arg_HEADERS .)
+    endif()
+  endif()
+  duohop_layer_target(${layer} target)
+  list(TRANSFORM arg_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  add_library(${target} STATIC ${arg_SOURCES})
+  duohop_stage_headers(${DUOHOP_STAGE}/${target} ${module} "${arg_HEADERS}")
+  target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${DUOHOP_STAGE}/${target}>)
+  if(arg_PRIVATE_PARTS)
+    duohop_stage_headers(${DUOHOP_STAGE}/${target}.private ${module} "${arg_PRIVATE_PARTS}")
+    target_include_directories(${target} PRIVATE ${DUOHOP_STAGE}/${target}.private)
+  endif()
+  foreach(scope USES PRIVATE_USES)
+    foreach(used IN LISTS arg_${scope})
+      duohop_layer_allowed(${layer} ${used} ok)
+      if(NOT ok)
+        message(FATAL_ERROR "layers: ${layer} may not use ${used} (${DUOHOP_LAYER_TABLE})")
+      endif()
+      duohop_layer_target(${used} used_target)
+      if(scope STREQUAL "USES")
+        target_link_libraries(${target} PUBLIC ${used_target})
+      else()
+        target_link_libraries(${target} PRIVATE ${used_target})
+      endif()
+    endforeach()
+  endforeach()
+  target_link_libraries(${target} PUBLIC ${arg_LIBS} PRIVATE ${arg_PRIVATE_LIBS})
+  duohop_layer_record(${layer} ${target})
+endfunction()
+
+# Code above platform/ (the game): its own folder staged like a module's, any module used.
+function(duohop_above name)
+  cmake_parse_arguments(arg "" "" "SOURCES;USES" ${ARGN})
+  set(target duohop_${name})
+  list(TRANSFORM arg_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  add_library(${target} STATIC ${arg_SOURCES})
+  set(stage ${DUOHOP_STAGE}/${target})
+  file(REMOVE_RECURSE ${stage})
+  file(MAKE_DIRECTORY ${stage})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${stage}/${name} SYMBOLIC)
+  target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${stage}>)
+  foreach(used IN LISTS arg_USES)
+    if(used MATCHES "/")
+      message(FATAL_ERROR "layers: ${name} may not use the backend ${used}")
+    endif()
+    duohop_layer_target(${used} used_target)
+    target_link_libraries(${target} PUBLIC ${used_target})
+  endforeach()
+  duohop_layer_record(${name} ${target})
+endfunction()
+
+# Lists the library for check_symbols.sh, and writes the include folders its sources compile
+# with (build/layers/includes/<layer>.txt) for the include self-test.
+function(duohop_layer_record layer target)
+  set_property(GLOBAL APPEND PROPERTY DUOHOP_LAYER_LIBRARIES "${layer} $<TARGET_FILE:${target}>")
+  string(REPLACE "/" "_" name "${layer}")
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/layers/includes/${name}.txt
+       CONTENT "$<JOIN:$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>,\n>\n")
+endfunction()
+
+# The list check_symbols.sh reads: one "layer path-of-library" per line.
+function(duohop_write_layer_libraries)
+  get_property(libs GLOBAL PROPERTY DUOHOP_LAYER_LIBRARIES)
+  list(JOIN libs "\n" content)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/layers/libraries.txt CONTENT "${content}\n")
+endfunction()
