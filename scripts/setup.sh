@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the tests and the windowed game need.
-# `--docs` also installs what scripts/player_stats.sh draws its plot with; `--web` what
-# scripts/web.sh builds the browser build with, and `--web-test` also its browser test's.
+# `--docs` also installs what scripts/player_stats.sh draws its plot with and what the README's
+# screenshots are put together with; `--web` what scripts/web.sh builds the browser build with,
+# and `--web-test` also its browser test's.
 set -euo pipefail
 
 packages=(
@@ -17,7 +18,7 @@ packages=(
 )
 for arg in "$@"; do
   case "$arg" in
-    --docs) packages+=(gnuplot-nox) ;;
+    --docs) packages+=(gnuplot-nox imagemagick) ;;
     # Debian's emscripten and its acorn; apt-get source; SQLite's generator of its one file.
     --web) packages+=(emscripten nodejs node-acorn dpkg-dev tcl) ;;
     --web-test) packages+=(emscripten nodejs node-acorn dpkg-dev tcl chromium npm) ;;

@@ -11,6 +11,7 @@
 #include "game/ui/GameOverScript.h"
 #include "game/ui/GamePauseScript.h"
 #include "game/ui/HomeScript.h"
+#include "game/ui/HopCue.h"
 #include "game/ui/How2PlayScript.h"
 #include "game/ui/LeaderboardLayer.h"
 #include "game/ui/ScaleAnimation.h"
@@ -45,6 +46,27 @@ void buildHud(Builder& b, SceneRefs& refs) {
     Button& pause = b.button(hud, "PauseButton", {0, 1}, {110, -110}, 140, "UI/icon_pause");
     pause.addListener([&play] { play.PauseBtnOnclick(); });
     play.pauseBtn = &pause.object();
+
+    // The first plays' hop cue, low on each half, under the balls, where a thumb taps.
+    auto& cue = hud.add<HopCue>();
+    cue.balls = {refs.ballLeft, refs.ballRight};
+    for (int side = 0; side < 2; ++side) {
+        const bool left = side == 0;
+        // Not a hit target: the taps it asks for must reach the half below it.
+        SceneObject& root =
+            b.image(hud, left ? "HopCueLeft" : "HopCueRight",
+                    RectTransform::at({left ? 0.25f : 0.75f, 0.13f}, {0, 0}, {220, 220}), nullptr,
+                    {0, 0, 0, 0})
+                .object();
+        HopCue::Side& s = cue.sides[static_cast<size_t>(side)];
+        s.root = &root;
+        s.disc = &b.image(root, left ? "HopCueLeftDisc" : "HopCueRightDisc", RectTransform::fill(),
+                          "UI/button", left ? MAGENTA : CYAN);
+        s.disc->cornerRadius = 110;
+        s.label = &b.text(root, left ? "HopCueLeftText" : "HopCueRightText", RectTransform::fill(),
+                          "", 72);
+        root.setActive(false);
+    }
     refs.gamePlay = &hud;
 }
 
@@ -87,13 +109,15 @@ void buildHow2Play(Builder& b, SceneRefs& refs) {
     b.text(layer, "How2PlayTitle", Builder::line(0.8f, 120), "HOW TO PLAY", 96, CYAN);
     b.image(layer, "How2PlayPicture", RectTransform::at({0.5f, 0.6f}, {0, 0}, {620, 520}),
             "UI/how2play");
-    // 44 keeps the longest line inside the panel.
-    b.text(layer, "How2PlayLine1", Builder::line(0.43f, 64),
-           "Tap the LEFT half: the left ball hops.", 44);
-    b.text(layer, "How2PlayLine2", Builder::line(0.39f, 64),
-           "Tap the RIGHT half: the right ball hops.", 44);
-    b.text(layer, "How2PlayLine3", Builder::line(0.35f, 64),
-           "Land on every bar. Two fingers: both!", 44, MAGENTA);
+    // 40 keeps the longest line inside the panel, with room on either side.
+    b.text(layer, "How2PlayLine1", Builder::line(0.44f, 60),
+           "Tap the LEFT half: the left ball hops.", 40);
+    b.text(layer, "How2PlayLine2", Builder::line(0.405f, 60),
+           "Tap the RIGHT half: the right ball hops.", 40);
+    b.text(layer, "How2PlayLine3", Builder::line(0.37f, 60), "Hop BEFORE your bar ends.", 40,
+           MAGENTA);
+    b.text(layer, "How2PlayLine4", Builder::line(0.335f, 60), "Two fingers hop both balls.", 40,
+           MAGENTA);
     Button& home =
         b.button(layer, "How2PlayHomeButton", {0.5f, 0.2f}, {-150, 0}, 200, "UI/icon_home");
     home.addListener([&script] { script.HomeBtnClick(); });
