@@ -22,7 +22,10 @@
 #include "game/model/ApplicationModel.h"
 #include "game/scene/GameScene.h"
 #include "game/track/MapCube.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
+#include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "support/MallocCounter.h"
 

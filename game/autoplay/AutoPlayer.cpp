@@ -4,7 +4,10 @@
 
 #include "game/autoplay/TrackView.h"
 #include "game/model/ApplicationModel.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
+#include "platform/time/FrameClock.h"
 
 namespace game {
 

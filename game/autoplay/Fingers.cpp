@@ -1,6 +1,9 @@
 #include "game/autoplay/Fingers.h"
 
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
+#include "platform/input/Input.h"
 #include "platform/ui/UI.h"
 
 namespace game::autoplay {

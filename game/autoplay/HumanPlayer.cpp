@@ -8,8 +8,12 @@
 #include "game/autoplay/TrackView.h"
 #include "game/balls/Ball3D.h"
 #include "game/model/ApplicationModel.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
+#include "platform/time/FrameClock.h"
+#include "platform/time/Random.h"
 
 namespace game {
 

@@ -8,6 +8,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Renderers.h"
+#include "platform/services/Services.h"
 #include "platform/time/FrameClock.h"
 
 namespace game {
@@ -45,7 +46,7 @@ void Ball3D::SwitchPosition() {
     v += Vec3(0.0f, HOP_UP_SPEED, 0.0f);
     rb->setVelocity(v);
     isJumping = true;
-    Haptics::MakeHopBuzz();
+    Haptics::MakeHopBuzz(object().scene().service<engine::Device>());
 }
 
 void Ball3D::SetPosition() {

@@ -9,9 +9,12 @@
 #include "game/ui/GameOverScript.h"
 #include "game/ui/GamePauseScript.h"
 #include "game/ui/HomeScript.h"
+#include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
-#include "platform/engine/Engine.h"
+#include "platform/engine/PointerRouter.h"
+#include "platform/input/Input.h"
 #include "platform/render/Camera.h"
+#include "platform/time/FrameClock.h"
 
 namespace game {
 
@@ -32,11 +35,12 @@ void GameController::start() {
 
 void GameController::update() {
     if (!ApplicationModel::isPlayingState()) return;
-    engine::Engine& engine = engine::Engine::current();
-    if (engine.pointerOverLayer()) return;  // a button or a 3D menu took the touch
+    engine::Scene& scene = object().scene();
+    if (scene.service<engine::PointerRouter>().pointerOverLayer())
+        return;  // a button or a 3D menu took the touch
     if (!gameStatus) return;
 
-    const engine::Input& input = engine.input();
+    const engine::Input& input = scene.service<engine::Input>();
     touchCnt = input.touchCount();
     GamePlayScript& play = on<GamePlayScript>(gamePlayObj);
     auto began = [&](int i) { return input.getTouch(i).phase == engine::TouchPhase::Began; };
@@ -95,7 +99,7 @@ void GameController::RetryGame() {
 
 void GameController::PauseGame() {
     gameStatus = false;
-    engine::Engine::current().clock().setTimeScale(0.0f);
+    object().scene().clock().setTimeScale(0.0f);
     object().get<FadeInOutAnim>()->startFadeInAnimImmidiate();
     on<GamePauseScript>(gamePauseObj).PauseGame();
 }
@@ -103,11 +107,11 @@ void GameController::PauseGame() {
 void GameController::Pause2Play() {
     gameStatus = true;
     object().get<FadeInOutAnim>()->startFadeOutAnimImmidiate();
-    engine::Engine::current().clock().setTimeScale(1.0f);
+    object().scene().clock().setTimeScale(1.0f);
 }
 
 void GameController::Pause2Home() {
-    engine::Engine::current().clock().setTimeScale(1.0f);
+    object().scene().clock().setTimeScale(1.0f);
     on<GamePlayScript>(gamePlayObj).Pause2Home();
     Home();
 }

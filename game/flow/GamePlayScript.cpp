@@ -14,7 +14,9 @@
 #include "game/track/MapCube.h"
 #include "game/track/MapManager.h"
 #include "game/ui/GameOverScript.h"
+#include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
+#include "platform/services/Services.h"
 #include "platform/ui/UI.h"
 
 namespace game {
@@ -118,7 +120,7 @@ void GamePlayScript::CheckBallPosition() {
 
 void GamePlayScript::Prepare2GameOver() {
     gameControllerObj->get<SoundEffectsHelper>()->MakeBallNeonBarSound();
-    Haptics::MakeFallBuzz();
+    Haptics::MakeFallBuzz(object().scene().service<engine::Device>());
     mapManager->get<MapManager>()->StopSpawnCubeRepeating();
     gameControllerObj->get<GameController>()->GameOver();
 }

@@ -3,6 +3,7 @@
 #include "game/persistence/Constants.h"
 #include "game/services/AchievementsAndLeaderBoadController.h"
 #include "platform/engine/Engine.h"
+#include "platform/prefs/PrefStore.h"
 
 namespace game {
 

@@ -24,9 +24,15 @@
 #include "game/track/MapCubeFactory.h"
 #include "game/track/MapManager.h"
 #include "game/ui/FadeInOutAnim.h"
+#include "platform/assets/AssetStore.h"
+#include "platform/audio/Audio.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
+#include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Renderers.h"
+#include "platform/services/Services.h"
 
 namespace game {
 

@@ -16,6 +16,8 @@
 #include "game/ui/LeaderboardLayer.h"
 #include "game/ui/ScaleAnimation.h"
 #include "game/ui/Toast.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/UI.h"
 

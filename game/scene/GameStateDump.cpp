@@ -13,9 +13,12 @@
 #include "game/ui/ButtonsAnimManager.h"
 #include "game/ui/FadeInOutAnim.h"
 #include "platform/app/Json.h"
+#include "platform/assets/AssetStore.h"
+#include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Renderers.h"
+#include "platform/time/Timers.h"
 #include "platform/ui/UI.h"
 
 namespace game {

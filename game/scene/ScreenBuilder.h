@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "platform/assets/AssetStore.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/UI.h"
 

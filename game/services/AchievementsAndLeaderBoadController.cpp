@@ -1,10 +1,14 @@
 #include "game/services/AchievementsAndLeaderBoadController.h"
 
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
+#include "platform/services/Services.h"
 
 namespace game {
 
 namespace {
+// For the static operations, which have no scene to ask.
 engine::GamesServices& service() {
     return engine::Engine::current().games();
 }
@@ -12,12 +16,12 @@ void ignore(bool) {}
 }  // namespace
 
 void AchievementsAndLeaderBoadController::start() {
-    service().initialize();
+    object().scene().service<engine::GamesServices>().initialize();
     SignIn();
 }
 
 void AchievementsAndLeaderBoadController::SignIn() {
-    service().authenticate(ignore);
+    object().scene().service<engine::GamesServices>().authenticate(ignore);
 }
 
 void AchievementsAndLeaderBoadController::AddScoreToLeaderboard(int score) {

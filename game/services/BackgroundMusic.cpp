@@ -1,7 +1,10 @@
 #include "game/services/BackgroundMusic.h"
 
 #include "game/services/SoundEffectsHelper.h"
-#include "platform/engine/Engine.h"
+#include "platform/audio/Audio.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
+#include "platform/time/FrameClock.h"
 
 namespace game {
 
@@ -14,18 +17,18 @@ void BackgroundMusic::update() {
 }
 
 BackgroundMusic::~BackgroundMusic() {
-    if (engine::Engine::hasCurrent()) engine::Engine::current().audio().stopMusic(0.0);
+    if (auto* audio = object().scene().services().find<engine::Audio>()) audio->stopMusic(0.0);
 }
 
 void BackgroundMusic::follow() {
-    engine::Audio& audio = engine::Engine::current().audio();
+    engine::Audio& audio = object().scene().service<engine::Audio>();
     if (!music || !SoundEffectsHelper::canMakeBackgroundSoundFlg) {
         audio.stopMusic(FADE_OUT_SECONDS);
         return;
     }
     audio.playMusic(*music, VOLUME, FADE_IN_SECONDS);
     // Paused with the game: a stopped clock is a paused run.
-    audio.setMusicPaused(engine::Engine::current().clock().timeScale() == 0.0f);
+    audio.setMusicPaused(object().scene().clock().timeScale() == 0.0f);
 }
 
 }  // namespace game

@@ -2,27 +2,31 @@
 
 #include "game/persistence/Constants.h"
 #include "platform/core/Saturating.h"
-#include "platform/engine/Engine.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
+#include "platform/input/Input.h"
+#include "platform/services/Services.h"
+#include "platform/time/WallClock.h"
 
 namespace game {
 
 void CommonHelper::update() {
-    engine::Engine& engine = engine::Engine::current();
-    if (!engine.input().getKeyDown(engine::Key::Back)) return;
+    engine::Scene& scene = object().scene();
+    if (!scene.service<engine::Input>().getKeyDown(engine::Key::Back)) return;
     ++backPresses_;
-    const int64_t now = engine.wallClock().now();
+    const int64_t now = scene.service<engine::WallClock>().now();
     // Negative when the clock was set back since the recorded press: that counts as soon.
     const int64_t elapsed = engine::saturatingSub(now, prev);
     if (elapsed < BACK_AGAIN_TICKS) {
         ++sentToBack_;
-        engine.device().moveTaskToBack();
+        scene.service<engine::Device>().moveTaskToBack();
         return;
     }
     prev = now;
 }
 
 void CommonHelper::Rate() {
-    engine::Engine::current().device().openUrl(Constants::ANDROID_MARKET_URL);
+    object().scene().service<engine::Device>().openUrl(Constants::ANDROID_MARKET_URL);
 }
 
 }  // namespace game

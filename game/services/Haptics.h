@@ -3,6 +3,10 @@
 /// falls. They follow the effects switch, as the sounds do; the device decides whether it has a
 /// motor at all.
 
+namespace engine {
+class Device;
+}
+
 namespace game {
 
 class Haptics {
@@ -14,8 +18,8 @@ public:
     static constexpr float FALL_STRENGTH = 0.8f;
     static constexpr double FALL_SECONDS = 0.25;
 
-    static void MakeHopBuzz();
-    static void MakeFallBuzz();
+    static void MakeHopBuzz(engine::Device& device);
+    static void MakeFallBuzz(engine::Device& device);
 };
 
 }  // namespace game

@@ -1,6 +1,8 @@
 #include "game/services/NativeCallDemo.h"
 
-#include "platform/engine/Engine.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
+#include "platform/services/Services.h"
 #include "platform/ui/UI.h"
 
 namespace game {
@@ -14,12 +16,13 @@ void NativeCallDemo::ToastByPluginBtnClick() {
 }
 
 void NativeCallDemo::MakeToast() {
-    engine::Engine::current().device().showToast(TOAST_TEXT);
+    object().scene().service<engine::Device>().showToast(TOAST_TEXT);
 }
 
 void NativeCallDemo::MakeToastByPlugin() {
     if (testTxt) testTxt->setText("MakeToastByPlugin");
-    engine::Engine::current().device().launchPluginActivity(PLUGIN_LAUNCHER, PLUGIN_ACTIVITY);
+    object().scene().service<engine::Device>().launchPluginActivity(PLUGIN_LAUNCHER,
+                                                                    PLUGIN_ACTIVITY);
 }
 
 }  // namespace game

@@ -1,8 +1,9 @@
 #include "game/services/SoundEffectsHelper.h"
 
 #include "game/persistence/SharedPreferences.h"
+#include "platform/audio/Audio.h"
+#include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
-#include "platform/engine/Engine.h"
 
 namespace game {
 
@@ -42,7 +43,8 @@ void SoundEffectsHelper::MakeHighScoreSound() {
 
 void SoundEffectsHelper::MakeSound(const engine::AudioClip* originalClip) {
     if (!originalClip) return;  // the scene checks its clips at start-up
-    engine::Engine::current().audio().playClipAtPoint(*originalClip, object().position(), 1.0f);
+    object().scene().service<engine::Audio>().playClipAtPoint(*originalClip, object().position(),
+                                                              1.0f);
 }
 
 void SoundEffectsHelper::resetForNewScene() {

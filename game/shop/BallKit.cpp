@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/persistence/SharedPreferences.h"
+#include "platform/assets/AssetStore.h"
 #include "platform/engine/Engine.h"
 
 namespace game {

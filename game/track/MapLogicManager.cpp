@@ -1,14 +1,15 @@
 #include "game/track/MapLogicManager.h"
 
-#include "platform/engine/Engine.h"
+#include <stdexcept>
+
+#include "platform/time/Random.h"
 
 namespace game {
 
-namespace {
-int draw(int beginIndex, int lastIndex) {
-    return engine::Engine::current().random().range(beginIndex, lastIndex);
+int MapLogicManager::draw(int beginIndex, int lastIndex) {
+    if (!random_) throw std::logic_error("MapLogicManager: no random source set");
+    return random_->range(beginIndex, lastIndex);
 }
-}  // namespace
 
 MapLogicManager::MapLogicManager() : lengOfMapCube(6) {
     spareItems_.reserve(SPARE_ITEMS);

@@ -11,11 +11,18 @@
 #include "game/track/ListQueue.h"
 #include "game/track/TypeItem.h"
 
+namespace engine {
+class Random;
+}
+
 namespace game {
 
 class MapLogicManager {
 public:
     MapLogicManager();
+
+    /// The run's random draws (its owner hands it its scene's); set before init().
+    void setRandom(engine::Random& random) { random_ = &random; }
 
     /// New queues for a run: the same type-6 record heads both, followed by three drawn
     /// types each (left and right drawn alternately).
@@ -38,6 +45,7 @@ private:
     bool isEassy(int index) const;
     /// A type drawn from the half-open range [beginIndex, lastIndex), redrawn while it would
     /// be the third equal type in a row on `queue`.
+    int draw(int beginIndex, int lastIndex);
     int createItemIndexCube(const ListQueue<TypeItem>& queue, int beginIndex, int lastIndex);
     int radomCubeWithoutAnIndex(int beginIndex, int lastIndex, int withoutIndex);
     void createNewItem(ListQueue<TypeItem>& own, const ListQueue<TypeItem>& other);
@@ -54,6 +62,7 @@ private:
     static constexpr size_t SPARE_ITEMS = 16;
 
     std::vector<std::shared_ptr<TypeItem>> spareItems_;
+    engine::Random* random_ = nullptr;
 };
 
 }  // namespace game

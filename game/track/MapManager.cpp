@@ -5,11 +5,16 @@
 #include "game/track/MapBonusFactory.h"
 #include "game/track/MapCube.h"
 #include "game/track/MapCubeFactory.h"
-#include "platform/engine/Engine.h"
+#include "platform/core/Scene.h"
+#include "platform/time/Random.h"
 
 namespace game {
 
 MapManager::MapManager() : mapLogicManager(std::make_unique<MapLogicManager>()) {}
+
+void MapManager::awake() {
+    mapLogicManager->setRandom(object().scene().service<engine::Random>());
+}
 
 void MapManager::RetryGame() {
     mapCubeFactory->resetAll();
@@ -55,7 +60,7 @@ void MapManager::attachBonus(MapCube* cube) {
 
 bool MapManager::isCreateBonus() {
     // One of 1..9; 1 or 2 gives an item: a chance of 2 in 9.
-    return engine::Engine::current().random().range(1, 10) < 3;
+    return object().scene().service<engine::Random>().range(1, 10) < 3;
 }
 
 }  // namespace game

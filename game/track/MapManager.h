@@ -18,6 +18,7 @@ class MapBonusFactory;
 class MapManager : public BaseManager {
 public:
     MapManager();
+    void awake() override;
 
     MapCubeFactory* mapCubeFactory = nullptr;    ///< authored
     MapBonusFactory* mapBonusFactory = nullptr;  ///< authored

@@ -10,8 +10,9 @@
 #include "game/services/CommonHelper.h"
 #include "game/services/SoundEffectsHelper.h"
 #include "game/ui/Toast.h"
+#include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
-#include "platform/engine/Engine.h"
+#include "platform/services/Services.h"
 #include "platform/ui/UI.h"
 
 namespace game {
@@ -55,7 +56,7 @@ std::string GameOverScript::ShareText(int score) {
 
 void GameOverScript::ShareBtnOnclick() {
     const engine::ShareResult result =
-        engine::Engine::current().device().shareText(ShareText(ApplicationModel::score));
+        object().scene().service<engine::Device>().shareText(ShareText(ApplicationModel::score));
     // A share sheet shows itself; the clipboard needs telling.
     if (!toast) return;
     if (result == engine::ShareResult::Clipboard)

@@ -4,9 +4,10 @@
 #include <cstdio>
 
 #include "game/services/AchievementsAndLeaderBoadController.h"
+#include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
-#include "platform/engine/Engine.h"
 #include "platform/io/PrintableText.h"
+#include "platform/services/Services.h"
 #include "platform/ui/UI.h"
 
 namespace game {
@@ -21,7 +22,7 @@ void LeaderboardLayer::Show() {
     statusTxt->object().setActive(true);
     statusTxt->setText("Loading\xE2\x80\xA6");
     const uint64_t opening = ++opening_;
-    engine::Engine::current().games().loadTopScores(
+    object().scene().service<engine::GamesServices>().loadTopScores(
         Quillon::leaderboard_quillon_leaderboards, MAX_ROWS,
         [this, opening](bool ok, std::vector<engine::LeaderboardEntry> best) {
             if (opening == opening_ && object().activeSelf()) Fill(ok, best);

@@ -1,7 +1,8 @@
 #include "game/ui/ScaleToFitScreen.h"
 
+#include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
-#include "platform/engine/Engine.h"
+#include "platform/engine/Screen.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Renderers.h"
 
@@ -14,9 +15,9 @@ void ScaleToFitScreen::Resize() {
     const engine::Vec2 extents = renderer->boundsExtents();
     const float spriteWidth = extents.x * 2.0f;
     const float spriteHeight = extents.y * 2.0f;
-    engine::Engine& e = engine::Engine::current();
-    const float worldHeight = e.mainCamera()->orthographicSize * 2.0f;
-    const engine::Vec2 screen = e.screenSize();
+    const engine::Screen& view = object().scene().service<engine::Screen>();
+    const float worldHeight = view.mainCamera()->orthographicSize * 2.0f;
+    const engine::Vec2 screen = view.size();
     const float worldWidth = worldHeight / static_cast<float>(static_cast<int>(screen.y)) *
                              static_cast<float>(static_cast<int>(screen.x));
     engine::Vec3 s = object().localScale();

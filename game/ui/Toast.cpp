@@ -2,18 +2,21 @@
 
 #include <algorithm>
 
+#include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
-#include "platform/engine/Engine.h"
+#include "platform/services/Services.h"
+#include "platform/time/FrameClock.h"
 #include "platform/ui/UI.h"
 
 namespace game {
 
 Toast::~Toast() {
-    if (engine::Engine::hasCurrent()) engine::Engine::current().device().setToastPresenter({});
+    if (auto* device = object().scene().services().find<engine::Device>())
+        device->setToastPresenter({});
 }
 
 void Toast::awake() {
-    engine::Engine::current().device().setToastPresenter(
+    object().scene().service<engine::Device>().setToastPresenter(
         [this](const std::string& message) { Show(message); });
 }
 
@@ -38,7 +41,7 @@ const std::string& Toast::message() const {
 
 void Toast::update() {
     if (!showing()) return;
-    left_ -= engine::Engine::current().clock().unscaledDeltaTime();
+    left_ -= object().scene().clock().unscaledDeltaTime();
     if (left_ <= 0.0) {
         left_ = 0.0;
         panel->object().setActive(false);

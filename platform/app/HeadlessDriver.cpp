@@ -10,7 +10,10 @@
 #include "platform/app/RunSummary.h"
 #include "platform/app/Script.h"
 #include "platform/app/Startup.h"
+#include "platform/audio/Audio.h"
 #include "platform/engine/Engine.h"
+#include "platform/services/Services.h"
+#include "platform/time/FrameClock.h"
 
 namespace engine {
 
@@ -38,8 +41,7 @@ std::unique_ptr<Startup> HeadlessDriver::start(uint32_t seed, int& status, const
     DriverParts parts;
     parts.screenSize = options_.screenSize(kDefaultScreen);
     parts.virtualWallClock = true;
-    if (!startup->openPreferences({}, script) ||
-        !startup->launch(seed, std::move(parts))) {
+    if (!startup->openPreferences({}, script) || !startup->launch(seed, std::move(parts))) {
         status = startup->status();
         return nullptr;
     }

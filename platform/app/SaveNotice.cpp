@@ -1,7 +1,9 @@
 #include "platform/app/SaveNotice.h"
 
+#include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
+#include "platform/prefs/PrefStore.h"
 #include "platform/ui/UI.h"
 
 namespace engine {

@@ -13,12 +13,16 @@
 #include <utility>
 
 #include "platform/core/FromChars.h"
+#include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
+#include "platform/input/Input.h"
 #include "platform/io/PrintableText.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "platform/render/LayerOrder.h"
+#include "platform/time/FrameClock.h"
+#include "platform/time/WallClock.h"
 #include "platform/ui/UI.h"
 
 namespace engine {

@@ -7,10 +7,14 @@
 #include "platform/app/SaveNotice.h"
 #include "platform/app/Script.h"
 #include "platform/app/StateDump.h"
+#include "platform/audio/Audio.h"
 #include "platform/engine/Engine.h"
 #include "platform/io/PrintableText.h"
+#include "platform/prefs/PrefStore.h"
+#include "platform/services/Services.h"
 #include "platform/services/local/LocalGamesServices.h"
 #include "platform/services/sqlite/SqliteScoreStore.h"
+#include "platform/time/WallClock.h"
 
 namespace engine {
 
@@ -58,6 +62,7 @@ bool Startup::launch(uint32_t seed, DriverParts parts) {
     } else {
         LocalGamesServices::Options games;
         games.declineSignIn = options_.signedOut;
+        games.now = [this] { return engine_->wallClock().now(); };  // asked only once it runs
         // Scores are kept where progress is: in a file beside the preference file, else in
         // memory.
         if (!prefsPath_.empty()) games.scores = SqliteScoreStore::open(scoresPathFor(prefsPath_));

@@ -2,11 +2,17 @@
 
 #include <set>
 
+#include "platform/audio/Audio.h"
+#include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
 #include "platform/io/AtomicFile.h"
+#include "platform/prefs/PrefStore.h"
 #include "platform/render/Camera.h"
+#include "platform/services/Services.h"
 #include "platform/services/local/LocalGamesServices.h"
+#include "platform/time/FrameClock.h"
+#include "platform/time/WallClock.h"
 #include "platform/ui/UI.h"
 
 namespace engine {

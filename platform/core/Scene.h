@@ -2,7 +2,8 @@
 /// The scene owns every SceneObject for its whole life, in creation ("scene") order, and runs
 /// the behaviour lifecycle: awake at launch or first activation, start before the first update,
 /// update every frame for objects active in the hierarchy. It is handed the frame clock and the
-/// timers its behaviours schedule on; both must outlive it.
+/// timers its behaviours schedule on, and carries the other services they use (services());
+/// all must outlive it. Behaviours reach every platform service through their scene.
 
 #include <cstdint>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/SceneObject.h"
+#include "platform/core/SceneServices.h"
 
 namespace engine {
 
@@ -18,7 +20,7 @@ class Timers;
 
 class Scene {
 public:
-    Scene(const FrameClock& clock, Timers& timers) : clock_(&clock), timers_(&timers) {}
+    Scene(FrameClock& clock, Timers& timers) : clock_(&clock), timers_(&timers) {}
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
@@ -52,9 +54,16 @@ public:
     /// rebuilt only when it moves.
     uint64_t structureVersion() const { return structureVersion_; }
 
-    /// The clock whose scaled time the behaviours' timers count.
-    const FrameClock& clock() const { return *clock_; }
+    /// The clock whose scaled time the behaviours' timers count; behaviours set the global
+    /// time scale on it too.
+    FrameClock& clock() const { return *clock_; }
     Timers& timers() const { return *timers_; }
+    /// The platform services of this scene, by type (`scene.service<Audio>()`).
+    SceneServices& services() { return services_; }
+    template <class T>
+    T& service() const {
+        return services_.get<T>();
+    }
 
 private:
     friend class SceneObject;
@@ -65,8 +74,9 @@ private:
     template <class Fn>
     void forActiveBehaviours(Fn&& fn);
 
-    const FrameClock* clock_;
+    FrameClock* clock_;
     Timers* timers_;
+    SceneServices services_;
     std::vector<std::unique_ptr<SceneObject>> objects_;
     bool launched_ = false;
     uint64_t structureVersion_ = 0;

@@ -3,8 +3,23 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/assets/AssetStore.h"
+#include "platform/audio/Audio.h"
+#include "platform/core/Scene.h"
+#include "platform/engine/PointerRouter.h"
+#include "platform/engine/Screen.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Physics.h"
+#include "platform/prefs/PrefStore.h"
 #include "platform/render/Camera.h"
+#include "platform/services/MainThreadQueue.h"
+#include "platform/services/Services.h"
 #include "platform/services/local/LocalGamesServices.h"
+#include "platform/time/FrameClock.h"
+#include "platform/time/Random.h"
+#include "platform/time/Timers.h"
+#include "platform/time/WallClock.h"
+#include "platform/ui/UI.h"
 
 namespace engine {
 
@@ -12,35 +27,82 @@ namespace {
 Engine* g_current = nullptr;  // the one current engine context
 }
 
-Engine::Engine(EngineConfig config)
-    : random_(config.seed),
-      assets_(config.assetReader ? AssetStore(std::move(config.assetReader))
-                                 : AssetStore(config.assetRoot)),
-      audio_(config.audio ? std::move(config.audio) : std::make_unique<NullAudioBackend>(),
-             [this] { return clock_.time(); }),
-      prefs_(config.prefs ? std::move(config.prefs) : std::make_unique<MemoryPrefStore>()),
-      mainThread_(config.mainThread ? std::move(config.mainThread)
-                                    : std::make_shared<MainThreadQueue>()),
-      games_(config.games ? std::move(config.games)
-                          : std::make_unique<LocalGamesServices>(LocalGamesServices::Options{})),
-      device_(config.device ? std::move(config.device)
-                            : std::make_unique<RecordingDevice>([this] { return clock_.time(); })),
-      wallClock_(config.virtualWallClock ? WallClock([this] {
-          return kVirtualWallClockStart +
-                 std::llround(clock_.unscaledTime() *
-                              static_cast<double>(WallClock::kTicksPerSecond));
-      })
-                                         : WallClock()),
-      screenSize_(config.screenSize),
-      scene_(std::make_unique<Scene>(clock_, timers_)) {
+EngineConfig::EngineConfig() = default;
+EngineConfig::~EngineConfig() = default;
+EngineConfig::EngineConfig(EngineConfig&&) noexcept = default;
+EngineConfig& EngineConfig::operator=(EngineConfig&&) noexcept = default;
+
+// The scene is torn down first, explicitly, while the engine is still current, so components
+// can reach the subsystems from their destructors.
+struct Engine::Parts {
+    explicit Parts(EngineConfig& config)
+        : random(config.seed),
+          assets(config.assetReader ? AssetStore(std::move(config.assetReader))
+                                    : AssetStore(config.assetRoot)),
+          audio(config.audio ? std::move(config.audio) : std::make_unique<NullAudioBackend>(),
+                [this] { return clock.time(); }),
+          prefs(config.prefs ? std::move(config.prefs) : std::make_unique<MemoryPrefStore>()),
+          mainThread(config.mainThread ? std::move(config.mainThread)
+                                       : std::make_shared<MainThreadQueue>()),
+          wallClock(config.virtualWallClock ? WallClock([this] {
+              return kVirtualWallClockStart +
+                     std::llround(clock.unscaledTime() *
+                                  static_cast<double>(WallClock::kTicksPerSecond));
+          })
+                                            : WallClock()),
+          games(config.games ? std::move(config.games) : defaultGames()),
+          device(config.device
+                     ? std::move(config.device)
+                     : std::make_unique<RecordingDevice>([this] { return clock.time(); })),
+          screen(config.screenSize),
+          scene(std::make_unique<Scene>(clock, timers)) {}
+
+    std::unique_ptr<GamesServices> defaultGames() {
+        LocalGamesServices::Options options;
+        options.now = [this] { return wallClock.now(); };
+        return std::make_unique<LocalGamesServices>(std::move(options));
+    }
+
+    FrameClock clock;
+    Timers timers;
+    Random random;
+    Input input;
+    AssetStore assets;
+    Audio audio;
+    std::unique_ptr<PrefStore> prefs;
+    std::shared_ptr<MainThreadQueue> mainThread;  // before the services that post to it
+    WallClock wallClock;
+    std::unique_ptr<GamesServices> games;
+    std::unique_ptr<Device> device;
+    PhysicsWorld physics;
+    UISystem ui;
+    PointerRouter router;
+    Screen screen;
+    std::unique_ptr<Scene> scene;
+};
+
+Engine::Engine(EngineConfig config) {
     if (g_current) throw std::logic_error("an Engine is already current");
+    parts_ = std::make_unique<Parts>(config);
     g_current = this;
-    games_->setMainThread(mainThread_);
-    if (auto* local = dynamic_cast<LocalGamesServices*>(games_.get())) local->setClock(&wallClock_);
+    Parts& p = *parts_;
+    p.games->setMainThread(p.mainThread);
+    // What the behaviours reach through their scene; the clock and timers it holds already.
+    SceneServices& services = p.scene->services();
+    services.provide(p.random);
+    services.provide(p.input);
+    services.provide(p.router);
+    services.provide(p.assets);
+    services.provide(p.audio);
+    services.provide(*p.games);
+    services.provide(*p.device);
+    services.provide(p.wallClock);
+    services.provide(p.screen);
 }
 
 Engine::~Engine() {
-    scene_.reset();
+    parts_->scene.reset();
+    parts_.reset();
     g_current = nullptr;
 }
 
@@ -53,39 +115,95 @@ bool Engine::hasCurrent() {
     return g_current != nullptr;
 }
 
+Scene& Engine::scene() {
+    return *parts_->scene;
+}
+FrameClock& Engine::clock() {
+    return parts_->clock;
+}
+Timers& Engine::timers() {
+    return parts_->timers;
+}
+Random& Engine::random() {
+    return parts_->random;
+}
+Input& Engine::input() {
+    return parts_->input;
+}
+PhysicsWorld& Engine::physics() {
+    return parts_->physics;
+}
+UISystem& Engine::ui() {
+    return parts_->ui;
+}
+PointerRouter& Engine::pointer() {
+    return parts_->router;
+}
+Audio& Engine::audio() {
+    return parts_->audio;
+}
+AssetStore& Engine::assets() {
+    return parts_->assets;
+}
+PrefStore& Engine::prefs() {
+    return *parts_->prefs;
+}
+GamesServices& Engine::games() {
+    return *parts_->games;
+}
+Device& Engine::device() {
+    return *parts_->device;
+}
+WallClock& Engine::wallClock() {
+    return parts_->wallClock;
+}
+Screen& Engine::screen() {
+    return parts_->screen;
+}
+const std::shared_ptr<MainThreadQueue>& Engine::mainThread() const {
+    return parts_->mainThread;
+}
+
+Vec2 Engine::screenSize() const {
+    return parts_->screen.size();
+}
+
 void Engine::setScreenSize(Vec2 size) {
-    screenSize_ = size;
-    if (mainCamera_) mainCamera_->setScreenSize(size);
-    if (scene_->launched()) layoutUi();
+    parts_->screen.setSize(size);
+    if (parts_->scene->launched()) layoutUi();
+}
+
+Camera* Engine::mainCamera() const {
+    return parts_->screen.mainCamera();
 }
 
 void Engine::setMainCamera(Camera* camera) {
-    mainCamera_ = camera;
-    if (mainCamera_) mainCamera_->setScreenSize(screenSize_);
+    parts_->screen.setMainCamera(camera);
 }
 
 void Engine::layoutUi() {
-    ui_.layout(*scene_, screenSize_);
+    parts_->ui.layout(*parts_->scene, parts_->screen.size());
 }
 
 void Engine::launch() {
-    scene_->launch();
+    parts_->scene->launch();
     layoutUi();
 }
 
 void Engine::frame(double unscaledSeconds) {
-    clock_.advance(unscaledSeconds);
-    mainThread_->drain();
-    input_.beginFrame();
-    physics_.step(*scene_, clock_.deltaTime());
-    scene_->runStarts();
+    Parts& p = *parts_;
+    p.clock.advance(unscaledSeconds);
+    p.mainThread->drain();
+    p.input.beginFrame();
+    p.physics.step(*p.scene, p.clock.deltaTime());
+    p.scene->runStarts();
     // One save for whatever this frame's taps change (a purchase sets, then flushes, several
     // values), so a crash never stores half of it.
-    prefs_->holdFlushes();
-    router_.process(*scene_, input_, ui_, physics_, mainCamera_, screenSize_);
-    prefs_->releaseFlushes();
-    scene_->runUpdates();
-    timers_.runDue(clock_.time());
+    p.prefs->holdFlushes();
+    p.router.process(*p.scene, p.input, p.ui, p.physics, p.screen.mainCamera(), p.screen.size());
+    p.prefs->releaseFlushes();
+    p.scene->runUpdates();
+    p.timers.runDue(p.clock.time());
     layoutUi();
 }
 

@@ -46,4 +46,7 @@ private:
     int64_t offset_ = 0;
 };
 
+/// Where a virtual wall clock (repeatable runs) starts: 2026-01-01 12:00:00 local time.
+inline const int64_t kVirtualWallClockStart = WallClock::ticksOf(2026, 1, 1, 12);
+
 }  // namespace engine

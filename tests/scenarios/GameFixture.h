@@ -8,10 +8,15 @@
 
 #include "game/scene/GameScene.h"
 #include "platform/app/SaveNotice.h"
+#include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
+#include "platform/input/Input.h"
+#include "platform/prefs/PrefStore.h"
 #include "platform/render/Camera.h"
+#include "platform/services/Services.h"
 #include "platform/services/local/LocalGamesServices.h"
+#include "platform/time/WallClock.h"
 #include "platform/ui/UI.h"
 
 namespace scenario {
@@ -30,6 +35,7 @@ protected:
         engine::LocalGamesServices::Options games;
         games.declineSignIn = signedOut_;
         games.playerName = "tester";
+        games.now = [this] { return engine_->wallClock().now(); };
         config.games = std::make_unique<engine::LocalGamesServices>(std::move(games));
         engine_ = std::make_unique<engine::Engine>(std::move(config));
         std::string error;

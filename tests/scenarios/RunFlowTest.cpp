@@ -11,6 +11,8 @@
 #include "game/ui/FadeInOutAnim.h"
 #include "platform/render/Renderers.h"
 #include "platform/services/local/LocalGamesServices.h"
+#include "platform/time/FrameClock.h"
+#include "platform/time/Timers.h"
 
 namespace scenario {
 namespace {

@@ -11,6 +11,7 @@
 #include "game/persistence/SharedPreferences.h"
 #include "game/services/CommonHelper.h"
 #include "game/services/NativeCallDemo.h"
+#include "platform/time/FrameClock.h"
 #include "platform/time/WallClock.h"
 
 namespace scenario {

@@ -14,6 +14,9 @@
 
 #include <SDL.h>
 
+#include "platform/assets/AssetStore.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Renderers.h"

@@ -16,14 +16,22 @@
 #include "platform/app/sdl/ScreenshotWriter.h"
 #include "platform/app/sdl/SdlInputMapper.h"
 #include "platform/app/sdl/StartupReport.h"
+#include "platform/assets/AssetStore.h"
 #include "platform/assets/sdl/SdlAssetReader.h"
+#include "platform/audio/Audio.h"
 #include "platform/audio/DeferredAudioBackend.h"
 #include "platform/audio/sdl/SdlAudioBackend.h"
+#include "platform/core/Scene.h"
 #include "platform/engine/Engine.h"
+#include "platform/input/Input.h"
 #include "platform/io/XdgFolders.h"
+#include "platform/prefs/PrefStore.h"
 #include "platform/prefs/sdl/SdlPrefPath.h"
+#include "platform/render/Camera.h"
 #include "platform/render/gl/GlRenderer.h"
 #include "platform/services/sdl/SdlDevice.h"
+#include "platform/time/FrameClock.h"
+#include "platform/ui/UI.h"
 
 namespace engine {
 

@@ -24,7 +24,8 @@ std::string loginName() {
 LocalGamesServices::LocalGamesServices(Options options)
     : scores_(options.scores ? std::move(options.scores) : std::make_unique<ScoreStore>()),
       decline_(options.declineSignIn),
-      player_(options.playerName.empty() ? loginName() : std::move(options.playerName)) {}
+      player_(options.playerName.empty() ? loginName() : std::move(options.playerName)),
+      now_(std::move(options.now)) {}
 
 void LocalGamesServices::answer(std::function<void()> fn) {
     if (auto queue = queue_.lock())
@@ -38,7 +39,7 @@ void LocalGamesServices::record(const char* kind, const std::string& id, int64_t
 }
 
 int64_t LocalGamesServices::nowSeconds() const {
-    const int64_t ticks = clock_ ? clock_->now() : WallClock::systemLocalTicks();
+    const int64_t ticks = now_ ? now_() : WallClock::systemLocalTicks();
     // A clock set near the start of its range is a date long before 1970, not an overflow.
     int64_t sinceEpoch = 0;
     if (__builtin_sub_overflow(ticks, WallClock::kUnixEpochTicks, &sinceEpoch))

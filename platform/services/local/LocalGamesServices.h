@@ -13,6 +13,7 @@
 ///   a later frame, as a network client's would; without a queue it is answered at once.
 /// - Every request is logged (`log()`) for state dumps and tests.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,14 +24,15 @@
 
 namespace engine {
 
-class WallClock;
-
 class LocalGamesServices final : public GamesServices {
 public:
     struct Options {
         std::unique_ptr<ScoreStore> scores;  ///< null: rows in memory
         bool declineSignIn = false;          ///< the player declines every sign-in
         std::string playerName;              ///< empty: the login name, else "Player"
+        /// Local date-time in wall-clock ticks for the dates of reports (the engine hands
+        /// its own wall clock); empty: the system's local time.
+        std::function<int64_t()> now;
     };
     /// One request the game made, in order.
     struct Request {
@@ -43,8 +45,6 @@ public:
 
     explicit LocalGamesServices(Options options);
 
-    /// Where the dates of reports come from; null: the system's local time.
-    void setClock(const WallClock* clock) { clock_ = clock; }
     void setMainThread(std::weak_ptr<MainThreadQueue> queue) override { queue_ = std::move(queue); }
 
     void initialize() override { initialized_ = true; }
@@ -75,7 +75,7 @@ private:
     std::unique_ptr<ScoreStore> scores_;
     bool decline_;
     std::string player_;
-    const WallClock* clock_ = nullptr;
+    std::function<int64_t()> now_;
     std::weak_ptr<MainThreadQueue> queue_;
     std::function<void(ServiceScreen)> present_;
     bool initialized_ = false;

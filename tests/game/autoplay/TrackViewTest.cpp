@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "game/persistence/Constants.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
 
 namespace game::autoplay {

@@ -5,6 +5,8 @@
 #include "game/balls/Ball3D.h"
 #include "game/model/ApplicationModel.h"
 #include "game/model/Tuning.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
 

@@ -7,6 +7,8 @@
 #include "game/model/ApplicationModel.h"
 #include "game/nodes/CollisionFactory.h"
 #include "game/nodes/GameNode.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/Camera.h"
 

@@ -4,6 +4,8 @@
 
 #include "game/persistence/SharedPreferences.h"
 #include "platform/engine/Engine.h"
+#include "platform/prefs/PrefStore.h"
+#include "platform/services/Services.h"
 #include "platform/services/local/LocalGamesServices.h"
 
 namespace game {

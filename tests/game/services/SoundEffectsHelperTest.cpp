@@ -4,7 +4,10 @@
 #include <optional>
 
 #include "game/services/SoundEffectsHelper.h"
+#include "platform/audio/Audio.h"
+#include "platform/core/Scene.h"
 #include "platform/engine/Engine.h"
+#include "platform/prefs/PrefStore.h"
 
 namespace game {
 namespace {

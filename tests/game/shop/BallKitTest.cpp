@@ -11,6 +11,7 @@
 
 #include "game/persistence/SharedPreferences.h"
 #include "game/shop/BallKit.h"
+#include "platform/assets/AssetStore.h"
 #include "platform/engine/Engine.h"
 
 namespace game {

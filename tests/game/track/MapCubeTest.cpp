@@ -7,6 +7,7 @@
 
 #include "game/shop/NeonKit.h"
 #include "game/track/TrackTestScene.h"
+#include "platform/time/FrameClock.h"
 
 namespace game {
 namespace {

@@ -9,16 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "game/track/MapLogicManager.h"
-#include "platform/engine/Engine.h"
+#include "platform/time/Random.h"
 
 namespace game {
 namespace {
-
-engine::EngineConfig seeded(uint32_t seed) {
-    engine::EngineConfig config;
-    config.seed = seed;
-    return config;
-}
 
 int newest(const ListQueue<TypeItem>& q) {
     return q[q.Count() - 1]->type;
@@ -34,8 +28,9 @@ TEST(MapLogicManagerTest, ConstructedWithSixTypesAndNoQueues) {
 TEST(MapLogicManagerTest, InitQueuesFourTypesPerSideHeadedBySharedTypeSix) {
     for (uint32_t seed : {1u, 2u, 3u, 17u, 4242u}) {
         SCOPED_TRACE(seed);
-        engine::Engine engine(seeded(seed));
+        engine::Random random(seed);
         MapLogicManager logic;
+        logic.setRandom(random);
         logic.init();
         const auto& left = *logic.queueCubeLeft;
         const auto& right = *logic.queueCubeRight;
@@ -63,8 +58,9 @@ TEST(MapLogicManagerTest, InitQueuesFourTypesPerSideHeadedBySharedTypeSix) {
 }
 
 TEST(MapLogicManagerTest, BothSidesHandOutTheSharedHeadFirst) {
-    engine::Engine engine(seeded(5));
+    engine::Random random(5);
     MapLogicManager logic;
+    logic.setRandom(random);
     logic.init();
     const auto head = logic.queueCubeLeft->Peek();
     EXPECT_EQ(logic.getItemLeft(), 6);
@@ -79,8 +75,9 @@ TEST(MapLogicManagerTest, BothSidesHandOutTheSharedHeadFirst) {
 // one a queue or anyone else still holds. Watching a record with a weak pointer keeps its
 // memory from being handed out again, so only a real reuse finds it alive in the queue.
 TEST(MapLogicManagerTest, NewTypesReuseRecordsNoOneHolds) {
-    engine::Engine engine(seeded(9));
+    engine::Random random(9);
     MapLogicManager logic;
+    logic.setRandom(random);
     logic.init();
     auto& left = *logic.queueCubeLeft;
     auto& right = *logic.queueCubeRight;
@@ -114,12 +111,13 @@ struct RunLog {
 };
 
 RunLog longRun(uint32_t seed, int steps) {
-    engine::Engine engine(seeded(seed));
+    engine::Random random(seed);
     MapLogicManager logic;
+    logic.setRandom(random);
     logic.init();
     RunLog log;
     for (int step = 0; step < steps; ++step) {
-        const bool left = engine.random().value() < 0.5f;
+        const bool left = random.value() < 0.5f;
         auto& own = left ? *logic.queueCubeLeft : *logic.queueCubeRight;
         const auto& other = left ? *logic.queueCubeRight : *logic.queueCubeLeft;
         log.handedOut[left ? 0 : 1].push_back(left ? logic.getItemLeft() : logic.getItemRight());
@@ -166,8 +164,9 @@ TEST(MapLogicManagerTest, LongRunsFollowBothRules) {
 }
 
 TEST(MapLogicManagerTest, InitStartsBothSidesAfresh) {
-    engine::Engine engine(seeded(3));
+    engine::Random random(3);
     MapLogicManager logic;
+    logic.setRandom(random);
     logic.init();
     for (int i = 0; i < 10; ++i) {
         logic.getItemLeft();

@@ -9,6 +9,8 @@
 #include "game/model/ApplicationModel.h"
 #include "game/shop/NeonKit.h"
 #include "game/track/TrackTestScene.h"
+#include "platform/time/FrameClock.h"
+#include "platform/time/Random.h"
 
 namespace game {
 namespace {

@@ -14,6 +14,7 @@
 #include "game/track/MapCube.h"
 #include "game/track/MapCubeFactory.h"
 #include "game/track/MapManager.h"
+#include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/Renderers.h"

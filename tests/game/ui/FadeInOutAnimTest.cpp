@@ -3,8 +3,10 @@
 #include <memory>
 
 #include "game/ui/FadeInOutAnim.h"
+#include "platform/core/Scene.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/Renderers.h"
+#include "platform/time/FrameClock.h"
 
 namespace game {
 namespace {

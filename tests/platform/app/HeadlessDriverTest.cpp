@@ -14,9 +14,14 @@
 
 #include "platform/app/HeadlessDriver.h"
 #include "platform/app/Json.h"
+#include "platform/audio/Audio.h"
+#include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
+#include "platform/input/Input.h"
+#include "platform/prefs/PrefStore.h"
 #include "platform/render/Camera.h"
+#include "platform/time/FrameClock.h"
 #include "platform/ui/UI.h"
 
 namespace fs = std::filesystem;

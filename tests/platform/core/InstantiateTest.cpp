@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/UI.h"
 

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/PointerRouter.h"
+#include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "platform/render/LayerOrder.h"
@@ -147,13 +151,13 @@ TEST_F(PointerRouterTest, WorldTouchesAreLeftToTheGameAndLayerTouchesAreNot) {
     engine_.launch();
     engine_.input().touchDown(1, centre());
     engine_.frame(kFrame);
-    EXPECT_TRUE(engine_.pointerOverLayer());
+    EXPECT_TRUE(engine_.pointer().pointerOverLayer());
     engine_.input().touchUp(1);
     engine_.frame(kFrame);
     engine_.frame(kFrame);
     engine_.input().touchDown(2, {10.0f, 10.0f});
     engine_.frame(kFrame);
-    EXPECT_FALSE(engine_.pointerOverLayer());
+    EXPECT_FALSE(engine_.pointer().pointerOverLayer());
 }
 
 TEST_F(PointerRouterTest, AHiddenLayerIsNeitherPickedNorOrdered) {

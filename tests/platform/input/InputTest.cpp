@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/Scene.h"
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 

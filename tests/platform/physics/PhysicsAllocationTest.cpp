@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
 #include "support/MallocCounter.h"

@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
+#include "platform/time/FrameClock.h"
+#include "platform/time/Timers.h"
 
 namespace engine {
 namespace {

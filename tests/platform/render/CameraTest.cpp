@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/Camera.h"
 

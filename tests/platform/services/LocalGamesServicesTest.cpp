@@ -98,9 +98,9 @@ struct Client {
         o.declineSignIn = decline;
         o.playerName = "ann";
         o.scores = std::move(scores);
+        o.now = [this] { return clock.now(); };
         games = std::make_unique<LocalGamesServices>(std::move(o));
         games->setMainThread(queue);
-        games->setClock(&clock);
     }
     std::shared_ptr<MainThreadQueue> queue = std::make_shared<MainThreadQueue>();
     WallClock clock{[] { return WallClock::ticksOf(2026, 3, 4, 10, 30); }};

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/Scene.h"
 #include "platform/engine/Engine.h"
+#include "platform/time/FrameClock.h"
+#include "platform/time/Timers.h"
 
 namespace engine {
 namespace {
