@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine::LocalGamesServices::Options options;
     options.scores = std::move(store);
     options.playerName = "fuzz";
+    options.now = [&clock] { return clock.now(); };
     engine::LocalGamesServices games(std::move(options));
-    games.setClock(&clock);
     games.authenticate(nullptr);  // publishes the waiting rows: a write to the file
     boards.push_back("fuzz");
     for (const std::string& board : boards) {

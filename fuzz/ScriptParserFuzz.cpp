@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine::WallClock clock([] { return engine::WallClock::ticksOf(2026, 1, 1); });
     engine::LocalGamesServices::Options options;
     options.playerName = "fuzz";
+    options.now = [&clock] { return clock.now(); };
     engine::LocalGamesServices games(std::move(options));
-    games.setClock(&clock);
     games.authenticate(nullptr);
     for (const engine::ScriptEvent& e : r.script.events) {
         if (!(e.time >= previous) || e.time > 1e7) std::abort();

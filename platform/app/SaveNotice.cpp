@@ -55,7 +55,7 @@ std::string SaveNotice::textFor(const PrefStore& prefs) {
 }
 
 void SaveNotice::update() {
-    std::string text = textFor(Engine::current().prefs());
+    std::string text = textFor(object().scene().service<PrefStore>());
     if (text == shown_) return;
     shown_ = std::move(text);
     if (!shown_.empty()) text_->setText(shown_);

@@ -93,6 +93,7 @@ Engine::Engine(EngineConfig config) {
     services.provide(p.input);
     services.provide(p.router);
     services.provide(p.assets);
+    services.provide(*p.prefs);
     services.provide(p.audio);
     services.provide(*p.games);
     services.provide(*p.device);
