@@ -9,6 +9,7 @@
 #include "game/persistence/SharedPreferences.h"
 #include "game/track/MapCube.h"
 #include "game/ui/FadeInOutAnim.h"
+#include "platform/audio/Audio.h"
 #include "platform/render/Renderers.h"
 #include "platform/services/local/LocalGamesServices.h"
 #include "platform/time/FrameClock.h"
