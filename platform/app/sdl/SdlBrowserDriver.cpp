@@ -17,25 +17,20 @@
 #include "platform/app/Script.h"
 #include "platform/app/Startup.h"
 #include "platform/app/StateDump.h"
-#include "platform/app/sdl/SdlInputMapper.h"
-#include "platform/assets/AssetStore.h"
-#include "platform/assets/sdl/SdlAssetReader.h"
+#include "platform/app/sdl/SdlPlatform.h"
 #include "platform/audio/Audio.h"
-#include "platform/audio/sdl/SdlAudioBackend.h"
 #include "platform/core/Scene.h"
 #include "platform/engine/Engine.h"
-#include "platform/input/Input.h"
 #include "platform/prefs/PrefStore.h"
 #include "platform/render/Camera.h"
 #include "platform/render/gl/GlRenderer.h"
-#include "platform/services/sdl/SdlDevice.h"
+#include "platform/services/Services.h"
 #include "platform/ui/UI.h"
 
 namespace engine {
 
 namespace {
 
-constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 /// The page's progress folder, kept in IndexedDB (preload.js mounts and syncs it).
 constexpr const char* kProgressRoot = "/persist";
 /// Longest frame time fed to the game; a tab that stalls is slowed down, not skipped ahead.
@@ -69,14 +64,6 @@ public:
     SdlBrowserDriver(const Options& options, const GameHooks& hooks)
         : options_(options), hooks_(hooks) {}
 
-    ~SdlBrowserDriver() {
-        startup_.reset();  // the scene goes before the renderer's textures and the context
-        renderer_.reset();
-        if (context_) SDL_GL_DeleteContext(context_);
-        if (window_) SDL_DestroyWindow(window_);
-        if (sdlInit_) SDL_Quit();
-    }
-
     /// Opens the preferences, the canvas and the game; false with the reason on stderr and
     /// `status` set.
     bool start(int& status);
@@ -84,7 +71,7 @@ public:
 
     /// The state dump, as the headless build writes it.
     const char* state() {
-        text_ = stateDump(*engine_, hooks_.dumpGame);
+        text_ = stateDump(sdl_.engine(), hooks_.dumpGame);
         return text_.c_str();
     }
     /// The visible UI element `name` in CSS pixels from the canvas's top-left, or null.
@@ -96,29 +83,21 @@ public:
 private:
     static int watch(void* self, SDL_Event* ev);
     Vec2 toPage(Vec2 drawablePoint) const;
-    void updateSizes();
+    EventUse onEvent(const SDL_Event& ev);
     void hidden();
 
     Options options_;
     GameHooks hooks_;
-    SDL_Window* window_ = nullptr;
-    SDL_GLContext context_ = nullptr;
-    bool sdlInit_ = false;
-    std::unique_ptr<GlRenderer> renderer_;
-    std::unique_ptr<Startup> startup_;
-    Engine* engine_ = nullptr;  // the start-up's, once launched
+    SdlPlatform sdl_;
     std::unique_ptr<InputAgent> agent_;
-    SdlInputMapper input_;
-    Vec2 windowSize_{1.0f}, drawable_{1.0f};
     Uint64 last_ = 0;
-    bool first_ = true;
     std::string text_;
 };
 
 bool SdlBrowserDriver::start(int& status) {
     // Progress lives in the folder the page keeps in IndexedDB (the games client's score file
     // beside the preferences); the built-in player keeps its own in memory, as in the window.
-    startup_ = std::make_unique<Startup>(options_, hooks_, std::cerr);
+    Startup& startup = sdl_.makeStartup(options_, hooks_);
     PrefsPlan prefs;
     prefs.whenUnset = options_.autoplay ? PrefsDefault::Memory : PrefsDefault::UserFile;
     if (!options_.autoplay && options_.prefsPath.empty()) {
@@ -128,72 +107,31 @@ bool SdlBrowserDriver::start(int& status) {
     }
     // Unusable saved progress is no reason to refuse to play: the save notice says so.
     prefs.onUnusable = UnusablePrefs::PlayFromMemory;
-    if (!startup_->openPreferences(prefs)) {
-        status = startup_->status();
+    if (!startup.openPreferences(prefs)) {
+        status = startup.status();
         return false;
     }
     status = kExitSetup;
-    auto fail = [](const std::string& why) {
-        std::cerr << "duohop: " << why << '\n';
-        return false;
-    };
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0)
-        return fail(std::string("cannot start SDL: ") + SDL_GetError());
-    sdlInit_ = true;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     // The page sizes the canvas with CSS; SDL follows it (and the pixel ratio) on resizes.
-    window_ = SDL_CreateWindow("Duo Hop", 0, 0, 540, 960,
-                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window_) return fail(std::string("cannot use the canvas: ") + SDL_GetError());
-    context_ = SDL_GL_CreateContext(window_);
-    if (!context_) return fail(std::string("cannot get a WebGL 2 context: ") + SDL_GetError());
-
-    RendererOptions ro;
-    ro.fontFile = options_.fontPath.empty() ? kFont : options_.fontPath;
-    renderer_ = std::make_unique<GlRenderer>();
-    std::string error;
-    if (!renderer_->init(ro, error)) return fail("the renderer cannot start: " + error);
-    if (!renderer_->warning().empty())
-        std::cerr << "duohop: warning: " << renderer_->warning() << '\n';
-
-    DriverParts parts;
-    auto assets = std::make_shared<const SdlAssetReader>(options_.assetsDir);
-    parts.assetReader = assets;
-    parts.device = std::make_unique<SdlDevice>(window_);
-    std::string audioError;
-    if (auto audio = SdlAudioBackend::open(assets, audioError))
-        parts.audio = std::move(audio);
-    else
-        std::cerr << "duohop: warning: " << audioError << "; playing without sound\n";
-    updateSizes();
-    parts.screenSize = drawable_;
-    if (!startup_->launch(options_.seed, std::move(parts))) {
-        status = startup_->status();
+    SdlWindowPlan plan;
+    plan.size = Vec2(540.0f, 960.0f);
+    plan.centered = false;
+    plan.desktopGlFallback = false;
+    plan.surface = "the canvas";
+    plan.context = "a WebGL 2";
+    if (!sdl_.open(plan)) return false;
+    if (!sdl_.startRenderer({}, options_.fontPath, true)) return false;
+    // The page has no threads to open the sound on, and its audio waits for the first tap.
+    if (!sdl_.launch(options_.seed, sdl_.makeParts(options_.assetsDir, AudioOpening::Now))) {
+        status = startup.status();
         return false;
     }
-    engine_ = &startup_->engine();
     if (options_.autoplay && hooks_.makeAutoPlayer)
         agent_ = hooks_.makeAutoPlayer(options_.autoplayMode, options_.seed);
 
     SDL_AddEventWatch(&SdlBrowserDriver::watch, this);
     status = kExitOk;
     return true;
-}
-
-void SdlBrowserDriver::updateSizes() {
-    int ww = 0, wh = 0, dw = 0, dh = 0;
-    SDL_GetWindowSize(window_, &ww, &wh);
-    SDL_GL_GetDrawableSize(window_, &dw, &dh);
-    windowSize_ = glm::max(Vec2(static_cast<float>(ww), static_cast<float>(wh)), Vec2(1.0f));
-    drawable_ = glm::max(Vec2(static_cast<float>(dw), static_cast<float>(dh)), Vec2(1.0f));
-    input_.setSizes(windowSize_, drawable_);
-    if (engine_) engine_->setScreenSize(drawable_);
 }
 
 // Runs as SDL queues each event, so also from the page's own handlers between frames: a tab
@@ -204,50 +142,46 @@ int SdlBrowserDriver::watch(void* self, SDL_Event* ev) {
     if ((window && ev->window.event == SDL_WINDOWEVENT_HIDDEN) || ev->type == SDL_APP_TERMINATING)
         d->hidden();
     else if (window && ev->window.event == SDL_WINDOWEVENT_SHOWN)
-        d->engine_->audio().setSuspended(false);
+        d->sdl_.engine().audio().setSuspended(false);
     return 1;
 }
 
 // A hidden tab may never come back (a phone closes it unseen): pause, go quiet, save now.
 void SdlBrowserDriver::hidden() {
-    input_.releaseAll(engine_->input());
+    sdl_.releaseInput();
     if (hooks_.onFocusLost) hooks_.onFocusLost();
-    engine_->audio().setSuspended(true);
-    engine_->prefs().flush();
+    sdl_.engine().audio().setSuspended(true);
+    sdl_.engine().prefs().flush();
     persistCheck();
 }
 
-void SdlBrowserDriver::frame() {
-    Engine& engine = *engine_;
-    SDL_Event ev;
-    while (SDL_PollEvent(&ev)) {
-        if (ev.type == SDL_WINDOWEVENT) {
-            if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-                ev.window.event == SDL_WINDOWEVENT_RESIZED)
-                updateSizes();
-            else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                input_.releaseAll(engine.input());
-                if (hooks_.onFocusLost) hooks_.onFocusLost();
-            }
-            continue;
-        }
-        input_.handle(ev, engine.input());
+// The window's events the page heeds; the rest is input (and hidden tabs are watched above).
+EventUse SdlBrowserDriver::onEvent(const SDL_Event& ev) {
+    if (ev.type != SDL_WINDOWEVENT) return EventUse::Input;
+    if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+        ev.window.event == SDL_WINDOWEVENT_RESIZED) {
+        sdl_.updateSizes();
+    } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        sdl_.releaseInput();
+        if (hooks_.onFocusLost) hooks_.onFocusLost();
     }
+    return EventUse::Taken;
+}
+
+void SdlBrowserDriver::frame() {
+    sdl_.pollEvents([this](const SDL_Event& ev) { return onEvent(ev); });
     const Uint64 now = SDL_GetPerformanceCounter();
     const double measured =
         static_cast<double>(now - last_) / static_cast<double>(SDL_GetPerformanceFrequency());
-    const double dt = first_ ? options_.dt : std::clamp(measured, 0.0, kMaxFrameSeconds);
-    first_ = false;
+    const double dt = sdl_.steps() == 0 ? options_.dt : std::clamp(measured, 0.0, kMaxFrameSeconds);
     last_ = now;
 
-    if (agent_) agent_->beforeFrame(engine);
-    engine.frame(dt);
     int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window_, &w, &h);
-    renderer_->render({engine.scene(), engine.ui(), engine.assets(), engine.mainCamera()}, w, h);
+    SDL_GL_GetDrawableSize(sdl_.window(), &w, &h);
+    sdl_.step(dt, w, h, FramePlayers{nullptr, agent_.get()});
     // Read before the browser shows the frame: its drawing buffer is not kept after that.
     if (captureWanted()) {
-        const std::vector<uint8_t> rgba = renderer_->readPixels(w, h);
+        const std::vector<uint8_t> rgba = sdl_.renderer().readPixels(w, h);
         captured(rgba.data(), w, h);
     }
     persistCheck();
@@ -255,12 +189,13 @@ void SdlBrowserDriver::frame() {
 
 /// CSS pixels from the canvas's top-left, for drawable pixels from its bottom-left.
 Vec2 SdlBrowserDriver::toPage(Vec2 p) const {
-    const Vec2 k = windowSize_ / drawable_;
-    return {p.x * k.x, (drawable_.y - p.y) * k.y};
+    const Vec2 drawable = sdl_.drawableSize();
+    const Vec2 k = sdl_.windowSize() / drawable;
+    return {p.x * k.x, (drawable.y - p.y) * k.y};
 }
 
 const char* SdlBrowserDriver::element(const std::string& name) {
-    const UIElement* el = findVisibleElement(*engine_, name);
+    const UIElement* el = findVisibleElement(sdl_.engine(), name);
     if (!el) return "null";
     const Rect& r = el->screenRect();
     const Vec2 topLeft = toPage({r.x, r.y + r.height});
@@ -271,7 +206,7 @@ const char* SdlBrowserDriver::element(const std::string& name) {
 }
 
 const char* SdlBrowserDriver::point(Vec3 world) {
-    const Camera* camera = engine_->mainCamera();
+    const Camera* camera = sdl_.engine().mainCamera();
     if (!camera) return "null";
     const Vec3 p = camera->worldToScreenPoint(world);
     const Vec2 at = toPage({p.x, p.y});

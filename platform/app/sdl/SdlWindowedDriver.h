@@ -21,6 +21,7 @@
 #include "platform/app/GameHooks.h"
 #include "platform/app/Options.h"
 #include "platform/app/Startup.h"
+#include "platform/app/sdl/SdlPlatform.h"
 #include "platform/render/gl/GlRenderer.h"
 
 namespace engine {
@@ -66,8 +67,7 @@ public:
     /// Window size when --width/--height are not given: a portrait phone at half scale.
     static constexpr int kDefaultWidth = 540;
     static constexpr int kDefaultHeight = 960;
-    static constexpr const char* kDefaultFont =
-        "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    static constexpr const char* kDefaultFont = SdlPlatform::kDefaultFont;
     /// Longest frame time fed to the game in live play; a hitch beyond it is slowed down.
     static constexpr double kMaxFrameSeconds = 0.1;
 
@@ -85,11 +85,29 @@ public:
 
 private:
     struct State;
+    /// Frames until the window closes or the run ends: the events, then (unless away) the
+    /// frame's time, the step (SdlPlatform::step), the frame shown and its report.
     int loop(State& s);
     void applyQuality(State& s) const;
-    /// Makes the renderer anew in the current GL context; false with the message written.
-    bool startRenderer(State& s, bool first) const;
     bool fixedFrames() const;
+
+    // Lifecycle: the window's, the app's and the GL context's events.
+    EventUse onEvent(State& s, const SDL_Event& ev) const;
+    void onWindowEvent(State& s, uint8_t event) const;
+    void pauseRun(State& s) const;
+    void lostFocus(State& s) const;
+    void enterBackground(State& s) const;
+    void enterForeground(State& s) const;
+
+    // Timing: the game time a frame steps (the wall clock's, bounded, or --dt), the
+    // quality governor fed with it, and whether the frame ends the run.
+    double frameSeconds(State& s, uint64_t frame) const;
+    bool lastOfRun(const State& s, uint64_t frame) const;
+
+    /// The screenshot, the frame on screen, then what the first frame did not need; an exit
+    /// status when the screenshot could not be written.
+    std::optional<int> present(State& s, uint64_t frame, bool last) const;
+
     const Options& options_;
     const GameHooks& hooks_;
     WindowExtras extras_;
