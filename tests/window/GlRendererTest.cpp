@@ -628,8 +628,8 @@ TEST_F(ProgramCacheTest, AFolderThatCannotBeMadeLeavesTheProgramCompiledWithAWar
 TEST_F(ProgramCacheTest, TheRendererDrawsTheSameFrameWithProgramsFromItsFolder) {
     if (!GlProgramCache(folder_).enabled())
         GTEST_SKIP() << "the driver offers no program binary format";
-    // Every program of the first frame: lit and neon meshes, the background, bloom (its blur
-    // as a GPU pass), quads.
+    // Every program of the first frame: lit and neon meshes, the sky and the ground, bloom (its
+    // blur as a GPU pass), quads.
     auto useRenderer = [&](const std::string& folder) {
         renderer_ = std::make_unique<GlRenderer>();
         RendererOptions o;
@@ -656,7 +656,7 @@ TEST_F(ProgramCacheTest, TheRendererDrawsTheSameFrameWithProgramsFromItsFolder) 
         SCOPED_TRACE(launch == 0 ? "the first launch, storing" : "the next, loading");
         useRenderer(folder_);
         draw();
-        EXPECT_EQ(renderer_->stats().programsLoaded, launch == 0 ? 0 : 5);
+        EXPECT_EQ(renderer_->stats().programsLoaded, launch == 0 ? 0 : 6);
         EXPECT_TRUE(pixels_ == compiled) << "the frame differs from the compiled programs'";
     }
 }

@@ -11,6 +11,7 @@
 #include "platform/assets/AssetStore.h"
 #include "platform/assets/sdl/SdlAssetReader.h"
 #include "platform/core/Scene.h"
+#include "platform/render/BackgroundGeometry.h"
 #include "platform/render/Camera.h"
 #include "platform/render/LayerOrder.h"
 #include "platform/render/Renderers.h"
@@ -69,9 +70,10 @@ struct GlRenderer::Impl {
     std::unique_ptr<GlProgramCache> programs;
     GlMesh cube, sphere, quad;
     GlMesh coarseSphere;  // the balls in the glow pass
-    GlShader lit, neon, unlit, background, quadShader;
-    GlShader flat;  // the benchmark floor
-    GlShader copy;  // the scene at a lower render scale, to the screen
+    GlShader lit, neon, unlit, quadShader;
+    GlShader sky, ground;  // the background on either side of the horizon
+    GlShader flat;         // the benchmark floor
+    GlShader copy;         // the scene at a lower render scale, to the screen
     // flat, copy and unlit are built when first drawn: the first frame draws none of them,
     // and each program costs a software rasteriser milliseconds to start.
     bool flatBuilt = false, copyBuilt = false, unlitBuilt = false, postBuilt = false;
@@ -160,8 +162,12 @@ bool GlRenderer::Impl::init(std::string& error) {
                    cache) ||
         !neon.build("neon", shaders::kMeshVertex, common + shaders::kNeonMain, versionLine, error,
                     cache) ||
-        !background.build("background", shaders::kScreenVertex, shaders::kBackgroundFragment,
-                          versionLine, error, cache) ||
+        !sky.build("sky", shaders::kBackgroundVertex,
+                   std::string(shaders::kBackgroundCommon) + shaders::kSkyMain, versionLine, error,
+                   cache) ||
+        !ground.build("ground", shaders::kBackgroundVertex,
+                      std::string(shaders::kBackgroundCommon) + shaders::kGroundMain, versionLine,
+                      error, cache) ||
         !quadShader.build("quad", shaders::kQuadVertex, shaders::kQuadFragment, versionLine, error,
                           cache))
         return false;
@@ -279,23 +285,34 @@ void GlRenderer::Impl::drawBackground(const Camera& cam, bool glowPass) {
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
-    background.use();
-    background.set("uBloomOn", bloomOn && !glowPass ? 1 : 0);
-    background.set("uBloom", 1);
-    background.set("uDepth", 1.0f);
-    background.set("uInvViewProj", glm::inverse(proj * view));
-    background.set("uCameraPos", cameraPos);
-    const glm::vec3 base = toVec3(cam.background);
-    background.set("uSkyTop", base);
-    background.set("uSkyHorizon", fogColor * 1.25f);
-    background.set("uGridColor", gridTint);
-    background.set("uFogColor", fogColor);
-    background.set("uFogDensity", fogDensity);
-    background.set("uGroundY", -6.0f);
-    background.set("uGlowPass", glowPass ? 1 : 0);
-    background.set("uTargetSize", 1.0f / invTarget);
     glBindVertexArray(emptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    const BackgroundGeometry g = BackgroundGeometry::of(glm::inverse(proj * view));
+    const glm::vec3 skyTop = toVec3(cam.background);
+    auto drawSide = [&](GlShader& s, const ScreenPolygon& polygon) {
+        s.use();
+        glUniform2fv(s.location("uCorners"), polygon.count, &polygon.corners[0].x);
+        s.set("uRayOrigin", g.rayOrigin);
+        s.set("uRayU", g.rayU);
+        s.set("uRayV", g.rayV);
+        s.set("uSkyTop", skyTop);
+        s.set("uSkyHorizon", fogColor * 1.25f);
+        s.set("uGridColor", gridTint);
+        s.set("uGlowPass", glowPass ? 1 : 0);
+        s.set("uBloomOn", bloomOn && !glowPass ? 1 : 0);
+        s.set("uBloom", 1);
+        s.set("uTargetSize", 1.0f / invTarget);
+        glDrawArrays(GL_TRIANGLE_FAN, 0, polygon.count);
+    };
+    // The sky has no glow: the glow pass leaves it at the buffer's clear colour, black.
+    if (g.sky.count > 0 && !glowPass) drawSide(sky, g.sky);
+    if (g.ground.count > 0) {
+        ground.use();
+        ground.set("uCameraPos", cameraPos);
+        ground.set("uFogColor", fogColor);
+        ground.set("uFogDensity", fogDensity);
+        ground.set("uGroundY", -6.0f);
+        drawSide(ground, g.ground);
+    }
     glDepthMask(GL_TRUE);
 }
 

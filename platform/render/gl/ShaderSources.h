@@ -165,65 +165,63 @@ void main() {
 
 // --- full-screen passes -----------------------------------------------------------------
 
-/// A full-screen triangle from gl_VertexID; vUv covers 0..1 over the screen. uDepth puts
-/// it on a depth (0 unless set): the background sits on the far plane (1), drawn after the
-/// opaque meshes with the depth test so that it shades only the pixels they left uncovered.
+/// A full-screen triangle from gl_VertexID; vUv covers 0..1 over the screen.
 inline constexpr const char* kScreenVertex = R"(#version 300 es
-uniform float uDepth;
 out vec2 vUv;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
     vUv = p;
-    gl_Position = vec4(p * 2.0 - 1.0, uDepth, 1.0);
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
 
-/// Sky, horizon glow and a neon grid on the ground plane far below the track.
-inline constexpr const char* kBackgroundFragment = R"(#version 300 es
+/// The background: a convex polygon of the screen (uv 0..1, up to 5 corners) drawn as a fan
+/// on the far plane, after the opaque meshes and with the depth test, so that it shades only
+/// the pixels they left uncovered. The CPU cuts the screen at the horizon: the sky and the
+/// ground each shade only their own side, with no branch that a software rasteriser would
+/// run both ways.
+inline constexpr const char* kBackgroundVertex = R"(#version 300 es
+uniform vec2 uCorners[5];
+out vec2 vUv;
+void main() {
+    vUv = uCorners[gl_VertexID];
+    gl_Position = vec4(vUv * 2.0 - 1.0, 1.0, 1.0);
+}
+)";
+
+/// Shared by the sky and the ground. The view ray is affine in the screen's uv for any
+/// projection, so it is three vectors the CPU derives once a frame rather than the inverse
+/// view-projection applied twice per fragment.
+inline constexpr const char* kBackgroundCommon = R"(#version 300 es
 precision highp float;
 in vec2 vUv;
-uniform mat4 uInvViewProj;
-uniform vec3 uCameraPos;
+uniform vec3 uRayOrigin;  // the ray at uv (0, 0); not normalised
+uniform vec3 uRayU;       // its change from u = 0 to 1
+uniform vec3 uRayV;       // and from v = 0 to 1
 uniform vec3 uSkyTop;
 uniform vec3 uSkyHorizon;
 uniform vec3 uGridColor;
-uniform vec3 uFogColor;
-uniform float uFogDensity;
-uniform float uGroundY;
 uniform int uGlowPass;
 uniform int uBloomOn;
 uniform sampler2D uBloom;
 uniform vec2 uTargetSize;  // in pixels: vUv * uTargetSize is the fragment's pixel
 out vec4 fragColor;
-void main() {
-    vec4 nearP = uInvViewProj * vec4(vUv * 2.0 - 1.0, -1.0, 1.0);
-    vec4 farP = uInvViewProj * vec4(vUv * 2.0 - 1.0, 1.0, 1.0);
-    vec3 dir = normalize(farP.xyz / farP.w - nearP.xyz / nearP.w);
-    float up = dir.y;
-    vec3 sky = mix(uSkyHorizon, uSkyTop, smoothstep(0.0, 0.45, up));
-    // A warm glow on the horizon straight ahead.
+
+vec3 viewDir() {
+    vec3 ray = uRayOrigin + vUv.x * uRayU + vUv.y * uRayV;
+    return ray * inversesqrt(dot(ray, ray));
+}
+
+/// Sky and a warm glow on the horizon straight ahead.
+vec3 sky(vec3 dir) {
+    vec3 c = mix(uSkyHorizon, uSkyTop, smoothstep(0.0, 0.45, dir.y));
     float ahead = max(dir.z, 0.0);
-    sky += uGridColor * 0.35 * exp(-abs(up) * 14.0) * pow(ahead, 6.0);
-    vec3 rgb = sky;
-    float glow = 0.0;
-    if (up < -0.001) {
-        float t = (uGroundY - uCameraPos.y) / up;
-        vec3 p = uCameraPos + dir * t;
-        vec2 cell = p.xz / vec2(4.5, 6.0);
-        vec2 w = fwidth(cell);
-        vec2 g = abs(fract(cell - 0.5) - 0.5) / max(w, vec2(1e-4));
-        float line = 1.0 - min(min(g.x, g.y), 1.0);
-        // Lines thin out into the distance, where they would only shimmer.
-        float fade = exp(-t * uFogDensity * 1.6);
-        vec3 ground = mix(uFogColor * 0.2, uFogColor, 1.0 - fade);
-        ground += uGridColor * line * fade * 0.55;
-        rgb = mix(ground, sky, smoothstep(-0.02, 0.0, up));
-        glow = line * fade * 0.35;
-    }
-    if (uGlowPass == 1) {
-        fragColor = vec4(rgb * glow, 1.0);
-        return;
-    }
+    float a2 = ahead * ahead;
+    return c + uGridColor * (0.35 * exp(-abs(dir.y) * 14.0) * (a2 * a2 * a2));
+}
+
+vec4 finish(vec3 rgb, float glow) {
+    if (uGlowPass == 1) return vec4(rgb * glow, 1.0);
     if (uBloomOn == 1) {
         rgb += texture(uBloom, vUv).rgb;
         vec2 q = vUv - 0.5;
@@ -232,7 +230,42 @@ void main() {
         vec2 px = vUv * uTargetSize;
         rgb += fract(52.9829189 * fract(dot(px, vec2(0.06711056, 0.00583715)))) / 255.0;
     }
-    fragColor = vec4(rgb, glow);
+    return vec4(rgb, glow);
+}
+)";
+
+/// Above the horizon: the sky alone (it has no glow, so the glow pass leaves it out).
+inline constexpr const char* kSkyMain = R"(
+void main() {
+    fragColor = finish(sky(viewDir()), 0.0);
+}
+)";
+
+/// Below the horizon: a neon grid on the ground plane far below the track, fading into the sky.
+inline constexpr const char* kGroundMain = R"(
+uniform vec3 uCameraPos;
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+uniform float uGroundY;
+void main() {
+    vec3 dir = viewDir();
+    float up = dir.y;
+    vec3 rgb = sky(dir);
+    float glow = 0.0;
+    if (up < -0.001) {
+        float t = (uGroundY - uCameraPos.y) / up;
+        vec2 cell = (uCameraPos.xz + dir.xz * t) / vec2(4.5, 6.0);
+        vec2 w = fwidth(cell);
+        vec2 g = abs(fract(cell - 0.5) - 0.5) / max(w, vec2(1e-4));
+        float line = 1.0 - min(min(g.x, g.y), 1.0);
+        // Lines thin out into the distance, where they would only shimmer.
+        float fade = exp(-t * uFogDensity * 1.6);
+        vec3 ground = mix(uFogColor * 0.2, uFogColor, 1.0 - fade);
+        ground += uGridColor * line * fade * 0.55;
+        rgb = mix(ground, rgb, smoothstep(-0.02, 0.0, up));
+        glow = line * fade * 0.35;
+    }
+    fragColor = finish(rgb, glow);
 }
 )";
 
