@@ -8,6 +8,7 @@
 #include "game/autoplay/TrackView.h"
 #include "game/balls/Ball3D.h"
 #include "game/model/ApplicationModel.h"
+#include "game/ui/HopCue.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
@@ -51,9 +52,13 @@ double gaussian(engine::Random& random) {
 
 }  // namespace
 
+double misjudged(double experience) {
+    return std::pow(1.0 + std::max(0.0, experience), -human_profiles::LEARNING_EXPONENT);
+}
+
 const HumanProfile* findHumanProfile(std::string_view name) {
-    for (const HumanProfile* p :
-         {&human_profiles::NOVICE, &human_profiles::HUMAN, &human_profiles::SKILLED})
+    for (const HumanProfile* p : {&human_profiles::FIRST_TIME, &human_profiles::NOVICE,
+                                  &human_profiles::HUMAN, &human_profiles::SKILLED})
         if (name == p->name) return p;
     return nullptr;
 }
@@ -64,7 +69,10 @@ TapTiming timeTap(const HumanProfile& profile, const TapNeed& need, engine::Rand
     const double base = t.crowded ? profile.crowdedSpread : profile.tapSpread;
     const double lead = std::max(0.0, need.early - need.now);
     const double spread = std::hypot(base, TIMING_WEBER * lead);
-    const double aim = std::min(need.early + AIM_SPREADS * spread, 0.5 * (need.early + need.late));
+    const double known =
+        std::min(need.early + AIM_SPREADS * spread, 0.5 * (need.early + need.late));
+    // Not knowing the window yet, a player aims towards the end of the bar it sees.
+    const double aim = known + need.misjudged * std::max(0.0, need.late - known);
 
     // Seen coming, a tap lands on its moment with the rhythm's spread; seen too late for that,
     // it follows a reaction time (which varies itself) after the eyes took the need in.
@@ -114,7 +122,11 @@ void TapRecord::write(nlohmann::ordered_json& out) const {
 }
 
 HumanPlayer::HumanPlayer(const HumanProfile& profile, uint32_t seed)
-    : profile_(profile), random_(seed * 2654435761u + 17u) {}
+    : profile_(profile), random_(seed * 2654435761u + 17u), experience_(profile.experience) {}
+
+double HumanPlayer::uniform(double lo, double hi) {
+    return lo + (hi - lo) * static_cast<double>(random_.value());
+}
 
 void HumanPlayer::report(nlohmann::ordered_json& line) const {
     record_.write(line["taps"]);
@@ -150,12 +162,22 @@ bool HumanPlayer::nextHop(const SceneObject& ball, int side, double now, TapNeed
 }
 
 void HumanPlayer::commit(int side, TapNeed need, bool blind) {
+    using namespace human_profiles;
     Hand& hand = hands_[static_cast<size_t>(side)];
     const Hand& other = hands_[static_cast<size_t>(1 - side)];
     need.otherHandAt = other.tapAt >= 0.0 ? other.aimedAt : other.firedAt;
+    // While the first plays' cue shows each hop's moment, the player goes by it.
+    const bool cue = HopCue::wanted() && ApplicationModel::score < HopCue::LEARNT_SCORE;
+    const double unknown = cue ? 0.0 : misjudged(experience_);
+    need.misjudged = unknown;
     const TapTiming t = timeTap(profile_, need, random_);
+    // The touch reaches the game a latency after the finger. A timed tap comes early by the
+    // player's bias and ahead of the latency, as far as it has learnt both; a reaction cannot.
+    double shift = TOUCH_LATENCY;
+    if (!t.reacted) shift -= (1.0 - unknown) * TOUCH_LATENCY + unknown * profile_.earlyBias;
     hand.aimedAt = t.aimedAt;
-    hand.tapAt = t.tapAt;
+    hand.tapAt = std::max(need.now, t.tapAt + shift);
+    hand.wrongSide = t.reacted && random_.value() < profile_.wrongSide;
     hand.timing = t;
     hand.seenAt = need.seenAt;
     hand.blind = blind;
@@ -197,21 +219,57 @@ void HumanPlayer::look(engine::Engine& e, double now) {
     }
 }
 
+void HumanPlayer::runStarts(double now) {
+    if (nextLapseAt_ < 0.0)
+        nextLapseAt_ = now - std::log(1.0 - static_cast<double>(random_.value())) /
+                                 human_profiles::LAPSES_PER_SECOND;
+    tryAt_ = -1.0;
+    if (random_.value() < profile_.runwayTry) {
+        // Read the card, pressed Play, tries what the card says once the run moves.
+        tryAt_ = now + uniform(0.8, 2.5);
+        trySide_ = random_.value() < 0.5 ? 0 : 1;
+    }
+}
+
 void HumanPlayer::beforeFrame(engine::Engine& e) {
+    using namespace human_profiles;
     fingers_.liftPending(e);
+    const double now = e.clock().unscaledTime();
     if (!ApplicationModel::isPlayingState()) {
+        if (wasPlaying_ && ApplicationModel::isGameOverState()) experience_ += FALL_LESSON;
+        wasPlaying_ = false;
         hands_ = {};
         fingers_.startNextRun(e);
         return;
     }
-    const double now = e.clock().unscaledTime();
+    if (!wasPlaying_) runStarts(now);
+    wasPlaying_ = true;
+
+    if (now >= nextLapseAt_) {  // the mind wanders: nothing is seen or done for a moment
+        lapseUntil_ = now + uniform(LAPSE_MIN, LAPSE_MAX);
+        nextLapseAt_ =
+            lapseUntil_ - std::log(1.0 - static_cast<double>(random_.value())) / LAPSES_PER_SECOND;
+    }
+    if (now < lapseUntil_) return;  // due taps go in when it ends, late
+
+    if (tryAt_ >= 0.0 && now >= tryAt_) {
+        fingers_.tap(e, trySide_);
+        tryAt_ = -1.0;
+    }
     for (int side = 0; side < 2; ++side) {
         Hand& hand = hands_[static_cast<size_t>(side)];
-        if (hand.tapAt >= 0.0 && now >= hand.tapAt) {
+        if (hand.extraAt >= 0.0 && now >= hand.extraAt) {
             fingers_.tap(e, side);
+            hand.extraAt = -1.0;
+        }
+        if (hand.tapAt >= 0.0 && now >= hand.tapAt) {
+            fingers_.tap(e, hand.wrongSide ? 1 - side : side);
             hand.tapAt = -1.0;
             hand.firedAt = now;
-            record_.tap(hand.timing, hand.seenAt, now, hand.blind);
+            experience_ += 1.0;
+            if (random_.value() < profile_.doubleTap) hand.extraAt = now + uniform(0.08, 0.2);
+            // Measured at the finger, a latency before the game sees it.
+            record_.tap(hand.timing, hand.seenAt, now - TOUCH_LATENCY, hand.blind);
         }
     }
     track_.refresh(e.scene());

@@ -40,7 +40,8 @@ struct GameHooks {
     /// missing asset paths in `error` when the scene cannot be built.
     std::function<bool(Engine& engine, std::string& error)> buildScene;
     GameDumpFn dumpGame;
-    /// The built-in player: `mode` is "perfect", "novice", "human" or "skilled"; `seed` drives
+    /// The built-in player: `mode` is "perfect", "first-time", "novice", "human" or
+    /// "skilled"; `seed` drives
     /// its timing noise. Null for an unknown mode.
     std::function<std::unique_ptr<InputAgent>(const std::string& mode, uint32_t seed)>
         makeAutoPlayer;

@@ -151,7 +151,7 @@ const std::vector<OptionDef>& optionDefs() {
              return std::string();
          }},
         {"--autoplay", Arg::None, "",
-         "let the built-in player play (=perfect, novice, human, skilled)",
+         "let the built-in player play (=perfect, first-time, novice, human, skilled)",
          [](Options& o, Given&, const std::string&) {
              o.autoplay = true;
              return std::string();
@@ -294,10 +294,11 @@ OptionsResult parseOptions(const std::vector<std::string>& args, const Options& 
         if (name == "--autoplay") {
             if (eq != std::string::npos) {
                 value = arg.substr(eq + 1);
-                if (value != "perfect" && value != "human" && value != "novice" &&
-                    value != "skilled")
-                    return fail(
-                        bad("--autoplay", "the mode perfect, novice, human or skilled", value));
+                if (value != "perfect" && value != "first-time" && value != "human" &&
+                    value != "novice" && value != "skilled")
+                    return fail(bad("--autoplay",
+                                    "the mode perfect, first-time, novice, human or skilled",
+                                    value));
                 o.autoplayMode = value;
             }
         } else if (def->arg == Arg::None) {

@@ -2,6 +2,7 @@
 // of each track, so a hop before the first cube moves a ball without dropping it.
 #include "GameFixture.h"
 #include "game/autoplay/AutoPlayer.h"
+#include "game/autoplay/HumanPlayer.h"
 #include "game/model/ApplicationModel.h"
 
 namespace scenario {
@@ -107,6 +108,29 @@ TEST_F(ForgivingStartFixture, TheInnerRunwayEndsBesideTheFirstCube) {
     EXPECT_GT(refs_.ballLeft->position().z, 49.5f);
     EXPECT_LT(refs_.ballLeft->position().z, 52.0f);
     EXPECT_EQ(ApplicationModel::score, 0);
+}
+
+// The built-in first-time player tries the control on the runway most runs, as the card
+// invites; none of its first runs ends before the first cube for it.
+TEST_F(ForgivingStartFixture, AFirstTimePlayersTryOnTheRunwayDoesNotEndItsRun) {
+    int tried = 0;
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        boot(nullptr, seed);
+        game::HumanPlayer player(game::human_profiles::FIRST_TIME, seed);
+        bool hoppedOnRunway = false;
+        for (int i = 0; i < 60 * 120 && !ApplicationModel::isGameOverState(); ++i) {
+            player.beforeFrame(engine());
+            engine().frame(kDt);
+            if (ApplicationModel::isPlayingState() && refs_.ballLeft->position().z < 40.0f &&
+                (refs_.ballLeft->position().x != -3.75f || refs_.ballRight->position().x != 3.75f))
+                hoppedOnRunway = true;
+        }
+        tried += hoppedOnRunway;
+        EXPECT_GT(ApplicationModel::score, 0) << "ended before the first cube";
+        TearDown();
+    }
+    EXPECT_GE(tried, 10) << "the try on the runway is what is being checked";
 }
 
 }  // namespace

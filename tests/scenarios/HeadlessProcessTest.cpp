@@ -160,9 +160,10 @@ double medianScore(const std::string& out) {
 }
 
 TEST(HeadlessProcess, TheHumanLikeLevelsScoreInTheirOrder) {
-    // Slower reactions and looser timing fall sooner: novice < human < skilled.
+    // Slower reactions, looser timing and less practice fall sooner: first-time < novice <
+    // human < skilled.
     double last = -1.0;
-    for (const char* level : {"novice", "human", "skilled"}) {
+    for (const char* level : {"first-time", "novice", "human", "skilled"}) {
         const auto r = runDuohop(std::string("--headless --autoplay=") + level +
                                  " --runs 20 --run-seconds 180");
         ASSERT_EQ(r.status, 0) << r.out;

@@ -10,6 +10,7 @@
 namespace game {
 namespace {
 
+using human_profiles::FIRST_TIME;
 using human_profiles::HUMAN;
 using human_profiles::NOVICE;
 using human_profiles::SKILLED;
@@ -38,6 +39,7 @@ Stats sample(const HumanProfile& profile, const TapNeed& need, double from, int 
 }
 
 TEST(HumanPlayer, FindsEachLevelByName) {
+    EXPECT_EQ(findHumanProfile("first-time"), &FIRST_TIME);
     EXPECT_EQ(findHumanProfile("novice"), &NOVICE);
     EXPECT_EQ(findHumanProfile("human"), &HUMAN);
     EXPECT_EQ(findHumanProfile("skilled"), &SKILLED);
@@ -110,6 +112,44 @@ TEST(HumanPlayer, TimingAMomentFurtherAheadIsLessExact) {
     const double nearSd = sample(HUMAN, need, need.early).sd;
     need.early = 0.8;
     EXPECT_GT(sample(HUMAN, need, need.early).sd, nearSd * 1.1);
+}
+
+// Not knowing the window yet, a player aims for the end of the bar it sees; the lesson of each
+// hop moves the aim back inside the window as a power of practice.
+TEST(HumanPlayer, AWindowNotYetLearntIsAimedTowardsTheEndOfTheBar) {
+    TapNeed need;
+    need.now = 10.0;
+    need.seenAt = 9.0;
+    need.early = 10.3;
+    need.late = 10.9;
+    const double known = need.early + 2.0 * std::hypot(HUMAN.tapSpread, 0.05 * 0.3);
+    struct Case {
+        double misjudged, aim;
+    };
+    for (const Case c :
+         {Case{0.0, known}, Case{0.5, 0.5 * (known + need.late)}, Case{1.0, need.late}}) {
+        SCOPED_TRACE(c.misjudged);
+        need.misjudged = c.misjudged;
+        engine::Random random(5);
+        EXPECT_NEAR(timeTap(HUMAN, need, random).aimedAt, c.aim, 1e-9);
+    }
+}
+
+TEST(HumanPlayer, WhatIsMisjudgedOfTheWindowFallsAsAPowerOfPractice) {
+    EXPECT_DOUBLE_EQ(misjudged(0.0), 1.0);
+    EXPECT_DOUBLE_EQ(misjudged(3.0), 0.5);
+    EXPECT_DOUBLE_EQ(misjudged(99.0), 0.1);
+    EXPECT_DOUBLE_EQ(misjudged(-4.0), 1.0);
+    // Each level has more hops behind it than the one before, so knows the window better.
+    const HumanProfile* levels[] = {&FIRST_TIME, &NOVICE, &HUMAN, &SKILLED};
+    for (int i = 1; i < 4; ++i) {
+        SCOPED_TRACE(levels[i]->name);
+        EXPECT_LT(misjudged(levels[i]->experience), misjudged(levels[i - 1]->experience));
+        EXPECT_LE(levels[i]->wrongSide, levels[i - 1]->wrongSide);
+        EXPECT_LE(levels[i]->earlyBias, levels[i - 1]->earlyBias);
+    }
+    EXPECT_GT(FIRST_TIME.reactionMean, NOVICE.reactionMean);
+    EXPECT_GT(FIRST_TIME.tapSpread, NOVICE.tapSpread);
 }
 
 TEST(HumanPlayer, AShortWindowIsAimedAtItsMiddle) {

@@ -155,7 +155,7 @@ TEST(Options, BadCommandLinesNameTheProblem) {
         {{"--frames", "1.5"}, "--frames expects"},
         {{"--headless", "--seconds", "1", "--frames", "2"}, "give one"},
         {{"--headless=yes"}, "--headless takes no value"},
-        {{"--autoplay=lazy"}, "perfect, novice, human or skilled"},
+        {{"--autoplay=lazy"}, "perfect, first-time, novice, human or skilled"},
         {{"--runs", "3"}, "--runs needs --autoplay"},
         {{"--run-seconds", "3"}, "--run-seconds needs --autoplay"},
         {{"--autoplay", "--runs", "0"}, "--runs expects"},
