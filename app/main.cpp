@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
     }
 
     try {
-        const engine::GameHooks hooks = game::makeGameHooks();
+        engine::GameHooks hooks = game::makeGameHooks();
+        hooks.version = DUOHOP_VERSION;
 #ifdef __EMSCRIPTEN__
         return engine::runInBrowser(options, hooks);
 #endif

@@ -6,6 +6,8 @@
 #include "game/autoplay/HumanPlayer.h"
 #include "game/flow/GameController.h"
 #include "game/model/ApplicationModel.h"
+#include "game/model/RulesHash.h"
+#include "game/persistence/SharedPreferences.h"
 #include "game/scene/GameScene.h"
 #include "game/scene/GameStateDump.h"
 #include "platform/core/SceneObject.h"
@@ -38,6 +40,11 @@ engine::GameHooks makeGameHooks() {
         s.level = ApplicationModel::level;
         s.bonus = ApplicationModel::bonusScore;
         return s;
+    };
+    hooks.rulesHash = rulesHash();
+    hooks.currentKits = [] {
+        return std::pair<int, int>(SharedPreferences::getCurrentBallKitId(),
+                                   SharedPreferences::getCurrentNeonKitId());
     };
     hooks.onFocusLost = [refs] {
         if (refs->controller) refs->controller->get<GameController>()->OnFocusLost();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -46,6 +47,11 @@ struct GameHooks {
     std::function<std::unique_ptr<InputAgent>(const std::string& mode, uint32_t seed)>
         makeAutoPlayer;
     std::function<RunStatus()> runStatus;
+    /// What a replay records of the game: its version, the hash of its rules' constants, and
+    /// the ball kit and neon kit worn now (filled by app/main.cpp and the game).
+    std::string version;
+    uint64_t rulesHash = 0;
+    std::function<std::pair<int, int>()> currentKits;
     /// The window lost focus or was minimised, or the app went to the background: pause a
     /// run in progress.
     std::function<void()> onFocusLost;

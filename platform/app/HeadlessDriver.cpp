@@ -2,18 +2,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <vector>
 
+#include "platform/app/FrameState.h"
 #include "platform/app/Json.h"
+#include "platform/app/Replay.h"
+#include "platform/app/ReplayRecorder.h"
 #include "platform/app/RunSummary.h"
 #include "platform/app/Script.h"
 #include "platform/app/Startup.h"
 #include "platform/audio/Audio.h"
 #include "platform/engine/Engine.h"
+#include "platform/io/AtomicFile.h"
+#include "platform/io/PrintableText.h"
 #include "platform/services/Services.h"
 #include "platform/time/FrameClock.h"
+#include "platform/time/WallClock.h"
 
 namespace engine {
 
@@ -32,21 +39,122 @@ HeadlessDriver::HeadlessDriver(const Options& options, const GameHooks& hooks, s
                                std::ostream& err)
     : options_(options), hooks_(hooks), out_(out), err_(err) {}
 
+HeadlessDriver::~HeadlessDriver() = default;
+
 int HeadlessDriver::run() {
+    if (!options_.replayPath.empty()) return runReplay();
     return options_.autoplay ? runAutoplay() : runScripted();
 }
 
-std::unique_ptr<Startup> HeadlessDriver::start(uint32_t seed, int& status, const Script* script) {
+std::unique_ptr<Startup> HeadlessDriver::start(uint32_t seed, int& status, const Script* script,
+                                               const Replay* replay) {
     auto startup = std::make_unique<Startup>(options_, hooks_, err_);
     DriverParts parts;
     parts.screenSize = options_.screenSize(kDefaultScreen);
     parts.virtualWallClock = true;
+    if (replay) {
+        parts.screenSize = replay->screenSize;
+        parts.virtualWallClockStart = replay->wallClockStart;
+        parts.startPreferences = replay->prefs;
+    }
     if (!startup->openPreferences({}, script) || !startup->launch(seed, std::move(parts))) {
         status = startup->status();
         return nullptr;
     }
     status = kExitOk;
     return startup;
+}
+
+void HeadlessDriver::startRecording(Startup& startup, uint32_t seed) {
+    if (options_.recordPath.empty()) return;
+    Engine& engine = startup.engine();
+    recorder_ = std::make_unique<ReplayRecorder>(
+        makeReplayHeader(startup, hooks_, seed, options_.dt, kVirtualWallClockStart),
+        engine.clock());
+    engine.input().setObserver(recorder_.get());
+}
+
+bool HeadlessDriver::writeRecording(int score) {
+    if (!recorder_) return true;
+    std::string why;
+    if (writeFileAtomically(options_.recordPath, encodeReplay(recorder_->finish(score)), why))
+        return true;
+    err_ << "duohop: --record: " << why << '\n';
+    return false;
+}
+
+int HeadlessDriver::runReplay() {
+    ReplayReadResult loaded = loadReplay(options_.replayPath);
+    if (!loaded.ok) {
+        err_ << "duohop: --replay " << loaded.error << '\n';
+        return kExitUsage;
+    }
+    const Replay& replay = loaded.replay;
+    if (std::string why = replayMismatch(replay, hooks_); !why.empty()) {
+        err_ << "duohop: --replay " << printable(options_.replayPath) << ": " << why << '\n';
+        return kExitUsage;
+    }
+    uint64_t frames = replay.frameCount();
+    if (options_.frames) {
+        if (*options_.frames > frames) {
+            err_ << "duohop: --frames " << *options_.frames << " goes past the replay's end ("
+                 << frames << " frames)\n";
+            return kExitUsage;
+        }
+        frames = *options_.frames;
+    }
+    int status = kExitOk;
+    std::unique_ptr<Startup> startup = start(replay.seed, status, nullptr, &replay);
+    if (!startup) return status;
+    Engine& engine = startup->engine();
+
+    const bool hashes = !options_.frameHashesPath.empty();
+    std::string hashText;
+    if (hashes) hashText.reserve(static_cast<size_t>(frames) * 26);
+    ReplayPlayer player(replay);
+    RunStatus st;
+    for (uint32_t k = 0; k < frames; ++k) {
+        player.beforeFrame(engine, hooks_.onFocusLost);
+        engine.frame(player.step(k));
+        if (!hashes) continue;
+        if (hooks_.runStatus) st = hooks_.runStatus();
+        char line[40];
+        std::snprintf(line, sizeof line, "%u %016llx\n", k,
+                      static_cast<unsigned long long>(frameStateHash(engine, st)));
+        hashText += line;
+    }
+    if (hooks_.runStatus) st = hooks_.runStatus();
+
+    std::string why;
+    if (hashes && !writeFileAtomically(options_.frameHashesPath, hashText, why)) {
+        err_ << "duohop: --frame-hashes: " << why << '\n';
+        return startup->abandon(kExitRunFailed);
+    }
+    if (!options_.frameFieldsPath.empty()) {
+        std::string text;
+        for (const FrameStateField& f : frameStateFields(engine, st))
+            text += f.name + " " + f.value + "\n";
+        if (!writeFileAtomically(options_.frameFieldsPath, text, why)) {
+            err_ << "duohop: --frame-fields: " << why << '\n';
+            return startup->abandon(kExitRunFailed);
+        }
+    }
+    const bool whole = frames == replay.frameCount();
+    Json line = {{"replay", printable(options_.replayPath)},
+                 {"frames", frames},
+                 {"score", st.score},
+                 {"level", st.level},
+                 {"bonus", st.bonus},
+                 {"recordedScore", replay.score},
+                 {"daily", replay.mode == ReplayMode::Daily}};
+    out_ << jsonText(line, false) << '\n' << std::flush;
+    int result = startup->finish();
+    if (whole && st.score != replay.score) {
+        err_ << "duohop: --replay " << printable(options_.replayPath) << ": the replay reached "
+             << st.score << " points but was recorded with " << replay.score << '\n';
+        result = kExitRunFailed;
+    }
+    return result;
 }
 
 int HeadlessDriver::runScripted() {
@@ -79,6 +187,7 @@ int HeadlessDriver::runScripted() {
     std::unique_ptr<Startup> startup = start(options_.seed, status, &script);
     if (!startup) return status;
     Engine* engine = &startup->engine();
+    startRecording(*startup, options_.seed);
 
     ScriptPlayer player(std::move(script), dt,
                         [&startup](Engine&, const std::string& path, std::string& error) {
@@ -97,6 +206,8 @@ int HeadlessDriver::runScripted() {
             return startup->abandon(kExitRunFailed);
         }
     }
+    const int score = hooks_.runStatus ? hooks_.runStatus().score : 0;
+    if (!writeRecording(score)) return startup->abandon(kExitRunFailed);
     return startup->finish();
 }
 
@@ -121,6 +232,7 @@ int HeadlessDriver::runAutoplay() {
         std::unique_ptr<Startup> startup = start(seed, status);
         if (!startup) return status;
         Engine* engine = &startup->engine();
+        startRecording(*startup, seed);
         // Declared after the engine, so it goes first: it may point into the scene.
         std::unique_ptr<InputAgent> player = hooks_.makeAutoPlayer(options_.autoplayMode, seed);
         if (!player) {
@@ -178,6 +290,7 @@ int HeadlessDriver::runAutoplay() {
         player->report(line);
         out_ << jsonText(line, false) << '\n' << std::flush;
 
+        if (!writeRecording(st.score)) exitStatus = kExitRunFailed;
         // Every run saves once more before its engine goes; the last also writes the dump.
         const bool ok = i + 1 == options_.runs ? startup->finish() == kExitOk : startup->save();
         if (!ok) exitStatus = kExitRunFailed;

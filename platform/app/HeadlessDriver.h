@@ -1,8 +1,9 @@
 #pragma once
 /// The headless driver: plays the game on a virtual clock of fixed frames with no window.
 /// Input comes from a script (`--script`) or from the built-in player (`--autoplay`), and
-/// the state can be dumped as JSON. Nothing is drawn and nothing sounds; sound plays are
-/// still recorded for the dump. One Engine exists at a time.
+/// the state can be dumped as JSON. `--record` writes the run as a replay; `--replay` plays
+/// one back instead of live input and reports the score it reaches. Nothing is drawn and nothing
+/// sounds; sound plays are still recorded for the dump. One Engine exists at a time.
 
 #include <iosfwd>
 #include <memory>
@@ -14,7 +15,9 @@
 
 namespace engine {
 
+class ReplayRecorder;
 class Startup;
+struct Replay;
 struct Script;
 
 class HeadlessDriver {
@@ -27,6 +30,7 @@ public:
     /// `out` takes the autoplay report lines; `err` every message. Both must outlive the driver.
     HeadlessDriver(const Options& options, const GameHooks& hooks, std::ostream& out,
                    std::ostream& err);
+    ~HeadlessDriver();
 
     /// Runs what the options ask for; returns the exit status (kExitOk, ...).
     int run();
@@ -34,13 +38,21 @@ public:
 private:
     int runScripted();
     int runAutoplay();
+    int runReplay();
     /// The start-up of one run with `seed`; null with `status` set and the message written.
-    std::unique_ptr<Startup> start(uint32_t seed, int& status, const Script* script = nullptr);
+    /// `replay`, when given, sets the screen, the wall clock and the preferences.
+    std::unique_ptr<Startup> start(uint32_t seed, int& status, const Script* script = nullptr,
+                                   const Replay* replay = nullptr);
+    /// Starts recording the launched `startup` if --record asks for it.
+    void startRecording(Startup& startup, uint32_t seed);
+    /// Writes the --record file; false with the message written when it cannot.
+    bool writeRecording(int score);
 
     const Options& options_;
     const GameHooks& hooks_;
     std::ostream& out_;
     std::ostream& err_;
+    std::unique_ptr<ReplayRecorder> recorder_;
 };
 
 /// Convenience for main: `HeadlessDriver(options, hooks, out, err).run()`.

@@ -54,6 +54,7 @@ bool parseRealOrFraction(std::string_view text, double& out) {
 struct Given {
     bool seconds = false, frames = false, runs = false, runSeconds = false, script = false;
     bool fullscreen = false, font = false, screenshot = false, quality = false;
+    bool replay = false;
 };
 
 enum class Arg { None, Required };
@@ -145,6 +146,25 @@ const std::vector<OptionDef>& optionDefs() {
          [](Options& o, Given&, const std::string& v) {
              return needPath("--dump", v, o.dumpPath);
          }},
+        {"--record", Arg::Required, "FILE", "write the run as a replay file when it ends",
+         [](Options& o, Given&, const std::string& v) {
+             return needPath("--record", v, o.recordPath);
+         }},
+        {"--replay", Arg::Required, "FILE", "play a replay file (headless: re-simulate it)",
+         [](Options& o, Given& g, const std::string& v) {
+             g.replay = true;
+             return needPath("--replay", v, o.replayPath);
+         }},
+        {"--frame-hashes", Arg::Required, "FILE",
+         "headless --replay: write one hash of the state per frame",
+         [](Options& o, Given&, const std::string& v) {
+             return needPath("--frame-hashes", v, o.frameHashesPath);
+         }},
+        {"--frame-fields", Arg::Required, "FILE",
+         "headless --replay: write every field of the last frame's state",
+         [](Options& o, Given&, const std::string& v) {
+             return needPath("--frame-fields", v, o.frameFieldsPath);
+         }},
         {"--signed-out", Arg::None, "", "decline the games service's sign-in at start-up",
          [](Options& o, Given&, const std::string&) {
              o.signedOut = true;
@@ -220,6 +240,17 @@ const OptionDef* findOption(std::string_view name) {
 
 std::string checkCombinations(Options& o, const Given& g) {
     if (g.seconds && g.frames) return "--seconds and --frames both set the run length; give one";
+    if (g.replay) {
+        // A replay brings its own seed, frames and input.
+        if (g.script) return "--script does not combine with --replay";
+        if (o.autoplay) return "--autoplay does not combine with --replay";
+        if (g.seconds) return "--seconds does not combine with --replay (--frames N stops early)";
+        if (!o.recordPath.empty()) return "--record does not combine with --replay";
+    } else if (!o.frameHashesPath.empty() || !o.frameFieldsPath.empty()) {
+        return "--frame-hashes and --frame-fields need --replay";
+    }
+    if (!o.recordPath.empty() && o.autoplay && o.runs > 1)
+        return "--record keeps one run; it does not combine with --runs above 1";
     if (o.autoplay) {
         // Several runs against a time limit are a headless soak; otherwise the built-in player
         // plays wherever the game runs, the window included.

@@ -46,6 +46,14 @@ struct Options {
     std::string scriptPath;
     /// State dump written at the end of the run.
     std::string dumpPath;
+    /// Replay file written when the run ends (--record).
+    std::string recordPath;
+    /// Replay file to play instead of live input (--replay); its seed and frames rule.
+    std::string replayPath;
+    /// Headless --replay: one line per frame with the hash of its state / the fields of the
+    /// last frame's state (the cross-target check).
+    std::string frameHashesPath;
+    std::string frameFieldsPath;
     /// The player declines the games service's sign-in at start-up.
     bool signedOut = false;
 

@@ -16,8 +16,15 @@ bool checkOutputTargets(const Options& options, const Script& script, std::strin
         error = "--dump: " + why;
         return false;
     }
-    if (!options.screenshotPath.empty() && !checkReplaceableTarget(options.screenshotPath, why)) {
-        error = "--screenshot: " + why;
+    const std::pair<const char*, const std::string*> outputs[] = {
+        {"--screenshot", &options.screenshotPath},
+        {"--record", &options.recordPath},
+        {"--frame-hashes", &options.frameHashesPath},
+        {"--frame-fields", &options.frameFieldsPath},
+    };
+    for (const auto& [option, path] : outputs) {
+        if (path->empty() || checkReplaceableTarget(*path, why)) continue;
+        error = std::string(option) + ": " + why;
         return false;
     }
     for (const ScriptEvent& e : script.events) {

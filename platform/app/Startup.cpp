@@ -52,11 +52,13 @@ bool Startup::launch(uint32_t seed, DriverParts parts) {
     config.screenSize = parts.screenSize;
     config.assetRoot = options_.assetsDir;
     config.assetReader = std::move(parts.assetReader);
-    config.prefs = std::move(prefs_);
     config.audio = std::move(parts.audio);
     config.device = std::move(parts.device);
     config.mainThread = std::move(parts.mainThread);
     config.virtualWallClock = parts.virtualWallClock;
+    config.virtualWallClockStart = parts.virtualWallClockStart;
+    for (const auto& [key, value] : parts.startPreferences) prefs_->setInt(key, value);
+    launchPrefs_ = prefs_->all();
     if (parts.games) {
         config.games = std::move(parts.games);
     } else {
@@ -68,6 +70,7 @@ bool Startup::launch(uint32_t seed, DriverParts parts) {
         if (!prefsPath_.empty()) games.scores = SqliteScoreStore::open(scoresPathFor(prefsPath_));
         config.games = std::make_unique<LocalGamesServices>(std::move(games));
     }
+    config.prefs = std::move(prefs_);
     engine_ = std::make_unique<Engine>(std::move(config));
 
     std::string why;

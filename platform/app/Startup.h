@@ -10,6 +10,7 @@
 /// is one line on `err` and an exit status; the driver stops there.
 
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,10 @@ struct DriverParts {
     std::shared_ptr<MainThreadQueue> mainThread;
     /// The wall clock follows the frame clock (fixed-frame runs repeat), not the system's.
     bool virtualWallClock = false;
+    /// Where that virtual wall clock starts (WallClock ticks); negative: the engine's default.
+    int64_t virtualWallClockStart = -1;
+    /// Values set on the preferences before the scene is built (a replay's start).
+    std::map<std::string, int> startPreferences;
 };
 
 /// Where the driver keeps preferences.
@@ -82,6 +87,9 @@ public:
     /// reason written, when progress could not be saved.
     bool save();
 
+    /// The preferences as the engine was made with them, before the scene read any.
+    const std::map<std::string, int>& launchPreferences() const { return launchPrefs_; }
+
     /// Exit status of the step that failed (kExitSetup, ...); kExitOk while all went well.
     int status() const { return status_; }
 
@@ -93,6 +101,7 @@ private:
     std::ostream& err_;
     std::unique_ptr<PrefStore> prefs_;
     std::string prefsPath_;  ///< the preference file in use; empty: in memory
+    std::map<std::string, int> launchPrefs_;
     std::unique_ptr<Engine> engine_;
     bool finished_ = false;
     int finishStatus_ = kExitOk;

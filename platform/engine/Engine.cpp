@@ -44,12 +44,13 @@ struct Engine::Parts {
           prefs(config.prefs ? std::move(config.prefs) : std::make_unique<MemoryPrefStore>()),
           mainThread(config.mainThread ? std::move(config.mainThread)
                                        : std::make_shared<MainThreadQueue>()),
-          wallClock(config.virtualWallClock ? WallClock([this] {
-              return kVirtualWallClockStart +
-                     std::llround(clock.unscaledTime() *
-                                  static_cast<double>(WallClock::kTicksPerSecond));
-          })
-                                            : WallClock()),
+          wallClock(config.virtualWallClock
+                        ? WallClock([this, start = config.virtualWallClockStart] {
+                              return (start < 0 ? kVirtualWallClockStart : start) +
+                                     std::llround(clock.unscaledTime() *
+                                                  static_cast<double>(WallClock::kTicksPerSecond));
+                          })
+                        : WallClock()),
           games(config.games ? std::move(config.games) : defaultGames()),
           device(config.device
                      ? std::move(config.device)

@@ -63,6 +63,8 @@ struct EngineConfig {
     /// The wall clock follows the frame clock's unscaled time from kVirtualWallClockStart
     /// (repeatable runs) instead of the system's local time.
     bool virtualWallClock = false;
+    /// Where a virtual wall clock starts (WallClock ticks); negative: kVirtualWallClockStart.
+    int64_t virtualWallClockStart = -1;
 };
 
 class Engine {

@@ -48,6 +48,7 @@ void Input::beginFrame() {
                    touches_.end());
     for (auto& t : touches_) t.phase = TouchPhase::Stationary;
     keysDown_.clear();
+    if (observer_) observer_->onFrameInput(pending_);
 
     // Events held back from the previous frame come first, then this frame's.
     scratch_.clear();

@@ -21,6 +21,24 @@ struct Touch {
 
 enum class Key { Back, Left, Right, Pause };
 
+/// One raw event as a backend injected it, before `beginFrame` folds it in.
+struct InputEvent {
+    enum class Kind { Down, Move, Up, Cancel, KeyDown };
+    Kind kind;
+    int fingerId;
+    Vec2 pos;  ///< Down and Move only
+    Key key;   ///< KeyDown only
+};
+
+/// Sees every frame's injected events, in order, as `beginFrame` takes them (a replay
+/// recorder). It must not inject input itself.
+class InputObserver {
+public:
+    virtual ~InputObserver() = default;
+    /// Called once per `beginFrame`, also when `events` is empty.
+    virtual void onFrameInput(const std::vector<InputEvent>& events) = 0;
+};
+
 class Input {
 public:
     Input();
@@ -33,6 +51,8 @@ public:
     void keyDown(Key key);
     /// Applies the events injected since the last frame.
     void beginFrame();
+    /// Null: none. The observer must outlive its use here.
+    void setObserver(InputObserver* observer) { observer_ = observer; }
 
     // --- game side ---
     int touchCount() const { return static_cast<int>(touches_.size()); }
@@ -48,13 +68,8 @@ public:
     bool hasPointer() const { return hasPointer_; }
 
 private:
-    enum class Kind { Down, Move, Up, Cancel, KeyDown };
-    struct Event {
-        Kind kind;
-        int fingerId;
-        Vec2 pos;
-        Key key;
-    };
+    using Kind = InputEvent::Kind;
+    using Event = InputEvent;
     Touch* find(int fingerId);
 
     std::vector<Event> pending_;
@@ -64,6 +79,7 @@ private:
     std::vector<Key> keysDown_;
     Vec2 pointer_{0.0f};
     bool hasPointer_ = false;
+    InputObserver* observer_ = nullptr;
 };
 
 }  // namespace engine

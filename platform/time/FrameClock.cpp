@@ -3,6 +3,7 @@
 namespace engine {
 
 void FrameClock::advance(double unscaledSeconds) {
+    frameSeconds_ = unscaledSeconds;
     unscaledDeltaTime_ = static_cast<float>(unscaledSeconds);
     deltaTime_ = static_cast<float>(unscaledSeconds * timeScale_);
     unscaledTime_ += unscaledSeconds;

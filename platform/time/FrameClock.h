@@ -14,6 +14,8 @@ public:
     /// Scaled duration of the current frame in seconds (0 while the time scale is 0).
     float deltaTime() const { return deltaTime_; }
     float unscaledDeltaTime() const { return unscaledDeltaTime_; }
+    /// The unscaled seconds the current frame was advanced by, exactly as given.
+    double frameSeconds() const { return frameSeconds_; }
     /// Scaled seconds since launch.
     double time() const { return time_; }
     /// Unscaled seconds since launch.
@@ -24,6 +26,7 @@ public:
     uint64_t frameCount() const { return frameCount_; }
 
 private:
+    double frameSeconds_ = 0.0;
     float deltaTime_ = 0.0f;
     float unscaledDeltaTime_ = 0.0f;
     double time_ = 0.0;
