@@ -277,10 +277,6 @@ void UISystem::processPointerEvents(const Input& input, const std::vector<int>& 
         return std::find(claimedElsewhere.begin(), claimedElsewhere.end(), fingerId) !=
                claimedElsewhere.end();
     };
-    // A pointer held by a layer in front is not over the UI behind it.
-    pointerOverUI_ = input.touchCount() > 0 && !claimed(input.getTouch(0).fingerId) &&
-                     hit(input.getTouch(0).position) != nullptr;
-
     // Presses whose touch vanished without an end (input reset) are dropped without a click.
     for (size_t i = 0; i < presses_.size();) {
         if (input.hasTouch(presses_[i].fingerId)) {

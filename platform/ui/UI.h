@@ -159,7 +159,6 @@ public:
     }
     /// Runs the callbacks of `kind`. Entries added by a callback wait for the next event.
     void raise(PointerEventKind kind);
-    size_t entryCount() const { return entries_.size(); }
     std::unique_ptr<Component> clone() const override;
 
 private:
@@ -184,8 +183,6 @@ public:
 
     /// Front-most raycast target under `screenPos`, or nullptr (uses the last layout).
     UIElement* hit(Vec2 screenPos) const;
-    /// Whether the current pointer is over a UI raycast target.
-    bool isPointerOverUI() const { return pointerOverUI_; }
     /// Drawing order of the last layout, back to front.
     const std::vector<UIElement*>& drawList() const { return drawList_; }
     /// The part of the draw list that belongs to one root canvas.
@@ -247,7 +244,6 @@ private:
     std::vector<UIElement*> drawList_;
     std::vector<CanvasSpan> spans_;
     std::vector<Press> presses_;
-    bool pointerOverUI_ = false;
 };
 
 }  // namespace engine

@@ -73,14 +73,6 @@ TextureLevels makeLevels(int width, int height, const uint8_t* rgba, bool mipmap
     return out;
 }
 
-bool GlTexture::loadPng(const std::vector<uint8_t>& png, const std::string& what,
-                        std::string& error, int fitWidth, int fitHeight) {
-    TextureLevels levels;
-    if (!decodePngLevels(png, what, error, levels, fitWidth, fitHeight)) return false;
-    upload(levels);
-    return true;
-}
-
 void GlTexture::uploadRgba(int width, int height, const uint8_t* rgba, bool mipmaps, int fitWidth,
                            int fitHeight) {
     upload(makeLevels(width, height, rgba, mipmaps, fitWidth, fitHeight));

@@ -40,10 +40,6 @@ public:
     GlTexture(const GlTexture&) = delete;
     GlTexture& operator=(const GlTexture&) = delete;
 
-    /// Decodes a PNG's bytes; false (texture left empty) when they do not decode. `what`
-    /// names the image in `error`. `fitWidth` × `fitHeight`: see uploadRgba.
-    bool loadPng(const std::vector<uint8_t>& png, const std::string& what, std::string& error,
-                 int fitWidth = 0, int fitHeight = 0);
     /// Straight-alpha RGBA8 pixels, top row first; see makeLevels.
     void uploadRgba(int width, int height, const uint8_t* straightRgba, bool mipmaps,
                     int fitWidth = 0, int fitHeight = 0);

@@ -47,7 +47,7 @@ public:
 
     void setMainThread(std::weak_ptr<MainThreadQueue> queue) override { queue_ = std::move(queue); }
 
-    void initialize() override { initialized_ = true; }
+    void initialize() override {}  ///< nothing to connect to: signing in is all there is
     void authenticate(Done done) override;
     bool isAuthenticated() const override { return signedIn_; }
     void reportScore(const std::string& leaderboardId, int64_t score, Done done) override;
@@ -60,7 +60,6 @@ public:
         present_ = std::move(present);
     }
 
-    bool initialized() const { return initialized_; }
     const std::string& playerName() const { return player_; }
     const std::vector<Request>& log() const { return log_; }
     const ScoreStore& scores() const { return *scores_; }
@@ -78,7 +77,6 @@ private:
     std::function<int64_t()> now_;
     std::weak_ptr<MainThreadQueue> queue_;
     std::function<void(ServiceScreen)> present_;
-    bool initialized_ = false;
     bool signedIn_ = false;
     std::vector<Request> log_;
     std::map<std::string, double> achievements_;

@@ -137,7 +137,8 @@ TEST_F(PointerRouterTest, AModalLayerTakesEveryTouchAndTheUiBehindHearsNothing) 
     engine_.launch();
     tap({10.0f, 10.0f});  // a miss on the menu, over the button behind it
     EXPECT_TRUE(log_.empty());
-    EXPECT_FALSE(engine_.ui().isPointerOverUI());
+    EXPECT_TRUE(engine_.pointer().pointerOverLayer())
+        << "the menu in front holds the touch, not the game";
 
     menu.setActive(false);  // closed: the button answers again
     engine_.frame(kFrame);

@@ -10,6 +10,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/PointerRouter.h"
 #include "platform/input/Input.h"
 #include "platform/ui/UI.h"
 
@@ -473,7 +474,7 @@ TEST_F(UITest, PointerOverUIFollowsTouchZero) {
     const Vec2 onPanel{540, 1800}, onDecor{540, 200}, empty{540, 960};
 
     engine_.frame(kFrame);
-    EXPECT_FALSE(engine_.ui().isPointerOverUI()) << "no touch at all";
+    EXPECT_FALSE(engine_.pointer().pointerOverLayer()) << "no touch at all";
 
     struct Case {
         const char* what;
@@ -488,20 +489,20 @@ TEST_F(UITest, PointerOverUIFollowsTouchZero) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         down(0, c.at);
-        EXPECT_EQ(engine_.ui().isPointerOverUI(), c.over);
+        EXPECT_EQ(engine_.pointer().pointerOverLayer(), c.over);
         up(0);
-        EXPECT_EQ(engine_.ui().isPointerOverUI(), c.over) << "the ending touch still counts";
+        EXPECT_EQ(engine_.pointer().pointerOverLayer(), c.over) << "the ending touch still counts";
         engine_.frame(kFrame);
-        EXPECT_FALSE(engine_.ui().isPointerOverUI()) << "no touch this frame";
+        EXPECT_FALSE(engine_.pointer().pointerOverLayer()) << "no touch this frame";
     }
 
     // Only touch 0 decides: a second finger on the panel does not make the first one "over UI".
     down(0, empty);
     down(1, onPanel);
-    EXPECT_FALSE(engine_.ui().isPointerOverUI());
+    EXPECT_FALSE(engine_.pointer().pointerOverLayer());
     up(0);
     engine_.frame(kFrame);
-    EXPECT_TRUE(engine_.ui().isPointerOverUI()) << "the remaining finger is now touch 0";
+    EXPECT_TRUE(engine_.pointer().pointerOverLayer()) << "the remaining finger is now touch 0";
 }
 
 TEST_F(UITest, PointerOverUIIgnoresHiddenLayers) {
@@ -510,13 +511,13 @@ TEST_F(UITest, PointerOverUIIgnoresHiddenLayers) {
     root.setActive(false);
     engine_.launch();
     down(0, {540, 960});
-    EXPECT_FALSE(engine_.ui().isPointerOverUI());
+    EXPECT_FALSE(engine_.pointer().pointerOverLayer());
     root.setActive(true);
     // Touches are hit-tested against what the last frame laid out (what the player saw):
     // shown between frames, the layer takes the held pointer from the frame after next.
     engine_.frame(kFrame);
     engine_.frame(kFrame);
-    EXPECT_TRUE(engine_.ui().isPointerOverUI());
+    EXPECT_TRUE(engine_.pointer().pointerOverLayer());
 }
 
 }  // namespace
