@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/track/MapCube.h"
 #include "platform/core/Types.h"
 
 namespace engine {
@@ -16,7 +17,8 @@ class SceneObject;
 namespace game::autoplay {
 
 /// Sub-lane x positions of the left (0) and right (1) track.
-inline constexpr float LANES[2][2] = {{-3.75f, -1.5f}, {1.5f, 3.75f}};
+inline constexpr float LANES[2][2] = {{MapCube::X_LL, MapCube::X_LR},
+                                      {MapCube::X_RL, MapCube::X_RR}};
 
 /// A stretch of track along z.
 struct Span {

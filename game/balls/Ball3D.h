@@ -5,6 +5,7 @@
 /// BallRight3D add their sub-lane positions, start sub-lane and kit material.
 
 #include "game/nodes/GameNode.h"
+#include "game/track/MapCube.h"
 
 namespace engine {
 class Rigidbody;
@@ -30,6 +31,9 @@ public:
     static constexpr float MAX_SPEED = 11.5f;
     static constexpr float SPEED_STEP = 0.5f;
     static constexpr float SPIN_DEGREES_PER_SECOND = 600.0f;
+    /// Where a run starts: the height of a ball resting on the runway, and the depth.
+    static constexpr float START_Y = 0.7f;
+    static constexpr float START_Z = 2.0f;
 
     void awake() override;
     void update() override;
@@ -55,8 +59,8 @@ protected:
 
 class BallLeft3D : public Ball3D {
 public:
-    Vec3 leftScreenPosition{-3.75f, 0.7f, 2.0f};
-    Vec3 rightScreenPosition{-1.5f, 0.7f, 2.0f};
+    Vec3 leftScreenPosition{MapCube::X_LL, START_Y, START_Z};
+    Vec3 rightScreenPosition{MapCube::X_LR, START_Y, START_Z};
 
     void start() override;
     void RetryGame() override;
@@ -68,8 +72,8 @@ protected:
 
 class BallRight3D : public Ball3D {
 public:
-    Vec3 leftScreenPosition{1.5f, 0.7f, 2.0f};
-    Vec3 rightScreenPosition{3.75f, 0.7f, 2.0f};
+    Vec3 leftScreenPosition{MapCube::X_RL, START_Y, START_Z};
+    Vec3 rightScreenPosition{MapCube::X_RR, START_Y, START_Z};
 
     void start() override;
     void RetryGame() override;

@@ -1,7 +1,8 @@
 #pragma once
 /// Every authored number of the scene, with the reason it has its value. The hop kick (6
-/// sideways, 20 up), the sub-lane positions and the run speeds (8 rising to 11.5) are the
-/// game's rules and live with the balls; what is here is ours to choose.
+/// sideways, 20 up) and the run speeds (8 rising to 11.5) are the game's rules and live with
+/// the balls (Ball3D), the sub-lane positions with the cubes (MapCube); what is here is ours
+/// to choose.
 
 #include "platform/core/Types.h"
 

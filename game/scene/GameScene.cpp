@@ -74,7 +74,7 @@ SceneObject& makeBall(engine::Engine& e, const char* name, bool left) {
     else
         ball.add<BallRight3D>();
     // Placed on its outer sub-lane by its start(); here only for the first frame's physics.
-    ball.setPosition(left ? Vec3(-3.75f, 0.7f, 2.0f) : Vec3(3.75f, 0.7f, 2.0f));
+    ball.setPosition(Vec3(left ? MapCube::X_LL : MapCube::X_RR, Ball3D::START_Y, Ball3D::START_Z));
     return ball;
 }
 
@@ -126,10 +126,10 @@ bool buildGameScene(engine::Engine& e, std::string& error, SceneRefs* out) {
     SceneObject& ballRight = makeBall(e, "BallRight", false);
     refs.ballLeft = &ballLeft;
     refs.ballRight = &ballRight;
-    makeRunway(e, "RunwayLeft", -3.75f, t::RUNWAY_FRONT_Z, true);
-    makeRunway(e, "RunwayRight", 3.75f, t::RUNWAY_FRONT_Z, false);
-    makeRunway(e, "RunwayLeftInner", -1.5f, t::INNER_RUNWAY_FRONT_Z, true);
-    makeRunway(e, "RunwayRightInner", 1.5f, t::INNER_RUNWAY_FRONT_Z, false);
+    makeRunway(e, "RunwayLeft", MapCube::X_LL, t::RUNWAY_FRONT_Z, true);
+    makeRunway(e, "RunwayRight", MapCube::X_RR, t::RUNWAY_FRONT_Z, false);
+    makeRunway(e, "RunwayLeftInner", MapCube::X_LR, t::INNER_RUNWAY_FRONT_Z, true);
+    makeRunway(e, "RunwayRightInner", MapCube::X_RL, t::INNER_RUNWAY_FRONT_Z, false);
 
     auto& follow = camera.add<CameraController>();
     follow.ballLeft = ballLeft.get<Ball3D>();
