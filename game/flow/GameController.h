@@ -1,7 +1,9 @@
 #pragma once
-/// The entry point of the game and the only place where screens change. Turns touches on the
-/// two halves of the screen into hops while a run is active, asks the gameplay layer to check
-/// for a fallen ball, and performs each screen change as a fixed sequence of calls.
+/// The entry point of the game. Turns touches on the two halves of the screen into hops while a
+/// run is active, asks the gameplay layer to check for a fallen ball, and performs the screen
+/// changes of the flow (home, how to play, retry, pause, game over, the chooser) as fixed
+/// sequences of calls. The shops switch between themselves: the 3D chooser (Card3DLayer) hides
+/// the gameplay layer while it is open, and its neon button swaps it for the flat shop.
 
 #include "game/nodes/GameNode.h"
 

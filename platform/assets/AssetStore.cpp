@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <set>
+#include <string>
 #include <vector>
 
+#include "platform/assets/StbVorbis.h"
 #include "platform/core/FromChars.h"
 
 namespace engine {
@@ -151,7 +154,9 @@ const AudioClip* AssetStore::music(const std::string& path) {
     return load(music_, path, ".ogg",
                 [this](const std::string& f, AudioClip& c, std::string& error) {
                     c.file = f;
-                    return readOggSeconds(*reader_, f, c.seconds, error);
+                    std::vector<uint8_t> bytes;
+                    return reader_->read(f, bytes, error) &&
+                           readOggSeconds(bytes, reader_->locate(f), c.seconds, error);
                 });
 }
 
@@ -328,37 +333,24 @@ bool AssetStore::readWavSeconds(const std::vector<uint8_t>& bytes, const std::st
 
 namespace engine {
 
-bool AssetStore::readOggSeconds(const AssetReader& reader, const std::string& name, float& seconds,
-                                std::string& error) {
-    const std::string what = reader.locate(name);
-    auto le = [](const unsigned char* p, int bytes) {
-        uint64_t v = 0;
-        for (int i = bytes - 1; i >= 0; --i) v = v << 8 | p[i];
-        return v;
-    };
-    // The first page holds the identification header: "\x01vorbis", version, channels, rate.
-    std::vector<uint8_t> head;
-    if (!reader.read(name, head, error, 27 + 255 + 16)) return false;
-    const size_t got = head.size();
-    const size_t packet = got > 27 ? 27 + size_t{head[26]} : got;
-    if (got < 27 || std::memcmp(head.data(), "OggS", 4) != 0 || packet + 16 > got ||
-        head[packet] != 1 || std::memcmp(head.data() + packet + 1, "vorbis", 6) != 0) {
-        error = what + ": not an Ogg Vorbis file";
+bool AssetStore::readOggSeconds(const std::vector<uint8_t>& bytes, const std::string& what,
+                                float& seconds, std::string& error) {
+    if (bytes.size() > size_t(INT_MAX)) {
+        error = what + ": too large for the Ogg Vorbis decoder";
         return false;
     }
-    const uint64_t rate = le(head.data() + packet + 12, 4);
-    // The last page's granule position is the stream's length in samples.
-    uint64_t size = 0;
-    if (!reader.size(name, size, error)) return false;
-    const uint64_t tail = std::min<uint64_t>(size, 65536);
-    std::vector<uint8_t> end;
-    if (!reader.read(name, end, error, static_cast<size_t>(tail), size - tail)) return false;
-    uint64_t samples = 0;
-    for (size_t i = end.size() >= 14 ? end.size() - 14 : 0; i-- > 0;)
-        if (std::memcmp(&end[i], "OggS", 4) == 0) {
-            samples = le(&end[i + 6], 8);
-            break;
-        }
+    int code = 0;
+    stb_vorbis* decoder =
+        stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &code, nullptr);
+    if (!decoder) {
+        error = what + ": not an Ogg Vorbis file of one or two channels (decoder error " +
+                std::to_string(code) + ")";
+        return false;
+    }
+    // The decoder finds the last page's sample position without decoding the sound.
+    const unsigned int rate = stb_vorbis_get_info(decoder).sample_rate;
+    const unsigned int samples = stb_vorbis_stream_length_in_samples(decoder);
+    stb_vorbis_close(decoder);
     if (rate == 0 || samples == 0) {
         error = what + ": cannot tell the length of the Ogg stream";
         return false;

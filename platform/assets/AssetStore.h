@@ -99,10 +99,10 @@ public:
     /// Duration of a RIFF/WAVE file from its "fmt " and "data" chunk headers.
     static bool readWavSeconds(const std::vector<uint8_t>& bytes, const std::string& what,
                                float& seconds, std::string& error);
-    /// Duration of the Ogg Vorbis asset `name`: its last page's sample position over the
-    /// sample rate of its first header (only the head and the last 64 KiB are read).
-    static bool readOggSeconds(const AssetReader& reader, const std::string& name, float& seconds,
-                               std::string& error);
+    /// Duration of an Ogg Vorbis file of one or two channels, through the decoder the mixer
+    /// plays it with (its last page's sample position over its sample rate).
+    static bool readOggSeconds(const std::vector<uint8_t>& bytes, const std::string& what,
+                               float& seconds, std::string& error);
 
 private:
     template <class T, class Read>

@@ -3,20 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-// stb_vorbis's decoder, compiled here and nowhere else: reading from memory only, float
-// output only, at most the two channels the mixer plays. GCC takes the page header that its
-// seek by sample number reads for uninitialised; we never seek that way, and the warning is
-// silenced for the library alone.
-#pragma GCC diagnostic push
-#ifndef __clang__
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#define STB_VORBIS_NO_STDIO
-#define STB_VORBIS_NO_PUSHDATA_API
-#define STB_VORBIS_NO_INTEGER_CONVERSION
-#define STB_VORBIS_MAX_CHANNELS 2
-#include <stb_vorbis.h>
-#pragma GCC diagnostic pop
+#include "platform/assets/StbVorbis.h"
 
 namespace engine {
 

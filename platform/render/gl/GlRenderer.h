@@ -2,9 +2,9 @@
 /// Draws a scene with OpenGL ES 3.0: the sky and ground grid, lit and neon meshes
 /// through the main camera with bloom, world sprites and 3D text, the screen overlays, then
 /// the UI canvases and 3D layers back to front (platform/render/LayerOrder.h), each 3D layer
-/// over everything behind it. It only reads the scene and the UI layout the engine made at
-/// the end of the frame; it never changes game state. Needs a current GL context for its
-/// whole life.
+/// over everything behind it. It reads the scene and the UI layout the engine made at the end
+/// of the frame and changes neither, but a sprite it meets first is loaded into the asset
+/// store as it draws. Needs a current GL context for its whole life.
 
 #include <cstdint>
 #include <memory>

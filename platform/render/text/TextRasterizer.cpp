@@ -292,7 +292,7 @@ bool TextRasterizer::render(const std::string& text, int pixelSize, TextAlign al
                 s.bytes += g.coverage.size();
                 glyphBytes_ += g.coverage.size();
             }
-            // Overlapping glyphs (a kerned pair) keep the stronger coverage.
+            // Overlapping glyphs (ink past the advance, as in "VA") keep the stronger coverage.
             const int gx = x0 + placed_[k].x + g.left, gy = baseline + g.top;
             for (int row = 0; row < g.height; ++row) {
                 const uint8_t* src = &g.coverage[static_cast<size_t>(row * g.width)];

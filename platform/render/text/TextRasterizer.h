@@ -1,9 +1,9 @@
 #pragma once
 /// Text to coverage bitmaps with stb_truetype: one font file, read once and kept, drawn at each
 /// pixel size asked for (the metrics and glyph bitmaps of a few sizes are kept). Pens sit on
-/// whole pixels with advances and kerning rounded, as a hinting rasteriser places them, so a
-/// glyph's bitmap is the same wherever it stands and is drawn once per size. Knows nothing of
-/// GL; the renderer uploads the bitmaps.
+/// whole pixels with advances rounded, as a hinting rasteriser places them, so a glyph's bitmap
+/// is the same wherever it stands and is drawn once per size. No kerning pairs are applied.
+/// Knows nothing of GL; the renderer uploads the bitmaps.
 
 #include <cstddef>
 #include <cstdint>
