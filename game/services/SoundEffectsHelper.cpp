@@ -44,7 +44,7 @@ void SoundEffectsHelper::MakeHighScoreSound() {
 void SoundEffectsHelper::MakeSound(const engine::AudioClip* originalClip) {
     if (!originalClip) return;  // the scene checks its clips at start-up
     object().scene().service<engine::Audio>().playClipAtPoint(*originalClip, object().position(),
-                                                              1.0f);
+                                                              EFFECT_VOLUME);
 }
 
 void SoundEffectsHelper::resetForNewScene() {

@@ -11,6 +11,9 @@ class SoundEffectsHelper : public engine::Behaviour {
 public:
     ~SoundEffectsHelper() override;
 
+    /// The effects' level: a lone effect peaks at -5 dBFS or less, under the mixer's limiter's
+    /// knee, and sits 4-7 dB above the music bed (RMS; README, Sound).
+    static constexpr float EFFECT_VOLUME = 0.7f;
     static SoundEffectsHelper* Instance;
     const engine::AudioClip* ballNeonBarSound = nullptr;  ///< a ball fell: the run ends
     const engine::AudioClip* ballBonusIconSound = nullptr;

@@ -90,8 +90,23 @@ void Mixer::mixBlock(float* out, size_t frames) {
     addMusic(out, frames);
     for (Voice& v : voices_)
         if (v.clip && !v.paused) addVoice(v, out, frames);
-    // Loud overlaps clip here, once, rather than wrapping round in 16 bits.
-    for (size_t i = 0; i < 2 * frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    limit(out, frames);
+}
+
+void Mixer::limit(float* out, size_t frames) {
+    constexpr float range = kCeiling - kKnee;
+    static const float release = 1.0f - std::exp(-1.0f / (kReleaseSeconds * kSampleRate));
+    for (size_t i = 0; i < frames; ++i) {
+        float& left = out[2 * i];
+        float& right = out[2 * i + 1];
+        const float peak = std::max(std::fabs(left), std::fabs(right));
+        const float target =
+            peak <= kKnee ? 1.0f : (kKnee + range * std::tanh((peak - kKnee) / range)) / peak;
+        limiterGain_ =
+            target < limiterGain_ ? target : limiterGain_ + (target - limiterGain_) * release;
+        left *= limiterGain_;
+        right *= limiterGain_;
+    }
 }
 
 void Mixer::addVoice(Voice& v, float* out, size_t frames) {

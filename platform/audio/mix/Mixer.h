@@ -1,6 +1,7 @@
 #pragma once
 /// The software mixer under the window's sound: up to kVoices one-shot effects and one looping
-/// music stream, summed in float and clamped into 16-bit stereo frames at kSampleRate. It owns
+/// music stream, summed in float, passed through a soft-knee limiter that keeps stacked effects
+/// below full scale, and written as 16-bit stereo frames at kSampleRate. It owns
 /// no sound: effects point at clips their owner keeps until `sounding` says they are done, and
 /// the music at a stream its owner keeps while `playingMusic` names it.
 ///
@@ -28,6 +29,13 @@ public:
     static constexpr int kSampleRate = 44100;
     /// Effects that may sound at once; a play beyond that replaces the oldest.
     static constexpr int kVoices = 24;
+    /// The limiter: a mix whose peak stays below kKnee (-3 dBFS) passes unchanged; above it the
+    /// peak is bent smoothly towards kCeiling (-1 dBFS), which it never passes. The gain that
+    /// does it falls at once (no sample gets through too loud) and comes back over
+    /// kReleaseSeconds, so a loud overlap is turned down as a whole rather than clipped.
+    static constexpr float kKnee = 0.7f;
+    static constexpr float kCeiling = 0.89f;
+    static constexpr float kReleaseSeconds = 0.08f;
 
     /// Starts `clip` from its beginning at `volume` (0..1).
     void play(const PcmClip* clip, float volume);
@@ -72,10 +80,12 @@ private:
     static constexpr size_t kBlock = 512;
 
     void mixBlock(float* out, size_t frames);
+    void limit(float* out, size_t frames);
     void addVoice(Voice& v, float* out, size_t frames);
     void addMusic(float* out, size_t frames);
 
     std::array<Voice, kVoices> voices_{};
+    float limiterGain_ = 1.0f;
     uint64_t plays_ = 0;
     Music music_;
     std::array<float, kBlock * 2> musicBlock_{};

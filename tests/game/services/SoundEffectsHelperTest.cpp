@@ -75,7 +75,7 @@ TEST_F(SoundEffectsHelperTest, PlaysOverlapAtTheControllersPositionAtFullVolume)
     EXPECT_EQ(plays[1].clip, "Audio/levelup");
     for (const auto& p : plays) {
         EXPECT_EQ(p.position, engine::Vec3(1, 2, 3));
-        EXPECT_EQ(p.volume, 1.0f);
+        EXPECT_EQ(p.volume, SoundEffectsHelper::EFFECT_VOLUME);
     }
 }
 

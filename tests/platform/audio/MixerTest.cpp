@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "assetgen/OggWriter.h"
 #include "platform/audio/mix/Mixer.h"
 #include "platform/audio/mix/VorbisStream.h"
 #include "support/MallocCounter.h"
-#include "assetgen/OggWriter.h"
 
 namespace engine {
 namespace {
@@ -47,7 +47,7 @@ std::vector<float> mixed(Mixer& m, size_t frames) {
     return out;
 }
 
-TEST(Mixer, VoicesSumAndClampOnBothChannels) {
+TEST(Mixer, VoicesSumOnBothChannelsAndAQuietMixPassesTheLimiterUnchanged) {
     struct Voice {
         float left, right;
         int channels;
@@ -65,11 +65,7 @@ TEST(Mixer, VoicesSumAndClampOnBothChannels) {
         {"the volume scales", {{0.5f, -0.5f, 2, 0.5f}}, 0.25f, -0.25f},
         {"a volume above 1 is 1", {{0.5f, 0, 1, 3.0f}}, 0.5f, 0.5f},
         {"a volume below 0 is silence", {{0.5f, 0, 1, -1.0f}}, 0.0f, 0.0f},
-        {"a loud sum clamps", {{0.75f, 0, 1, 1.0f}, {0.75f, 0, 1, 1.0f}}, 1.0f, 1.0f},
-        {"on both sides",
-         {{0.75f, -0.75f, 2, 1.0f}, {0.75f, -0.75f, 2, 1.0f}, {-0.25f, 0.25f, 2, 1.0f}},
-         1.0f,
-         -1.0f},
+        {"up to the knee", {{0.375f, -0.25f, 2, 1.0f}, {0.25f, -0.375f, 2, 1.0f}}, 0.625f, -0.625f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,7 +79,7 @@ TEST(Mixer, VoicesSumAndClampOnBothChannels) {
             ASSERT_NEAR(out[2 * i], c.left, 1e-4f) << "frame " << i;
             ASSERT_NEAR(out[2 * i + 1], c.right, 1e-4f) << "frame " << i;
         }
-        // The device's 16 bits: full scale at the clamp, never wrapped round.
+        // The device's 16 bits.
         Mixer again;
         for (size_t i = 0; i < clips.size(); ++i) again.play(&clips[i], c.voices[i].volume);
         int16_t frame[2];
@@ -91,6 +87,56 @@ TEST(Mixer, VoicesSumAndClampOnBothChannels) {
         EXPECT_NEAR(frame[0], c.left * 32767.0f, 1.0f);
         EXPECT_NEAR(frame[1], c.right * 32767.0f, 1.0f);
     }
+}
+
+// Above the knee the mix is turned down as a whole: both sides by the same gain, steady for a
+// steady sum, never reaching full scale however much is stacked.
+TEST(Mixer, ALoudSumIsLimitedBelowFullScaleOnBothSidesAlike) {
+    struct Case {
+        const char* name;
+        float left, right;  // of each voice
+        int voices;
+    };
+    const Case cases[] = {
+        {"just over the knee", 0.4f, 0.0f, 2},
+        {"two loud voices", 0.75f, -0.75f, 2},
+        {"one side louder", 0.6f, 0.15f, 3},
+        {"every voice near full scale", 0.99f, -0.99f, Mixer::kVoices},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PcmClip clip = steady(3000, c.left, c.right, 2);
+        Mixer m;
+        for (int i = 0; i < c.voices; ++i) m.play(&clip, 1.0f);
+        const std::vector<float> out = mixed(m, 2500);
+        const float sum = std::fabs(c.left * float(c.voices));
+        for (size_t i = 0; i < 2500; ++i) {
+            ASSERT_LE(std::fabs(out[2 * i]), Mixer::kCeiling + 1e-6f) << "frame " << i;
+            ASSERT_GT(std::fabs(out[2 * i]), Mixer::kKnee) << "frame " << i;
+            ASSERT_FLOAT_EQ(out[2 * i], out[0]) << "a steady sum keeps a steady gain";
+            // The same gain on both sides keeps the picture.
+            ASSERT_NEAR(out[2 * i + 1] / out[2 * i], c.right / c.left, 1e-3f);
+        }
+        EXPECT_LT(std::fabs(out[0]), sum) << "turned down";
+        Mixer again;
+        for (int i = 0; i < c.voices; ++i) again.play(&clip, 1.0f);
+        std::vector<int16_t> frames(2 * 2500);
+        again.mix(frames.data(), 2500);
+        for (int16_t s : frames) ASSERT_LE(std::abs(int(s)), 32767 * Mixer::kCeiling + 1);
+    }
+}
+
+// After a loud moment the gain comes back: a quiet sound that follows is heard at its level.
+TEST(Mixer, TheLimiterLetsGoAfterALoudMoment) {
+    const PcmClip loud = steady(2000, 0.9f, 0.9f, 2);
+    const PcmClip quiet = steady(40000, 0.2f, 0.2f, 2);
+    Mixer m;
+    m.play(&loud, 1.0f);
+    m.play(&quiet, 1.0f);
+    const std::vector<float> out = mixed(m, 2000 + 4 * 44100 / 10);
+    EXPECT_LE(out[2 * 1999], Mixer::kCeiling + 1e-6f);
+    EXPECT_LT(out[2 * 2000], 0.2f) << "still turned down just after";
+    EXPECT_NEAR(out[2 * (2000 + 4 * 44100 / 10) - 2], 0.2f, 1e-3f) << "back after 0.4 s";
 }
 
 TEST(Mixer, AVoicePlaysItsClipOnceAndIsFreed) {
