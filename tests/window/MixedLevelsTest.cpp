@@ -1,6 +1,6 @@
 // What the game's own sounds add up to, mixed without a device: the music under each effect
-// at levels where both are heard, one effect at a time never clipping, and several at once
-// clamped at full scale.
+// at levels where both are heard, one effect at a time passing the limiter untouched, and
+// several at once limited below full scale.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/services/BackgroundMusic.h"
+#include "game/services/SoundEffectsHelper.h"
 #include "platform/assets/AssetReader.h"
 #include "platform/audio/mix/Mixer.h"
 #include "platform/audio/mix/VorbisStream.h"
@@ -80,7 +81,7 @@ protected:
             const size_t at = size_t(cue.at * Mixer::kSampleRate);
             mixer.mix(out.data() + 2 * done, at - done);
             done = at;
-            mixer.play(effects_[cue.effect].get(), 1.0f);
+            mixer.play(effects_[cue.effect].get(), game::SoundEffectsHelper::EFFECT_VOLUME);
         }
         mixer.mix(out.data() + 2 * done, out.size() / 2 - done);
         return out;
@@ -111,30 +112,32 @@ TEST_F(MixedLevels, EachEffectStandsOutOfTheMusicWithoutClipping) {
         EXPECT_GT(heard.rmsDb, under.rmsDb + 3.0);
         EXPECT_EQ(heard.clipped, 0u);
         // What it adds to the music is the clip itself, frame for frame: no gap, no late or
-        // early start, nothing after its end.
+        // early start, nothing after its end. (Where effect and music peak together the
+        // limiter may shave a few ten-thousandths; a frame out of place differs far more.)
         const engine::PcmClip& clip = *effects_[e];
         const size_t start = 2 * Mixer::kSampleRate;
         for (size_t f = start - 100; f < start + clip.frames() + 100; ++f) {
             const float want =
-                f >= start && f < start + clip.frames() ? clip.samples[f - start] / 32768.0f : 0;
-            ASSERT_NEAR(out[2 * f] - music[2 * f], want, 1e-5f) << "frame " << f;
-            ASSERT_NEAR(out[2 * f + 1] - music[2 * f + 1], want, 1e-5f) << "frame " << f;
+                f >= start && f < start + clip.frames()
+                    ? clip.samples[f - start] / 32768.0f * game::SoundEffectsHelper::EFFECT_VOLUME
+                    : 0;
+            ASSERT_NEAR(out[2 * f] - music[2 * f], want, 1e-3f) << "frame " << f;
+            ASSERT_NEAR(out[2 * f + 1] - music[2 * f + 1], want, 1e-3f) << "frame " << f;
         }
     }
 }
 
-TEST_F(MixedLevels, EffectsThatCoincideClampInsteadOfWrappingRound) {
+TEST_F(MixedLevels, EffectsThatCoincideAreLimitedBelowFullScale) {
     // What a run plays at its busiest: a bonus caught on the bar that levels up, the other
     // ball's bonus, and a fall on a new best (the fall and the fanfare start in one frame).
-    // Two effects at once may pass full scale for a few milliseconds; wrapped round in 16 bits
-    // they would swing from one end to the other.
+    // Summed, two effects at once pass full scale; the limiter turns them down instead.
     const std::vector<float> out =
         play({{1.8, kLevelUp}, {1.8, kBonus}, {2.6, kBonus}, {3.0, kFall}, {3.0, kHighScore}});
     const Levels busy = measure(out, 1.8, 4.3);
     SCOPED_TRACE(describe(busy));
-    EXPECT_LE(busy.peak, 1.0);
+    EXPECT_LE(busy.peak, Mixer::kCeiling + 1e-6);
     EXPECT_LT(busy.jump, 1.5);
-    EXPECT_LT(double(busy.clipped), 0.01 * 2.5 * 2 * Mixer::kSampleRate) << "at most moments";
+    EXPECT_EQ(busy.clipped, 0u);
 }
 
 }  // namespace
