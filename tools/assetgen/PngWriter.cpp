@@ -1,18 +1,20 @@
 #include "PngWriter.h"
 
-// The single-header library is not warning-clean under -Wextra; keep its noise out of ours.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
-#pragma GCC diagnostic pop
+#include <fstream>
+
+#include "platform/io/PngEncoder.h"
 
 namespace assetgen {
 
 bool writePng(const std::string& file, int width, int height, const std::vector<uint8_t>& rgba) {
-    if (width <= 0 || height <= 0 || rgba.size() != static_cast<size_t>(width * height * 4))
+    // The game's own encoder, at zlib's smallest: the sprites are written once, at build time.
+    std::string png, error;
+    if (!engine::encodePng(width, height, rgba, {.alpha = true, .level = 9}, png, error))
         return false;
-    return stbi_write_png(file.c_str(), width, height, 4, rgba.data(), width * 4) != 0;
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(png.data(), static_cast<std::streamsize>(png.size()));
+    out.close();
+    return static_cast<bool>(out);
 }
 
 }  // namespace assetgen

@@ -1,18 +1,20 @@
 #pragma once
-/// Writes captured frames as PNG files. The encoder streams: it asks for a band of rows at a
-/// time and keeps only that band and the compressed output, so a full-HD frame costs a few
-/// hundred kilobytes beside the file rather than several copies of the frame.
+/// Writes captured frames as PNG files, through the streaming encoder of platform/io/, which
+/// asks for a band of rows at a time (a full-HD frame costs a few hundred kilobytes beside
+/// the file rather than several copies of the frame).
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/io/PngEncoder.h"
+
 namespace engine {
 
 /// Fills `out` with `rows` RGBA8 rows of the frame starting `top` rows below its top, top row
 /// first, `width * 4` bytes a row.
-using ScreenshotRows = std::function<void(int top, int rows, uint8_t* out)>;
+using ScreenshotRows = PngRows;
 
 /// The alpha channel is not written: a screenshot shows what the window shows. Compressed
 /// at zlib's fastest effort (a file written once, read rarely). False with `error` set (one

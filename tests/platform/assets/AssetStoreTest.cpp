@@ -10,14 +10,7 @@
 #include <string>
 #include <vector>
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
+#include "platform/io/PngEncoder.h"
 
 namespace fs = std::filesystem;
 using engine::AssetStore;
@@ -47,8 +40,11 @@ bool readPngSize(const fs::path& file, int& w, int& h, std::string& error) {
 
 void writePng(const fs::path& path, int w, int h) {
     fs::create_directories(path.parent_path());
-    std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 4, 200);
-    ASSERT_NE(stbi_write_png(path.c_str(), w, h, 4, pixels.data(), w * 4), 0);
+    std::string png, error;
+    ASSERT_TRUE(engine::encodePng(w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 4, 200),
+                                  {}, png, error))
+        << error;
+    writeFile(path, png);
 }
 
 void put16(std::string& s, uint16_t v) {
