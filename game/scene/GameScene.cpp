@@ -29,6 +29,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
+#include "platform/io/PrintableText.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Renderers.h"
@@ -215,7 +216,14 @@ bool buildGameScene(engine::Engine& e, std::string& error, SceneRefs* out) {
 
     if (!assets.missing().empty()) {
         error = "missing assets in '" + assets.root() + "':";
-        for (const auto& path : assets.missing()) error += " " + path;
+        for (const auto& path : assets.missing()) {
+            error += " " + path;
+            // A file that is there but cannot be used says why (a FIFO, a folder, bad bytes).
+            const auto why = assets.problems().find(path);
+            if (why != assets.problems().end() &&
+                why->second.find("no such file") == std::string::npos)
+                error += " (" + engine::printable(why->second) + ")";
+        }
         return false;
     }
     if (out) *out = refs;

@@ -4,6 +4,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
 #include "platform/prefs/PrefStore.h"
+#include "platform/services/Services.h"
 #include "platform/ui/UI.h"
 
 namespace engine {
@@ -54,8 +55,14 @@ std::string SaveNotice::textFor(const PrefStore& prefs) {
            why;
 }
 
+std::string SaveNotice::scoresTextFor(const std::string& scoresFailure) {
+    return scoresFailure.empty() ? std::string() : "Scores could not be saved: " + scoresFailure;
+}
+
 void SaveNotice::update() {
-    std::string text = textFor(object().scene().service<PrefStore>());
+    const Scene& scene = object().scene();
+    std::string text = textFor(scene.service<PrefStore>());
+    if (text.empty()) text = scoresTextFor(scene.service<GamesServices>().saveFailure());
     if (text == shown_) return;
     shown_ = std::move(text);
     if (!shown_.empty()) text_->setText(shown_);

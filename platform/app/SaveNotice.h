@@ -1,7 +1,9 @@
 #pragma once
 /// The notice that progress is not being saved: a thin strip along the bottom edge of the
 /// screen, below every button ("Progress could not be saved: disk full"), shown while the
-/// preference store reports a failure, and hidden again once a flush succeeds. It takes no
+/// preference store reports a failure, and hidden again once a flush succeeds. While progress
+/// is saved but reported scores are not, it says so instead ("Scores could not be saved: the
+/// file is locked by another process"). It takes no
 /// touches, so play goes on underneath. Both drivers add it to the scene, so a headless dump
 /// shows exactly what the window would (`layers.SaveNoticeLayer`, `texts.SaveNoticeText`).
 
@@ -29,6 +31,8 @@ public:
 
     /// The notice for a store, or empty when there is nothing to say.
     static std::string textFor(const PrefStore& prefs);
+    /// The notice for the games client's scores (`GamesServices::saveFailure`), or empty.
+    static std::string scoresTextFor(const std::string& scoresFailure);
 
     void update() override;
     bool visible() const { return !shown_.empty(); }

@@ -10,6 +10,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/engine/Engine.h"
 #include "platform/io/PrintableText.h"
+#include "platform/io/WarnOnce.h"
 #include "platform/prefs/PrefStore.h"
 #include "platform/services/Services.h"
 #include "platform/services/local/LocalGamesServices.h"
@@ -43,6 +44,7 @@ bool Startup::openPreferences(const PrefsPlan& plan, const Script* script) {
     if (!prefs.store) return fail(kExitSetup, prefs.error);
     prefs_ = std::move(prefs.store);
     prefsPath_ = prefs.path;
+    onUnusable_ = plan.onUnusable;
     return true;
 }
 
@@ -66,9 +68,30 @@ bool Startup::launch(uint32_t seed, DriverParts parts) {
         games.declineSignIn = options_.signedOut;
         games.now = [this] { return engine_->wallClock().now(); };  // asked only once it runs
         // Scores are kept where progress is: in a file beside the preference file, else in
-        // memory.
-        if (!prefsPath_.empty()) games.scores = SqliteScoreStore::open(scoresPathFor(prefsPath_));
-        config.games = std::make_unique<LocalGamesServices>(std::move(games));
+        // memory. Beside a file the user named, another program's file is refused as the
+        // preference file itself would be.
+        if (!prefsPath_.empty()) {
+            SqliteScoreStore::Options scoreOptions;
+            scoreOptions.refuseForeignFiles = !options_.prefsPath.empty();
+            scoreOptions.warnOnStderr = false;
+            std::string warning;
+            const std::string path = scoresPathFor(prefsPath_);
+            auto scores = SqliteScoreStore::open(path, &warning, scoreOptions);
+            if (scores->openStatus() == SqliteScoreStore::OpenStatus::Refused &&
+                onUnusable_ == UnusablePrefs::Refuse)
+                return fail(kExitSetup, "cannot use the score file " + printable(path) + ": " +
+                                            scores->reason());
+            // A file that cannot be opened now is tried again at each report; only if a score
+            // is still unsaved at exit does the player hear of it, in one line.
+            if (!warning.empty() &&
+                scores->openStatus() != SqliteScoreStore::OpenStatus::Deferred &&
+                firstTimeWarned(warning))
+                err_ << warning << '\n';
+            games.scores = std::move(scores);
+        }
+        auto local = std::make_unique<LocalGamesServices>(std::move(games));
+        localGames_ = local.get();
+        config.games = std::move(local);
     }
     config.prefs = std::move(prefs_);
     engine_ = std::make_unique<Engine>(std::move(config));
@@ -113,7 +136,14 @@ int Startup::abandon(int status) {
 }
 
 bool Startup::save() {
-    return !engine_ || saveBeforeExit(engine_->prefs(), err_);
+    if (!engine_) return true;
+    bool ok = saveBeforeExit(engine_->prefs(), err_);
+    std::string line;
+    if (localGames_ && !localGames_->saveBeforeExit(line)) {
+        err_ << "duohop: " << line << '\n';
+        ok = false;
+    }
+    return ok;
 }
 
 }  // namespace engine

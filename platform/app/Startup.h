@@ -26,6 +26,7 @@ class AudioBackend;
 class Device;
 class Engine;
 class GamesServices;
+class LocalGamesServices;
 class MainThreadQueue;
 class PrefStore;
 struct Script;
@@ -83,8 +84,8 @@ public:
     int finish();
     /// Ends a run that failed on the way with `status`: only the last save. Returns `status`.
     int abandon(int status);
-    /// Saves the preferences once more (a run that ends without `finish`); false, with the
-    /// reason written, when progress could not be saved.
+    /// Saves the preferences and the scores once more (a run that ends without `finish`);
+    /// false, with the reason written, when progress or a score could not be saved.
     bool save();
 
     /// The preferences as the engine was made with them, before the scene read any.
@@ -102,6 +103,9 @@ private:
     std::unique_ptr<PrefStore> prefs_;
     std::string prefsPath_;  ///< the preference file in use; empty: in memory
     std::map<std::string, int> launchPrefs_;
+    UnusablePrefs onUnusable_ = UnusablePrefs::Refuse;
+    /// The desktop games client this start-up made (the engine owns it); null otherwise.
+    LocalGamesServices* localGames_ = nullptr;
     std::unique_ptr<Engine> engine_;
     bool finished_ = false;
     int finishStatus_ = kExitOk;

@@ -147,12 +147,13 @@ void writeGamesState(const LocalGamesServices& games, Json& out) {
     }
     Json& reports = out["reports"] = jsonArray(games.scores().rows().size());
     for (const ScoreRow& row : games.scores().rows()) {
-        Json& entry = reports.emplace_back(jsonObject(5));
+        Json& entry = reports.emplace_back(jsonObject(6));
         entry["leaderboard"] = row.leaderboard;
         entry["player"] = row.player;
         entry["score"] = row.score;
         entry["reportedAt"] = row.reportedAt;
         entry["waiting"] = row.waiting;
+        entry["saved"] = !row.dirty;
     }
     Json& achievements = out["achievements"] = Json::object();
     for (const auto& [id, progress] : games.achievements()) achievements[id] = progress;

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/io/SafePath.h"
+
 namespace fs = std::filesystem;
 
 namespace engine {
@@ -12,8 +14,9 @@ namespace engine {
 bool FileAssetReader::size(const std::string& name, uint64_t& bytes, std::string& error) const {
     const std::string file = locate(name);
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) {
-        error = fs::exists(file, ec) ? file + " is not a regular file" : "no such file " + file;
+    if (std::string why; !checkReadableFile(file, why)) {
+        error =
+            fs::exists(fs::symlink_status(file, ec)) ? file + ": " + why : "no such file " + file;
         return false;
     }
     bytes = fs::file_size(file, ec);

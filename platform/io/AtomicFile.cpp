@@ -161,8 +161,37 @@ bool checkReplaceableTarget(const std::string& path, std::string& error) {
     return checkFolder(path, error) && replaceable(path, error, nullptr);
 }
 
-bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string& error) {
-    if (!checkReplaceableTarget(path, error)) return false;
+namespace {
+
+/// A cache entry of the game's own: whatever is there (a link, a FIFO) is replaced as an
+/// entry, never opened or followed. A folder cannot be renamed over and is left alone.
+bool ownEntryReplaceable(const std::string& path, std::string& error, mode_t* mode) {
+    if (mode) *mode = 0;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return true;
+        error = cannot(path, std::strerror(errno));
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        error = cannot(path, "it is a folder; it was left untouched");
+        return false;
+    }
+    if (S_ISREG(st.st_mode) && mode) *mode = st.st_mode & 07777;
+    return true;
+}
+
+bool writeAtomically(const std::string& path, std::string_view bytes, std::string& error,
+                     bool ownEntry) {
+    if (ownEntry) {
+        if (path.empty() || path.back() == '/' || path.find('\0') != std::string::npos) {
+            error = "the cache path is empty or names a folder";
+            return false;
+        }
+        if (!checkFolder(path, error) || !ownEntryReplaceable(path, error, nullptr)) return false;
+    } else if (!checkReplaceableTarget(path, error)) {
+        return false;
+    }
     const std::string folder = folderOf(path);
     const std::string prefix =
         (folder == "/" ? "/" : folder + "/") + "." + baseOf(path).substr(0, kTempBaseBytes) + ".";
@@ -195,7 +224,7 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
 
     // Checked again now: the target may have changed since the run started.
     mode_t mode = 0;
-    if (!replaceable(path, error, &mode)) {
+    if (ownEntry ? !ownEntryReplaceable(path, error, &mode) : !replaceable(path, error, &mode)) {
         ::close(fd);
         ::unlink(temp.c_str());
         return false;
@@ -220,6 +249,16 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::s
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string& error) {
+    return writeAtomically(path, bytes, error, false);
+}
+
+bool replaceOwnFileAtomically(const std::string& path, std::string_view bytes, std::string& error) {
+    return writeAtomically(path, bytes, error, true);
 }
 
 bool renameNoReplace(const std::string& from, const std::string& to, std::string& error,

@@ -32,6 +32,11 @@ bool checkReplaceableTarget(const std::string& path, std::string& error);
 /// then untouched and no temporary file is left behind).
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::string& error);
 
+/// `writeFileAtomically` for an entry of the game's own cache: whatever is at `path` (a link,
+/// a FIFO, a damaged file) is replaced as an entry by the rename, never opened or followed;
+/// only a folder there is refused.
+bool replaceOwnFileAtomically(const std::string& path, std::string_view bytes, std::string& error);
+
 /// Renames `from` to `to` only if nothing exists at `to` (no file, no link, not even a
 /// dangling one), then syncs the folder. False with `error` set, and errno-like `exists`
 /// true when `to` was taken. Both names must be in the same folder.

@@ -56,6 +56,9 @@ public:
     /// Where a client without screens of its own sends its screen requests (on the main
     /// thread). Clients that draw their own screens ignore it.
     virtual void setScreenPresenter(std::function<void(ServiceScreen)> present) { (void)present; }
+    /// Why reported scores are not being saved, in a few words for the save notice; empty
+    /// while they are (and always for a client that keeps nothing itself).
+    virtual std::string saveFailure() const { return {}; }
 };
 
 /// How a request to share a text was met.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -13,12 +14,24 @@
 
 #include "platform/io/AtomicFile.h"
 #include "platform/io/PrintableText.h"
+#include "platform/io/SafePath.h"
 
 namespace fs = std::filesystem;
 
 namespace engine::sqlitefile {
 
-namespace {}  // namespace
+namespace {
+
+/// What SQLite keeps beside a database: the rollback journal, the write-ahead log and its
+/// index. SQLite opens them on its own, so each must be nothing or a regular file.
+struct SideFile {
+    const char* suffix;
+    const char* words;
+};
+constexpr SideFile kSideFiles[] = {
+    {"-journal", "journal"}, {"-wal", "write-ahead log"}, {"-shm", "shared-memory index"}};
+
+}  // namespace
 
 Problem classify(int rc) {
     int primary = rc & 0xff;
@@ -106,6 +119,12 @@ bool directoryWritable(const std::string& path) {
     return ::access(parent.c_str(), W_OK | X_OK) == 0;
 }
 
+bool readOnlyFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    return (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
+}
+
 /// The first folder on the way to `path` that exists but is not a folder; empty if none.
 std::string fileInTheWay(const fs::path& path) {
     fs::path prefix;
@@ -158,14 +177,35 @@ bool preparePath(const std::string& path, std::string& why, std::string& brief) 
             return failErrno(ENOTDIR, "");
         }
     }
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) {
-            why = S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "not a regular file";
-            brief = "the path is not a regular file";
+    // The file and its journals are looked at before SQLite opens anything: it would block
+    // on a FIFO (the hot-journal check opens the journal) and follow a link wherever it led.
+    std::string words;
+    int err = 0;
+    const EntryKind kind = entryAt(path, &words, &err);
+    if (kind == EntryKind::Link) {
+        why = "it is a symbolic link; name the file itself";
+        brief = "the path is a symbolic link";
+        return false;
+    }
+    if (kind == EntryKind::Folder || kind == EntryKind::Other) {
+        why = kind == EntryKind::Folder ? "it is a folder, not a file"
+                                        : "it is " + words + ", not a regular file";
+        brief = "the path is not a regular file";
+        return false;
+    }
+    for (const SideFile& f : kSideFiles) {
+        const std::string side = path + f.suffix;
+        if (std::string sideWhy; !checkOwnFile(side, sideWhy)) {
+            why = "its " + std::string(f.words) + " " + printable(side) + ": " + sideWhy +
+                  "; nothing was opened";
+            brief = std::string("its ") + f.words + " is not a regular file";
             return false;
         }
-    } else if (errno != ENOENT) {
+    }
+    if (kind == EntryKind::Regular) {
+        // usable as it is
+    } else if (kind == EntryKind::Unreachable && err != ENOENT) {
+        errno = err;
         return failErrno(errno, "cannot reach the file");
     } else {
         // No file yet: SQLite would only say "unable to open database file".
@@ -188,6 +228,51 @@ bool foreignFile(const std::string& path) {
     if (got == 0) return false;
     return got < static_cast<std::streamsize>(sizeof head) ||
            std::memcmp(head, kMagic, sizeof head) != 0;
+}
+
+/// `path` as an SQLite URI: every byte but the unreserved ones and '/' percent-encoded.
+std::string uriOf(const std::string& path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 15];
+        }
+    }
+    return uri;
+}
+
+bool otherProgramsDatabase(const std::string& path, const char* table, std::string* holds) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
+    sqlite3* db = nullptr;
+    const std::string uri = uriOf(path) + "?immutable=1";
+    bool other = false;
+    if (sqlite3_open_v2(uri.c_str(), &db,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW,
+                        nullptr) == SQLITE_OK) {
+        Stmt s;
+        if (s.prepare(db, "SELECT name, type FROM sqlite_schema") == SQLITE_OK) {
+            int objects = 0;
+            bool ours = false;
+            std::string first;
+            int rc = SQLITE_OK;
+            while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+                const unsigned char* name = sqlite3_column_text(s.get(), 0);
+                const std::string n = name ? reinterpret_cast<const char*>(name) : "";
+                if (sqlite3_stricmp(n.c_str(), table) == 0) ours = true;
+                if (objects++ == 0) first = n;
+            }
+            other = rc == SQLITE_DONE && objects > 0 && !ours;
+            if (other && holds) *holds = first;
+        }
+    }
+    sqlite3_close_v2(db);
+    return other;
 }
 
 std::string utcTimestamp() {

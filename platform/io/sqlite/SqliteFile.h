@@ -55,11 +55,21 @@ std::string briefOfErrno(int err);
 int queryText(sqlite3* db, const char* sql, std::string* firstRow);
 /// Whether the folder of `path` can take new files (the journal).
 bool directoryWritable(const std::string& path);
+/// Whether the file at `path` was made read-only: no write permission for anyone (even root,
+/// who could write it anyway, leaves such a file alone), or none for this user.
+bool readOnlyFile(const std::string& path);
 /// Checks the path and makes its folder before SQLite sees it. False with `why` (full) and
 /// `brief` (a few words) set.
 bool preparePath(const std::string& path, std::string& why, std::string& brief);
 /// True when `path` holds bytes that do not begin like an SQLite database (empty is not).
 bool foreignFile(const std::string& path);
+/// Whether `path` is a sound SQLite database that holds other tables and no `table`: another
+/// program's. Read as an immutable file (no lock, no journal looked at or rolled back), so
+/// the file and its journal stay exactly as they were. False for anything else (no file,
+/// empty, unreadable, ours).
+bool otherProgramsDatabase(const std::string& path, const char* table,
+                           std::string* holds = nullptr);
+
 /// Renames `path` and its journals to `<path>.corrupt-<UTC time>`, never replacing a name, and
 /// syncs the folder. Returns the new name, or empty with `why` set.
 std::string moveAside(const std::string& path, std::string& why);

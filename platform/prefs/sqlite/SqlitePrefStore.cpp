@@ -127,7 +127,8 @@ bool usablePrefsTable(sqlite3* db, std::string& why) {
 // Opens `path` read-write, validates it, loads every row and prepares the write statements.
 void attemptOpen(const std::string& path, const SqlitePrefStore::Options& options, Attempt& a) {
     int rc =
-        sqlite3_open_v2(path.c_str(), &a.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        sqlite3_open_v2(path.c_str(), &a.db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) {
         // Whatever the cause, a file that cannot even be opened is not moved aside.
         if (isBusy(rc)) return a.failRc(rc, "cannot open");
@@ -143,7 +144,8 @@ void attemptOpen(const std::string& path, const SqlitePrefStore::Options& option
     if (rc != SQLITE_OK) return a.failRc(rc, "integrity check failed");
     if (check != "ok") return a.fail(Problem::Corrupt, "integrity check: " + check);
 
-    const bool readOnly = sqlite3_db_readonly(a.db, "main") == 1 || !directoryWritable(path);
+    const bool readOnly =
+        sqlite3_db_readonly(a.db, "main") == 1 || !directoryWritable(path) || readOnlyFile(path);
 
     std::string prefsType;
     rc = queryText(a.db, kFindPrefs, &prefsType);

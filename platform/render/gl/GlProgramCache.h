@@ -4,13 +4,19 @@
 /// instead of compiling GLSL. On Mesa's software rasteriser that skips the shader compiler's
 /// start-up and the links: about 10 ms and 7 MB of the first frame.
 ///
-/// A file holds the binary with a hash of what it was built from (the sources, the version
-/// line, the driver's vendor, renderer and version strings) and a checksum of its bytes. One
-/// that is missing, damaged, from other sources or refused by the driver (an updated
-/// driver) is ignored; the program is then compiled from source and its file replaced.
-/// Without a folder, or where the driver offers no binary format (WebGL), nothing is read
-/// or written. The cache never fails a build: a file that cannot be written is reported
-/// once in `warning()` and the program works as compiled.
+/// A file holds the binary with a hash of what it was built from (the program's name, its
+/// sources with the version line, the driver's vendor, renderer and version strings) and a
+/// checksum of its bytes. One that is missing, damaged, from other sources or refused by the
+/// driver (an updated driver) is ignored; the program is then compiled from source and its
+/// file replaced. A loaded binary must also have only the uniforms and inputs its own sources
+/// declare, so another program's binary with a rewritten header is refused too.
+///
+/// Entries are read without blocking and never through a link; an entry that is not a
+/// regular file (a FIFO, a link) is skipped and the rebuilt file is renamed over it, never
+/// written through it. A link at the cache folder or the game's folder above it turns the
+/// cache off. Without a folder, or where the driver offers no binary format (WebGL),
+/// nothing is read or written. The cache never fails a build: the first problem is reported
+/// in `warning()` and the program works as compiled.
 
 #include <cstdint>
 #include <string>
@@ -28,8 +34,9 @@ public:
     /// What a program's file is checked against: `sources` and the current driver.
     uint64_t keyOf(std::string_view sources);
     /// Loads `name`'s stored binary into `program`, a new program object, if it was stored
-    /// under `key` and the driver takes it (the program is then linked).
-    bool load(GLuint program, const std::string& name, uint64_t key);
+    /// under `key`, the driver takes it and its interface is declared in `sources` (the
+    /// program is then linked).
+    bool load(GLuint program, const std::string& name, uint64_t key, std::string_view sources);
     /// Stores linked `program` as `name`'s binary under `key`.
     void store(GLuint program, const std::string& name, uint64_t key);
 
@@ -40,6 +47,7 @@ public:
 
 private:
     std::string path(const std::string& name) const;
+    void note(const std::string& line);
 
     std::string folder_;
     [[maybe_unused]] int formats_ = -1;  // binary formats the driver offers; -1: not asked yet

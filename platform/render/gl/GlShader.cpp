@@ -49,9 +49,10 @@ bool GlShader::build(const std::string& name, const std::string& vertex,
     const bool cached = cache && cache->enabled();
     uint64_t key = 0;
     if (cached) {
-        key = cache->keyOf(vertexSource + '\0' + fragmentSource);
+        const std::string sources = vertexSource + '\0' + fragmentSource;
+        key = cache->keyOf(name + '\0' + sources);
         program_ = glCreateProgram();
-        if (cache->load(program_, name, key)) return true;
+        if (cache->load(program_, name, key, sources)) return true;
         glDeleteProgram(program_);
         program_ = 0;
     }

@@ -60,6 +60,10 @@ public:
         present_ = std::move(present);
     }
 
+    std::string saveFailure() const override { return scores_->saveFailure(); }
+    /// The score file's last save before exit (`ScoreStore::saveBeforeExit`).
+    bool saveBeforeExit(std::string& line) { return scores_->saveBeforeExit(line); }
+
     const std::string& playerName() const { return player_; }
     const std::vector<Request>& log() const { return log_; }
     const ScoreStore& scores() const { return *scores_; }

@@ -23,6 +23,12 @@ int ScoreStore::publishWaiting(const std::string& player) {
     return published;
 }
 
+size_t ScoreStore::unsaved() const {
+    size_t n = 0;
+    for (const ScoreRow& row : rows_) n += row.dirty;
+    return n;
+}
+
 bool ScoreStore::save(std::vector<ScoreRow>& rows) {
     for (ScoreRow& row : rows) row.dirty = false;
     return true;

@@ -3,7 +3,7 @@
 /// whether it still waits for a sign-in to be published. This base keeps the rows in memory;
 /// the SQLite form (sqlite/SqliteScoreStore.h) also writes each change to its file before
 /// returning, so a report is never lost to a crash once `add` returned. A change that cannot
-/// be written stays in memory and is written with the next change that can.
+/// be written stays in memory and is written with the next change that can, or by `flush`.
 
 #include <cstdint>
 #include <string>
@@ -30,6 +30,16 @@ public:
     void add(ScoreRow row);
     /// Publishes `player`'s waiting reports (a sign-in succeeded); returns how many.
     int publishWaiting(const std::string& player);
+    /// Rows changed since they were last written.
+    size_t unsaved() const;
+
+    /// The last save, before the process ends: writes what could not be written so far,
+    /// waiting longer for a lock than a report does. True when nothing is left unsaved;
+    /// otherwise false with `line` set (one line, no program name: what was kept and where).
+    virtual bool saveBeforeExit(std::string& line) {
+        (void)line;
+        return true;
+    }
 
     /// False when the rows live in memory only.
     virtual bool persistent() const { return false; }

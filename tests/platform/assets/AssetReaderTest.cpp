@@ -69,7 +69,7 @@ TEST_F(FileAssetReaderTest, AMissingFileOrAFolderIsAnErrorNamingIt) {
     const FileAssetReader reader(root_.string());
     const std::pair<const char*, std::string> cases[] = {
         {"Audio/none.bin", "no such file " + root_.string() + "/Audio/none.bin"},
-        {"folder.bin", root_.string() + "/folder.bin is not a regular file"},
+        {"folder.bin", root_.string() + "/folder.bin: it is a folder, not a regular file"},
     };
     for (const auto& [name, message] : cases) {
         std::vector<uint8_t> bytes;

@@ -4,15 +4,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
+#include "platform/prefs/sqlite/SqlitePrefStore.h"
 #include "platform/services/MainThreadQueue.h"
 #include "platform/services/sqlite/SqliteScoreStore.h"
 #include "platform/time/WallClock.h"
+#include "support/SqliteLock.h"
 
 namespace fs = std::filesystem;
 
@@ -21,6 +25,10 @@ namespace {
 
 class ScoreFileTest : public ::testing::Test {
 protected:
+    static std::string readAll(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     void SetUp() override {
         std::string tmpl = (fs::temp_directory_path() / "duohop-scores-XXXXXX").string();
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
@@ -90,6 +98,109 @@ TEST_F(ScoreFileTest, APathThatCannotHoldAFileKeepsScoresInMemory) {
     EXPECT_NE(warning.find("kept in memory"), std::string::npos) << warning;
     store->add(row(9));
     ASSERT_EQ(store->rows().size(), 1u);  // still shown for the session
+}
+
+TEST_F(ScoreFileTest, ALockTakenMidRunNeitherStallsAReportNorLosesIt) {
+    auto store = SqliteScoreStore::open(path_, nullptr, /*warnOnStderr=*/false);
+    store->add(row(1));
+    ASSERT_EQ(store->unsaved(), 0u);
+    testsupport::SqliteLock other(path_);
+    ASSERT_TRUE(other.locked());
+
+    const auto start = std::chrono::steady_clock::now();
+    store->add(row(2));
+    const double waited =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(waited, 1.0) << "a report waited for the lock inside the frame";
+    EXPECT_EQ(store->unsaved(), 1u);
+    EXPECT_EQ(store->saveFailure(), "the file is locked by another process");
+    EXPECT_TRUE(fs::is_regular_file(store->queuePath())) << "kept against a crash";
+
+    other.release();
+    store->add(row(3));  // the next report writes both
+    EXPECT_EQ(store->unsaved(), 0u);
+    EXPECT_EQ(store->saveFailure(), "");
+    EXPECT_FALSE(fs::exists(store->queuePath()));
+    auto again = SqliteScoreStore::open(path_, nullptr, false);
+    ASSERT_EQ(again->rows().size(), 3u);
+    EXPECT_EQ(again->rows()[1].score, 2);
+}
+
+TEST_F(ScoreFileTest, ALockHeldFromStartToExitKeepsTheScoresQueuedForTheNextLaunch) {
+    SqliteScoreStore::open(path_, nullptr, false)->add(row(5));
+    {
+        testsupport::SqliteLock other(path_);
+        ASSERT_TRUE(other.locked());
+        SqliteScoreStore::Options options;
+        options.warnOnStderr = options.warnOnFailedWrite = false;
+        options.exitBusyMs = 50;
+        auto store = SqliteScoreStore::open(path_, nullptr, options);
+        EXPECT_EQ(store->openStatus(), SqliteScoreStore::OpenStatus::Deferred);
+        store->add(row(6));
+        store->add(row(7, true));
+        std::string line;
+        EXPECT_FALSE(store->saveBeforeExit(line));
+        EXPECT_NE(line.find("could not save 2 score(s)"), std::string::npos) << line;
+        EXPECT_NE(line.find("queued in " + store->queuePath()), std::string::npos) << line;
+    }
+    // The lock is gone: the next launch writes the queued scores and drops the queue.
+    auto next = SqliteScoreStore::open(path_, nullptr, false);
+    EXPECT_EQ(next->unsaved(), 0u);
+    ASSERT_EQ(next->rows().size(), 3u);
+    EXPECT_EQ(next->rows()[1].score, 6);
+    EXPECT_EQ(next->rows()[2].score, 7);
+    EXPECT_TRUE(next->rows()[2].waiting);
+    EXPECT_FALSE(fs::exists(next->queuePath()));
+    // Opening once more adds nothing twice.
+    EXPECT_EQ(SqliteScoreStore::open(path_, nullptr, false)->rows().size(), 3u);
+}
+
+TEST_F(ScoreFileTest, AQueueAlreadyWrittenToTheFileIsNotAddedTwice) {
+    // A crash between the write and the queue's removal leaves both.
+    SqliteScoreStore::open(path_, nullptr, false)->add(row(8));
+    std::ofstream(path_ + "-queue") << "duohop-score-queue 1\n"
+                                    << "x626f617264 x616e6e 8 1700000008 0\n"
+                                    << "x626f617264 x616e6e 9 1700000009 0\n";
+    auto store = SqliteScoreStore::open(path_, nullptr, false);
+    ASSERT_EQ(store->rows().size(), 2u) << "8 was in the file already; 9 was not";
+    EXPECT_EQ(store->rows()[1].score, 9);
+    EXPECT_EQ(store->unsaved(), 0u);
+    EXPECT_FALSE(fs::exists(path_ + "-queue"));
+}
+
+TEST_F(ScoreFileTest, AnotherProgramsFileIsRefusedAndLeftExactlyAsItWasJournalIncluded) {
+    // Another program's SQLite database (here a preference file) with a journal beside it:
+    // opening it as ours would check the journal and roll it back or delete it.
+    const std::string theirs = dir_ + "/theirs.db";
+    {
+        SqlitePrefStore::Options quiet;
+        quiet.warnOnStderr = false;
+        auto prefs = SqlitePrefStore::open(theirs, quiet);
+        prefs.store->setInt("their_value", 1);
+        ASSERT_TRUE(prefs.store->tryFlush());
+    }
+    std::ofstream(theirs + "-journal") << "their journal";
+    const std::string words = dir_ + "/notes.db";
+    std::ofstream(words) << "plain words, not a database";
+    SqliteScoreStore::Options options;
+    options.warnOnStderr = options.warnOnFailedWrite = false;
+    options.refuseForeignFiles = true;
+    for (const std::string& file : {theirs, words}) {
+        SCOPED_TRACE(file);
+        const std::string bytes = readAll(file);
+        auto store = SqliteScoreStore::open(file, nullptr, options);
+        EXPECT_EQ(store->openStatus(), SqliteScoreStore::OpenStatus::Refused);
+        EXPECT_NE(store->reason().find("left untouched"), std::string::npos) << store->reason();
+        store->add(row(4));
+        EXPECT_EQ(store->rows().size(), 1u) << "shown for the session";
+        EXPECT_EQ(readAll(file), bytes);
+        EXPECT_TRUE(fs::is_regular_file(store->queuePath())) << "kept for a later launch";
+    }
+    EXPECT_EQ(readAll(theirs + "-journal"), "their journal");
+    int aside = 0;
+    for (const auto& entry : fs::directory_iterator(dir_))
+        aside += entry.path().filename().string().find(".corrupt-") != std::string::npos;
+    EXPECT_EQ(aside, 0) << "nothing is moved aside";
 }
 
 struct Client {
