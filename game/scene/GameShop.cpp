@@ -92,9 +92,9 @@ void buildShop(engine::Engine& e, SceneRefs& refs) {
     RectTransform backdrop = RectTransform::fill();
     backdrop.anchorMax = {1.0f, 0.915f};
     b.image(shop, "ShopBackdrop", backdrop, nullptr, BACKDROP).cornerRadius = 60;
-    b.text(shop, "ShopTitle", Builder::line(0.87f, 130), "KIT SHOP", 104, CYAN);
+    setting.title = &b.text(shop, "ShopTitle", Builder::line(0.87f, 130), "KIT SHOP", 104, CYAN);
     setting.ballNeonicon = &b.image(
-        shop, "ShopTabIcon", RectTransform::at({0.5f, 0.87f}, {-360, 0}, {110, 110}), nullptr);
+        shop, "ShopTabIcon", RectTransform::at({0.5f, 0.87f}, {-410, 0}, {110, 110}), nullptr);
 
     SceneObject& ballTemplate = buildTemplate(b, shop, "BallKitTemplate");
     SceneObject& neonTemplate = buildTemplate(b, shop, "NeonKitTemplate");
@@ -111,12 +111,13 @@ void buildShop(engine::Engine& e, SceneRefs& refs) {
     setting.panelBalls = &balls;
     setting.panelNeons = &neons;
 
-    tabButton(b, shop, "ShopBallsTab", -185, "BALLS").addListener([&setting] {
-        setting.switchToPanelBalls();
-    });
-    tabButton(b, shop, "ShopNeonsTab", 185, "NEONS").addListener([&setting] {
-        setting.switchToPanelNeons();
-    });
+    Button& ballsTab = tabButton(b, shop, "ShopBallsTab", -185, "BALLS");
+    ballsTab.addListener([&setting] { setting.switchToPanelBalls(); });
+    setting.ballsTabButton = &ballsTab.object();
+    Button& neonsTab = tabButton(b, shop, "ShopNeonsTab", 185, "NEONS");
+    neonsTab.addListener([&setting] { setting.switchToPanelNeons(); });
+    setting.neonsTabButton = &neonsTab.object();
+    setting.neonsTabMark = shop.scene().find("PanelNeonsMark");
     b.button(shop, "ShopHomeButton", {0.5f, 0.075f}, {0, 0}, 190, "UI/icon_home")
         .addListener([&setting] { setting.HomeBtnClick(); });
     refs.shop = &shop;

@@ -11,8 +11,7 @@ void NeonShopButtonScript::onPointerDown() {
     parentLayer->CloseCartLayer();
     // Closing went home; the shop takes the home screen's place until its home button.
     parentLayer->gameControllerObj->get<GameController>()->homeObj->setActive(false);
-    shop->ShowCartSeting();
-    shop->switchToPanelNeons();
+    shop->ShowNeonKitShop();
 }
 
 }  // namespace game

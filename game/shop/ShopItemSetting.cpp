@@ -9,6 +9,7 @@
 #include "game/persistence/SharedPreferences.h"
 #include "game/shop/CartPanel.h"
 #include "game/shop/ListBallKitManager.h"
+#include "game/shop/NeonKit.h"
 #include "platform/core/SceneObject.h"
 #include "platform/ui/UI.h"
 
@@ -40,13 +41,28 @@ void ShopItemSetting::AssignEvents2NeonKits() {
 }
 
 void ShopItemSetting::ShowCartSeting() {
+    showTabs(true);
     object().setActive(true);
     switchToPanelBalls();
+}
+
+void ShopItemSetting::ShowNeonKitShop() {
+    showTabs(false);
+    object().setActive(true);
+    switchToPanelNeons();
+}
+
+void ShopItemSetting::showTabs(bool both) {
+    for (engine::SceneObject* o : {ballsTabButton, neonsTabButton, neonsTabMark})
+        if (o) o->setActive(both);
+    if (title) title->setText(both ? "KIT SHOP" : "NEON KITS");
 }
 
 void ShopItemSetting::switchToPanelBalls() {
     panelNeons->setActive(false);
     ballNeonicon->sprite = LoadResource(Constants::BALL_RIGHT_PREFIX_NAME + "0");
+    ballNeonicon->rect.sizeDelta = {110, 110};
+    ballNeonicon->color = {1, 1, 1, 1};
     ListBallKitManager& balls = *panelBalls->get<ListBallKitManager>();
     balls.CheckUnLockPanels();
     balls.ReloadBallKits();
@@ -56,6 +72,9 @@ void ShopItemSetting::switchToPanelBalls() {
 void ShopItemSetting::switchToPanelNeons() {
     panelBalls->setActive(false);
     ballNeonicon->sprite = LoadResource(Constants::NEON_LEFT_PREFIX_NAME + "0");
+    // A bar in its kit's colour, as the cards show it, not a white sprite stretched square.
+    ballNeonicon->rect.sizeDelta = {36, 120};
+    ballNeonicon->color = NeonKit::GetNeonLeft(0);
     ListNeonKitManager& neons = *panelNeons->get<ListNeonKitManager>();
     neons.CheckUnLockPanels();
     neons.ReloadneonKits();

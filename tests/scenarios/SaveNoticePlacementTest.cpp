@@ -5,6 +5,7 @@
 
 #include "GameFixture.h"
 #include "game/model/ApplicationModel.h"
+#include "game/shop/ShopItemSetting.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/LayerOrder.h"
 
@@ -89,7 +90,10 @@ TEST_F(SaveNoticePlacement, LeavesEveryButtonOfEveryScreenInView) {
     expectClear("kit chooser");
     tap3d("ChooserNeonButton");
     expectClear("neon shop");
-    press("ShopBallsTab");
+    press("ShopHomeButton");
+    // The full two-tab screen, which the game's flow does not open.
+    refs_.shop->get<game::ShopItemSetting>()->ShowCartSeting();
+    frames(1);
     expectClear("ball shop");
     press("ShopHomeButton");
     press("RankButton");

@@ -41,8 +41,7 @@ TEST_F(ScreenWalk, EveryScreenIsReachedByTapsAndLeadsOnward) {
     press("HomeCartButton");
     tap3d("ChooserNeonButton");
     expectScreens({"ShopLayer"}, "neon kits");
-    press("ShopBallsTab");
-    press("ShopNeonsTab");
+    EXPECT_FALSE(visible("ShopBallsTab")) << "ball kits are sold in the chooser";
     press("ShopHomeButton");
     expectScreens({"HomeLayer"}, "shop home button");
 

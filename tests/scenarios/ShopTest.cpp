@@ -232,11 +232,35 @@ TEST_F(ShopFixture, TheCurrentNeonKitLightsTheStartRunways) {
     EXPECT_NEAR(shown.b, level0.b, 1e-4f);
 }
 
+// Reached from the chooser, the flat shop sells neon kits only: a ball kit costs the chooser's
+// price wherever the game sells it.
+TEST_F(ShopFixture, TheShopReachedFromTheChooserSellsNoBallKit) {
+    bootWith(200);
+    openChooserFromHome();
+    tap3d("ChooserNeonButton");
+    ASSERT_TRUE(visible("ShopLayer"));
+    EXPECT_TRUE(visible("NeonKit_3"));
+    EXPECT_EQ(text("ShopTitle"), "NEON KITS");
+    EXPECT_FALSE(visible("ShopBallsTab")) << "no tab leads to ball kits";
+    EXPECT_FALSE(visible("ShopNeonsTab"));
+    for (int id = 0; id < 6; ++id) EXPECT_FALSE(visible("BallKit_" + std::to_string(id))) << id;
+    press("NeonKit_3");
+    EXPECT_EQ(SharedPreferences::LoadBonusScore(), 190) << "a neon kit costs 10 here";
+    press("ShopHomeButton");
+    openChooserFromHome();
+    EXPECT_TRUE(panel(4).isLockShown()) << "ball kits are bought here, for 100";
+}
+
+// The flat shop's full two-tab screen (not opened by the game's flow) still sells both kinds.
 TEST_F(ShopFixture, AKitBoughtInTheFlatShopShowsUnlockedInTheChooser) {
     bootWith(200);
     openChooserFromHome();
     ASSERT_TRUE(panel(4).isLockShown());
-    tap3d("ChooserNeonButton");
+    tap3d("ChooserBackButton");
+    refs_.shop->get<game::ShopItemSetting>()->ShowCartSeting();
+    frames(1);
+    ASSERT_TRUE(visible("ShopBallsTab"));
+    EXPECT_EQ(text("ShopTitle"), "KIT SHOP");
     press("ShopBallsTab");
     press("BallKit_4");
     ASSERT_TRUE(SharedPreferences::isUnlockedCartBallKit(4));
