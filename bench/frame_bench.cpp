@@ -1,11 +1,18 @@
 // Cost of one headless game frame mid-run (physics and every behaviour, the built-in player
-// tapping) against its physics floor, and the heap allocations of frames in which no cube is
+// tapping) against its physics floors, and the heap allocations of frames in which no cube is
 // placed (expected: zero), counted at malloc level.
 //
-// The floor: the same bodies' per-frame states, recorded from the same seeded run, replayed
-// into a stock Bullet world (dynamic-tree broadphase, default dispatcher and solver) stepped
-// as many times per frame as the game stepped. Game and floor are timed in alternating
-// blocks of the same process, so a busy machine slows both alike; the ratio is what counts.
+// The floors: the same bodies' per-frame states, recorded from the same seeded run, replayed
+// into a Bullet world stepped as many times per frame as the game stepped. The stock floor is
+// a stock world (dynamic-tree broadphase, default dispatcher and solver, bodies removed when
+// they leave). The configured floor is Bullet as the game sets it up, from the game's own
+// set-up code (platform/physics/bullet/BulletSetup.h): its contact pools, the closed-form
+// sphere-box algorithm, its broadphase, pair rule, split impulses, continuous collision and
+// bounds refresh, bodies sized, placed and parked as the game does. floor_ratio is against
+// the configured floor: what is left over it is the game's own work (the glue between the
+// scene and Bullet, the behaviours, the player, the UI). Game and floors are timed in
+// alternating blocks of the same process, so a busy machine slows them alike; the ratios are
+// what count.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,6 +34,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/bullet/BulletSetup.h"
 #include "support/MallocCounter.h"
 
 namespace {
@@ -81,6 +89,10 @@ struct BodySpec {
     btVector3 half{0.5f, 0.5f, 0.5f};  ///< boxes, local units (scaled by the state's scale)
     float radius = 0.5f;               ///< spheres, world units
     float mass = 1.0f;
+    int layer = 0;
+    const void* owner = nullptr;  ///< the object (one object's colliders never meet)
+    engine::Vec3 boxSize{1.0f};   ///< boxes, the collider's own size
+    float localRadius = 0.5f;     ///< spheres, the collider's own radius
 };
 
 struct BodyState {
@@ -89,6 +101,7 @@ struct BodyState {
     btVector3 velocity{0, 0, 0};  ///< dynamic bodies
     btVector3 spin{0, 0, 0};
     btVector3 scale{1, 1, 1};  ///< boxes: the object's scale
+    bool gravity = true;       ///< dynamic bodies: whether gravity pulls them
 };
 
 /// One frame: the states written before it (every dynamic body, and code-moved others), the
@@ -147,6 +160,7 @@ public:
                 const auto* rb = o.get<engine::Rigidbody>();
                 s.velocity = toBt(rb->velocity());
                 s.spin = toBt(rb->angularVelocity());
+                s.gravity = rb->useGravity();
             } else if (seen.version == o.transformVersion()) {
                 continue;  // not moved by code: nothing to write
             }
@@ -172,6 +186,8 @@ private:
     static BodySpec specOf(const engine::SceneObject& o, const engine::Collider& c) {
         BodySpec spec;
         spec.trigger = c.isTrigger;
+        spec.layer = c.layer;
+        spec.owner = &o;
         if (const auto* rb = o.get<engine::Rigidbody>()) {
             spec.motion = rb->isKinematic ? Motion::Kinematic : Motion::Dynamic;
             spec.mass = rb->mass;
@@ -180,8 +196,10 @@ private:
         if (const auto* sphere = dynamic_cast<const engine::SphereCollider*>(&c)) {
             spec.sphere = true;
             spec.radius = sphere->radius * std::max({scale.x, scale.y, scale.z});
+            spec.localRadius = sphere->radius;
         } else if (const auto* box = dynamic_cast<const engine::BoxCollider*>(&c)) {
             spec.half = toBt(glm::abs(box->size) * 0.5f);
+            spec.boxSize = box->size;
         }
         return spec;
     }
@@ -194,9 +212,9 @@ private:
 };
 
 /// A stock Bullet world holding the recorded bodies.
-class FloorWorld {
+class StockFloor {
 public:
-    explicit FloorWorld(const Recording& rec) : rec_(rec) {
+    explicit StockFloor(const Recording& rec) : rec_(rec) {
         world_.setGravity(rec.gravity);
         for (const BodySpec& spec : rec.bodies) {
             std::unique_ptr<btCollisionShape> shape;
@@ -218,7 +236,7 @@ public:
             bodies_.push_back(std::move(body));
         }
     }
-    ~FloorWorld() {
+    ~StockFloor() {
         for (size_t i = 0; i < bodies_.size(); ++i)
             if (bodies_[i]->isInWorld()) world_.removeRigidBody(bodies_[i].get());
     }
@@ -258,6 +276,126 @@ private:
     std::vector<std::unique_ptr<btRigidBody>> bodies_;
 };
 
+/// Bullet as the game sets it up, holding the recorded bodies; they are sized, placed, parked
+/// and given gravity as PhysicsCore does, with the game's own functions.
+class ConfiguredFloor {
+public:
+    explicit ConfiguredFloor(const Recording& rec) : rec_(rec), bullet_(&filter_) {
+        namespace d = engine::detail;
+        bullet_.world->setGravity(rec.gravity);
+        gravity_ = rec.gravity;
+        for (const BodySpec& spec : rec.bodies) {
+            Body b;
+            b.motion = static_cast<d::Motion>(spec.motion);
+            b.traits = {spec.owner, spec.layer, b.motion, spec.trigger, false};
+            if (spec.sphere)
+                b.shape = std::make_unique<btSphereShape>(0.5f);
+            else
+                b.shape = std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f));
+            b.body = std::make_unique<btRigidBody>(
+                btRigidBody::btRigidBodyConstructionInfo(0.0f, nullptr, b.shape.get()));
+            b.mass = b.motion == d::Motion::Dynamic ? std::max(spec.mass, 1e-6f) : 0.0f;
+            d::setMotion(*b.body, b.motion, spec.trigger, b.mass);
+            bodies_.push_back(std::move(b));
+        }
+        for (size_t i = 0; i < bodies_.size(); ++i) bodies_[i].body->setUserPointer(&bodies_[i]);
+    }
+    ~ConfiguredFloor() {
+        for (Body& b : bodies_)
+            if (b.inWorld) bullet_.world->removeRigidBody(b.body.get());
+    }
+
+    void frame(size_t i) {
+        namespace d = engine::detail;
+        const FrameRecord& f = rec_.frames[i];
+        const FrameRecord* prev = i ? &rec_.frames[i - 1] : nullptr;
+        for (size_t k = prev ? prev->leavesEnd : 0; k < f.leavesEnd; ++k) {
+            Body& b = bodies_[static_cast<size_t>(rec_.leaves[k])];
+            if (b.motion == d::Motion::Dynamic) {
+                bullet_.world->removeRigidBody(b.body.get());
+                b.inWorld = false;
+            } else {
+                d::park(bullet_, *b.body, static_cast<uint32_t>(rec_.leaves[k] + 1));
+                b.traits.parked = true;
+            }
+        }
+        for (size_t k = prev ? prev->joinsEnd : 0; k < f.joinsEnd; ++k)
+            join(static_cast<size_t>(rec_.joins[k]));
+        for (size_t k = prev ? prev->statesEnd : 0; k < f.statesEnd; ++k) {
+            const BodyState& s = rec_.states[k];
+            Body& b = bodies_[static_cast<size_t>(s.body)];
+            placeAt(static_cast<size_t>(s.body), s);
+            if (b.motion == d::Motion::Dynamic) {
+                b.body->setLinearVelocity(s.velocity);
+                b.body->setAngularVelocity(s.spin);
+                setGravity(b, s.gravity);
+            }
+        }
+        for (int s = 0; s < f.steps; ++s) bullet_.step(rec_.fixedStep);
+    }
+
+private:
+    struct Body {
+        engine::detail::Motion motion = engine::detail::Motion::Static;
+        engine::detail::PairTraits traits;
+        std::unique_ptr<btCollisionShape> shape;
+        std::unique_ptr<btRigidBody> body;
+        float mass = 0.0f;
+        btVector3 sizedFor{-1, -1, -1};
+        bool inWorld = false;
+    };
+    struct Filter : btOverlapFilterCallback {
+        bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+            const auto* a = static_cast<const Body*>(
+                static_cast<const btCollisionObject*>(p0->m_clientObject)->getUserPointer());
+            const auto* b = static_cast<const Body*>(
+                static_cast<const btCollisionObject*>(p1->m_clientObject)->getUserPointer());
+            return engine::detail::pairMeets(a->traits, b->traits);
+        }
+    };
+
+    /// The body's first state after it joins: the recording writes one the same frame.
+    void join(size_t id) {
+        namespace d = engine::detail;
+        Body& b = bodies_[id];
+        if (b.traits.parked) {
+            d::unpark(*b.body, b.motion);
+            b.traits.parked = false;
+            return;  // placed with its state
+        }
+        bullet_.world->addRigidBody(b.body.get(), d::filterGroup(b.motion),
+                                    btBroadphaseProxy::AllFilter);
+        b.body->clearForces();
+        b.inWorld = true;
+    }
+    void placeAt(size_t id, const BodyState& s) {
+        namespace d = engine::detail;
+        Body& b = bodies_[id];
+        const BodySpec& spec = rec_.bodies[id];
+        if (s.scale != b.sizedFor) {
+            d::sizeShape(*b.body, !spec.sphere, spec.boxSize, spec.localRadius,
+                         engine::Vec3(s.scale.x(), s.scale.y(), s.scale.z()), b.motion, b.mass);
+            b.sizedFor = s.scale;
+        }
+        d::place(*bullet_.world, *b.body, s.transform, b.motion, b.inWorld);
+    }
+    void setGravity(Body& b, bool on) {
+        if (on) {
+            b.body->setFlags(b.body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+            b.body->setGravity(gravity_);
+        } else {
+            b.body->setFlags(b.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+            b.body->setGravity(btVector3(0, 0, 0));
+        }
+    }
+
+    const Recording& rec_;
+    Filter filter_;
+    engine::detail::BulletWorld bullet_;
+    btVector3 gravity_;
+    std::vector<Body> bodies_;
+};
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
@@ -291,27 +429,42 @@ void BM_FrameAgainstPhysicsFloor(benchmark::State& state) {
         }
         rec = recorder.take();
     }
-    std::vector<double> game, floor, ratio;
+    std::vector<double> game, stock, configured, stockRatio, ratio;
     for (auto _ : state) {
         auto run = std::make_unique<MidRun>(kWarmSeconds);
         const double g = seconds([&] {
             for (int i = 0; i < frames; ++i) run->frame();
         });
         run.reset();
-        FloorWorld world(rec);
-        const double f = seconds([&] {
-            for (size_t i = 0; i < rec.frames.size(); ++i) world.frame(i);
-        });
+        double s, c;
+        {
+            StockFloor world(rec);
+            s = seconds([&] {
+                for (size_t i = 0; i < rec.frames.size(); ++i) world.frame(i);
+            });
+        }
+        {
+            ConfiguredFloor world(rec);
+            c = seconds([&] {
+                for (size_t i = 0; i < rec.frames.size(); ++i) world.frame(i);
+            });
+        }
         game.push_back(g / frames * 1e6);
-        floor.push_back(f / frames * 1e6);
-        ratio.push_back(g / f);
+        stock.push_back(s / frames * 1e6);
+        configured.push_back(c / frames * 1e6);
+        stockRatio.push_back(g / s);
+        ratio.push_back(g / c);
     }
     const double r = median(ratio);
     state.counters["game_us"] = median(game);
-    state.counters["floor_us"] = median(floor);
+    state.counters["stock_floor_us"] = median(stock);
+    state.counters["stock_floor_ratio"] = median(stockRatio);
+    state.counters["floor_us"] = median(configured);
     state.counters["floor_ratio"] = r;
-    std::printf("frame: game %.2f us, stock physics floor %.2f us, floor_ratio=%.2f\n",
-                median(game), median(floor), r);
+    std::printf(
+        "frame: game %.2f us, stock physics floor %.2f us (stock_floor_ratio=%.2f), physics "
+        "floor as the game configures Bullet %.2f us, floor_ratio=%.2f\n",
+        median(game), median(stock), median(stockRatio), median(configured), r);
 }
 BENCHMARK(BM_FrameAgainstPhysicsFloor)->Arg(1200)->Iterations(15)->Unit(benchmark::kMillisecond);
 

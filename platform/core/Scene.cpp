@@ -31,6 +31,7 @@ SceneObject& Scene::copyTree(const SceneObject& original, SceneObject* parent, C
     SceneObject& copy = create(original.name(), parent);
     copy.setTag(original.tag());
     copy.active_ = original.active_;  // set directly: nothing wakes before the tree is wired
+    ++hierarchyVersion_;
     copy.setLocalPosition(original.localPosition());
     copy.setLocalRotation(original.localRotation());
     copy.setLocalScale(original.localScale());
@@ -119,9 +120,15 @@ void Scene::launch() {
 void Scene::runStarts() {
     // Most frames start nothing: the scene-order walk runs only when a woken behaviour that
     // waits for its start is active (one hidden before its first frame waits until shown).
+    if (unstarted_.size() == idleCount_ && hierarchyVersion_ == idleVersion_) return;
     bool due = false;
     for (const Behaviour* b : unstarted_) due = due || b->object().activeInHierarchy();
-    if (!due) return;
+    if (!due) {
+        idleCount_ = unstarted_.size();
+        idleVersion_ = hierarchyVersion_;
+        return;
+    }
+    idleCount_ = ~size_t(0);  // the list changes: look again next time
     forActiveBehaviours([](Behaviour& b) {
         if (!b.awoken_ || b.started_) return;
         b.started_ = true;

@@ -80,7 +80,14 @@ private:
     std::vector<std::unique_ptr<SceneObject>> objects_;
     bool launched_ = false;
     uint64_t structureVersion_ = 0;
+    /// Bumped whenever an object's active flag or a parent changes: every object's cached
+    /// activeInHierarchy() is stale then (the walk up its parents is done again once).
+    uint64_t hierarchyVersion_ = 1;
     std::vector<Behaviour*> unstarted_;  ///< woken behaviours not yet started
+    // The last look found none of the `idleCount_` waiting behaviours active, as of this
+    // hierarchy version: until either changes, no walk is due.
+    size_t idleCount_ = ~size_t(0);
+    uint64_t idleVersion_ = 0;
     /// Indices of the objects that carry a behaviour, as of behaviourObjectsVersion_ (a
     /// behaviour attached during a walk to an object found before it waits for the next).
     std::vector<size_t> behaviourObjects_;

@@ -1,6 +1,7 @@
 #include "platform/core/SceneObject.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -16,14 +17,21 @@ SceneObject::SceneObject(Scene& scene, std::string name) : scene_(&scene), name_
 SceneObject::~SceneObject() = default;
 
 bool SceneObject::activeInHierarchy() const {
-    for (const SceneObject* o = this; o; o = o->parent_)
-        if (!o->active_) return false;
-    return true;
+    // Asked for every body, behaviour and element several times a frame; activity changes a
+    // few times a frame at most.
+    const uint64_t version = scene_->hierarchyVersion_;
+    if (activeSeen_ == version) return activeCached_;
+    bool active = true;
+    for (const SceneObject* o = this; o && active; o = o->parent_) active = o->active_;
+    activeSeen_ = version;
+    activeCached_ = active;
+    return active;
 }
 
 void SceneObject::setActive(bool active) {
     if (active_ == active) return;
     active_ = active;
+    ++scene_->hierarchyVersion_;
     if (active && scene_->launched() && activeInHierarchy()) scene_->awakeTree(*this);
 }
 
@@ -43,6 +51,7 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
     ++scene_->structureVersion_;
+    ++scene_->hierarchyVersion_;
     if (keepWorld) {
         setPosition(worldPos);
         setRotation(worldRot);
@@ -105,10 +114,17 @@ Vec3 SceneObject::lossyScale() const {
 }
 
 void SceneObject::rotateWorld(Vec3 eulerDegrees) {
-    const Quat rx = glm::angleAxis(glm::radians(eulerDegrees.x), Vec3(1, 0, 0));
-    const Quat ry = glm::angleAxis(glm::radians(eulerDegrees.y), Vec3(0, 1, 0));
-    const Quat rz = glm::angleAxis(glm::radians(eulerDegrees.z), Vec3(0, 0, 1));
-    setRotation(glm::normalize(rz * ry * rx * rotation()));
+    // Spinning objects turn by the same angles frame after frame: the turn is kept for them
+    // (compared bit for bit, so a -0 is not taken for a 0).
+    if (!turnKept_ || std::memcmp(&eulerDegrees, &turnDegrees_, sizeof eulerDegrees) != 0) {
+        const Quat rx = glm::angleAxis(glm::radians(eulerDegrees.x), Vec3(1, 0, 0));
+        const Quat ry = glm::angleAxis(glm::radians(eulerDegrees.y), Vec3(0, 1, 0));
+        const Quat rz = glm::angleAxis(glm::radians(eulerDegrees.z), Vec3(0, 0, 1));
+        turn_ = rz * ry * rx;
+        turnDegrees_ = eulerDegrees;
+        turnKept_ = true;
+    }
+    setRotation(glm::normalize(turn_ * rotation()));
 }
 
 void SceneObject::attachQuiet(std::unique_ptr<Component> component) {

@@ -110,6 +110,13 @@ private:
     Vec3 localScale_{1.0f};
     uint64_t transformVersion_ = 1;
     std::vector<std::unique_ptr<Component>> components_;
+    // activeInHierarchy() as of the scene's hierarchy version `activeSeen_` (0: never asked).
+    mutable uint64_t activeSeen_ = 0;
+    mutable bool activeCached_ = false;
+    // rotateWorld's last turn and the angles it was made from.
+    bool turnKept_ = false;
+    Vec3 turnDegrees_{0.0f};
+    Quat turn_{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 }  // namespace engine

@@ -1,10 +1,12 @@
 #pragma once
 /// Internal to the Bullet backend of platform/physics (never included outside this folder):
-/// the Bullet world, and the world's record of every collider it has seen.
+/// the Bullet world (set up by BulletSetup.h), and the world's record of every collider it
+/// has seen.
 ///
 /// Each step the core scans the scene for new colliders, adds and removes bodies as objects
 /// change activity, pushes code-written transforms into Bullet, steps once, writes dynamic
-/// bodies back, and turns new touching pairs into contact-begin events. Once warmed up it
+/// bodies back, and turns new touching pairs into contact-begin events. The sync before a
+/// frame's second step is left out when nothing ran that could change the scene. Once warmed up it
 /// allocates nothing per step: every container is reused, and a static or kinematic body whose
 /// object is hidden is parked (kept in Bullet's world, far away and filtered out) rather than
 /// removed, so recycling pool members does not free and remake broadphase proxies.
@@ -13,14 +15,10 @@
 #include <memory>
 #include <vector>
 
-#include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
-#include <btBulletDynamicsCommon.h>
-
 #include "platform/physics/Physics.h"
+#include "platform/physics/bullet/BulletSetup.h"
 
 namespace engine::detail {
-
-enum class Motion : uint8_t { Static, Kinematic, Dynamic };
 
 /// The settings a body was built from; compared every step to pick up changes.
 struct BodyConfig {
@@ -51,10 +49,11 @@ struct PhysicsBody {
     std::unique_ptr<btCollisionShape> shape;  ///< btBoxShape or btSphereShape, in world units
     std::unique_ptr<btRigidBody> body;        ///< no motion state: transforms are set directly
     BodyConfig config;
-    bool inWorld = false;      ///< in Bullet's world, parked or not
-    bool parked = false;       ///< in Bullet's world but taking part in nothing (object hidden)
-    uint64_t seenVersion = 0;  ///< transform versions (summed up the parent chain) last synced
-    Vec3 seenScale{-1.0f};     ///< lossy scale the shape was last sized for
+    bool sharesObject = false;  ///< another body sits on the same object
+    bool inWorld = false;       ///< in Bullet's world, parked or not
+    bool parked = false;        ///< in Bullet's world but taking part in nothing (object hidden)
+    uint64_t seenVersion = 0;   ///< transform versions (summed up the parent chain) last synced
+    Vec3 seenScale{-1.0f};      ///< lossy scale the shape was last sized for
     btTransform synced =
         btTransform::getIdentity();  ///< Bullet transform last pushed or written back
 
@@ -77,29 +76,7 @@ struct ContactEvent {
     bool trigger = false;
 };
 
-/// Exposes the predictive (CCD) manifolds, which are not contacts yet.
-class DynamicsWorld : public btDiscreteDynamicsWorld {
-public:
-    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
-    bool isPredictive(const btPersistentManifold* m) const {
-        for (int i = 0; i < m_predictiveManifolds.size(); ++i)
-            if (m_predictiveManifolds[i] == m) return true;
-        return false;
-    }
-};
-
-/// Bullet's dynamic-tree broadphase with every proxy kept in its dynamic tree. Stock, a proxy
-/// that rests for a few steps moves to the tree of fixed proxies and back when it moves again,
-/// which frees and allocates tree nodes; a track whose boxes are placed and recycled all the
-/// time would allocate every frame. Moving within the dynamic tree reuses its nodes.
-class TreeBroadphase : public btDbvtBroadphase {
-public:
-    void calculateOverlappingPairs(btDispatcher* dispatcher) override;
-};
-
-/// Decides which broadphase pairs reach the narrowphase (Unity's rules, roughly): anything
-/// against a dynamic body; otherwise only a trigger against a kinematic body. Never an
-/// object against itself.
+/// Decides which broadphase pairs reach the narrowphase (pairMeets).
 struct PairFilter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
 };
@@ -125,21 +102,18 @@ struct PhysicsCore {
     void detachRigidbody(PhysicsBody& b);
     void applyGravity(PhysicsBody& b);
 
-    // Bullet objects, in construction order (each outlives those that use it).
-    std::unique_ptr<btDefaultCollisionConfiguration> collisionConfig;
-    btSphereBoxCollisionAlgorithm::CreateFunc sphereBox;
-    btSphereBoxCollisionAlgorithm::CreateFunc boxSphere;
-    std::unique_ptr<btCollisionDispatcher> dispatcher;
-    std::unique_ptr<TreeBroadphase> broadphase;
-    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     PairFilter filter;
-    std::unique_ptr<DynamicsWorld> world;
+    BulletWorld bullet{&filter};  ///< after the filter it uses
 
     Vec3 gravity{0.0f, -9.81f, 0.0f};
     std::vector<PhysicsBody*> bodies;  ///< every record, in registration order (owned)
     uint32_t nextId = 1;
-    int inWorldCount = 0;                ///< bodies taking part (parked ones not counted)
-    Scene* scene = nullptr;              ///< the scene last synced
+    int inWorldCount = 0;    ///< bodies taking part (parked ones not counted)
+    Scene* scene = nullptr;  ///< the scene last synced
+    /// The scene may have changed since the last sync: code ran, a contact callback did, or a
+    /// write-back moved an object that carries other bodies or children. Between two steps
+    /// of one frame it usually has not, and the second step needs no sync.
+    bool sceneChanged = true;
     std::vector<size_t> seenComponents;  ///< per scene object: components already scanned
     uint64_t scannedVersion = 0;         ///< the scene's structure when last scanned
 

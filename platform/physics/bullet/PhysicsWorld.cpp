@@ -21,21 +21,6 @@ constexpr btScalar TOUCH_DISTANCE = 0.005f;
 // A pair already touching stays so while a manifold point is this close (hysteresis: solver
 // jitter around TOUCH_DISTANCE must not read as a new contact).
 constexpr btScalar KEEP_DISTANCE = 0.02f;
-constexpr btScalar STATIC_BOX_MARGIN = 0.001f;
-// Where parked bodies wait: far below anything the game builds, each on its own spot so
-// that parked bodies do not overlap one another in the broadphase.
-constexpr float PARK_DEPTH = -1.0e5f;
-constexpr float PARK_SPACING = 100.0f;
-// Smallest box half extent or sphere radius, so a zero scale cannot break the shape.
-constexpr float MIN_EXTENT = 1e-4f;
-// Contact manifolds and pair algorithms kept ready (see PhysicsCore::PhysicsCore).
-constexpr int CONTACT_POOL_SIZE = 64;
-
-// Collision filter groups: only the ray test reads them, pairs go through PairFilter.
-constexpr int GROUP_DYNAMIC = btBroadphaseProxy::DefaultFilter;
-constexpr int GROUP_STATIC = btBroadphaseProxy::StaticFilter;
-constexpr int GROUP_KINEMATIC = btBroadphaseProxy::KinematicFilter;
-
 btVector3 toBt(Vec3 v) {
     return {v.x, v.y, v.z};
 }
@@ -48,12 +33,6 @@ btTransform transformOf(const SceneObject& o) {
     const float len2 = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
     if (!(len2 > 1e-12f)) q = Quat(1.0f, 0.0f, 0.0f, 0.0f);
     return btTransform(btQuaternion(q.x, q.y, q.z, q.w), toBt(o.position()));
-}
-
-int groupOf(const PhysicsBody& b) {
-    return b.isDynamic()                          ? GROUP_DYNAMIC
-           : b.config.motion == Motion::Kinematic ? GROUP_KINEMATIC
-                                                  : GROUP_STATIC;
 }
 
 PhysicsBody* bodyOf(const btCollisionObject* o) {
@@ -86,72 +65,16 @@ uint64_t chainVersion(const SceneObject& o) {
     return v;
 }
 
-void TreeBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
-    // The stage about to be processed would move its proxies to the fixed tree: join them to
-    // the current stage instead (the lists link through links[1], back through links[0]).
-    const int next = (m_stageCurrent + 1) % STAGECOUNT;
-    if (btDbvtProxy* head = m_stageRoots[next]) {
-        btDbvtProxy* tail = head;
-        for (btDbvtProxy* p = head; p; p = p->links[1]) {
-            p->stage = m_stageCurrent;
-            tail = p;
-        }
-        btDbvtProxy*& into = m_stageRoots[m_stageCurrent];
-        tail->links[1] = into;
-        if (into) into->links[0] = tail;
-        into = head;
-        m_stageRoots[next] = nullptr;
-    }
-    btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
-}
-
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
     const PhysicsBody* a = bodyOf(static_cast<const btCollisionObject*>(p0->m_clientObject));
     const PhysicsBody* b = bodyOf(static_cast<const btCollisionObject*>(p1->m_clientObject));
     if (!a || !b) return true;
-    if (a->parked || b->parked || a->object == b->object) return false;
-    if (a->config.layer != b->config.layer) return false;
-    if (a->isDynamic() || b->isDynamic()) return true;
-    const bool kinematic =
-        a->config.motion == Motion::Kinematic || b->config.motion == Motion::Kinematic;
-    return kinematic && (a->config.trigger || b->config.trigger);
+    return pairMeets({a->object, a->config.layer, a->config.motion, a->config.trigger, a->parked},
+                     {b->object, b->config.layer, b->config.motion, b->config.trigger, b->parked});
 }
 
 PhysicsCore::PhysicsCore() {
-    // Bullet's stock pools hold 4096 contact manifolds and pair algorithms (4.4 MB, every
-    // entry touched when built); the filtered pairs of this game never need more than a few
-    // at once (4 in long played runs), and past the pool Bullet allocates from the heap.
-    btDefaultCollisionConstructionInfo pools;
-    pools.m_defaultMaxPersistentManifoldPoolSize = CONTACT_POOL_SIZE;
-    pools.m_defaultMaxCollisionAlgorithmPoolSize = CONTACT_POOL_SIZE;
-    collisionConfig = std::make_unique<btDefaultCollisionConfiguration>(pools);
-    dispatcher = std::make_unique<btCollisionDispatcher>(collisionConfig.get());
-    // Sphere against box in closed form: GJK loses precision on long boxes (a 15-unit track
-    // cube), which makes a rolling ball bob and its contact flicker.
-    boxSphere.m_swapped = true;
-    dispatcher->registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE,
-                                            &sphereBox);
-    dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
-                                            &boxSphere);
-    // The dynamic-tree broadphase only tests bodies that moved against their neighbours,
-    // where a flat one tests every pair every step. Its proxies are allocated when bodies
-    // enter the world: hidden pool members are parked instead of removed (see park).
-    broadphase = std::make_unique<TreeBroadphase>();
-    solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world = std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
-                                            collisionConfig.get());
-    world->getPairCache()->setOverlapFilterCallback(&filter);
-    world->setGravity(toBt(gravity));
-    // Penetration is always resolved by split impulses (position only), so recovering from
-    // it leaves no velocity behind: a resting ball whose gravity is switched off stays put
-    // and a landing does not bounce.
-    world->getSolverInfo().m_splitImpulse = 1;
-    world->getSolverInfo().m_splitImpulsePenetrationThreshold = 0.0f;
-    world->getDispatchInfo().m_useContinuous = true;
-    // Only awake bodies get their bounds refreshed every step; static ones are refreshed when
-    // code moves them (pushTransform), so a track of resting boxes costs nothing.
-    world->setForceUpdateAllAabbs(false);
-
+    bullet.world->setGravity(toBt(gravity));
     bodies.reserve(128);
     seenComponents.reserve(256);
     touching.reserve(256);
@@ -216,6 +139,8 @@ void PhysicsCore::registerCollider(Collider& c) {
     b->body = std::make_unique<btRigidBody>(info);
     b->body->setUserPointer(b);
     c.body_ = b;
+    for (PhysicsBody* other : bodies)
+        if (other->object == b->object) other->sharesObject = b->sharesObject = true;
     bodies.push_back(b);
     // The object's rigidbody drives its first collider.
     if (auto* rb = b->object->get<Rigidbody>(); rb && !rb->body_) {
@@ -237,6 +162,7 @@ void PhysicsCore::linkRigidbody(Rigidbody& rb) {
 }
 
 void PhysicsCore::destroyBody(PhysicsBody& b) {
+    sceneChanged = true;
     if (b.inWorld) removeFromWorld(b, true);
     if (b.collider) b.collider->body_ = nullptr;
     if (b.rigidbody) b.rigidbody->body_ = nullptr;
@@ -246,6 +172,7 @@ void PhysicsCore::destroyBody(PhysicsBody& b) {
 
 void PhysicsCore::detachRigidbody(PhysicsBody& b) {
     // The collider stays as a static one; the next sync rebuilds and re-adds it.
+    sceneChanged = true;
     if (b.inWorld) removeFromWorld(b, true);
     if (b.rigidbody) b.rigidbody->body_ = nullptr;
     b.rigidbody = nullptr;
@@ -281,57 +208,15 @@ void PhysicsCore::applyMaterial(PhysicsBody& b) {
 
 /// Applies `config` to the (out of world) body: motion type, flags, mass and material.
 void PhysicsCore::configure(PhysicsBody& b) {
-    btRigidBody& body = *b.body;
-    const BodyConfig& c = b.config;
-    int flags = body.getCollisionFlags() &
-                ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
-                  btCollisionObject::CF_NO_CONTACT_RESPONSE);
-    if (c.motion == Motion::Static) flags |= btCollisionObject::CF_STATIC_OBJECT;
-    if (c.motion == Motion::Kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
-    if (c.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     // Shape size, inertia and CCD depend on the scale: sized when the body is next placed.
     b.seenScale = Vec3(-1.0f);
-    body.setMassProps(c.mass, btVector3(0, 0, 0));  // inertia follows in sizeShape
-    body.setCollisionFlags(flags);
-    if (c.motion == Motion::Static)
-        body.forceActivationState(ACTIVE_TAG);  // so addRigidBody can put it to sleep
-    else
-        body.forceActivationState(DISABLE_DEACTIVATION);  // never sleeps: gravity changes apply
+    setMotion(*b.body, b.config.motion, b.config.trigger, b.config.mass);
     applyMaterial(b);
 }
 
 void PhysicsCore::sizeShape(PhysicsBody& b, Vec3 scale) {
-    const Vec3 s = glm::abs(scale);
-    float minExtent;
-    if (b.box) {
-        // Rebuilt in place with exact half extents (no allocation, no drift from rescaling,
-        // and a margin that suits the new size).
-        Vec3 h = glm::max(glm::abs(b.config.boxSize) * s * 0.5f, Vec3(MIN_EXTENT));
-        auto* box = static_cast<btBoxShape*>(b.shape.get());
-        box->~btBoxShape();
-        new (box) btBoxShape(toBt(h));
-        // Code-moved boxes get near-sharp edges (Bullet rounds a box by its margin); their
-        // dynamic partner brings the margin that keeps GJK robust.
-        if (!b.isDynamic()) box->setMargin(std::min(box->getMargin(), STATIC_BOX_MARGIN));
-        minExtent = std::min({h.x, h.y, h.z});
-    } else {
-        const float r = std::max(std::abs(b.config.radius) * std::max({s.x, s.y, s.z}), MIN_EXTENT);
-        static_cast<btSphereShape*>(b.shape.get())->setUnscaledRadius(r);
-        minExtent = r;
-    }
-    btRigidBody& body = *b.body;
-    if (b.isDynamic()) {
-        btVector3 inertia(0, 0, 0);
-        b.shape->calculateLocalInertia(b.config.mass, inertia);
-        body.setMassProps(b.config.mass, inertia);
-        // Continuous collision once a step moves the body more than half its smallest extent:
-        // a 0.45 ball falling at 50 units/s cannot pass through a 0.5 thick box.
-        body.setCcdMotionThreshold(0.5f * minExtent);
-        body.setCcdSweptSphereRadius(0.9f * minExtent);
-    } else {
-        body.setCcdMotionThreshold(0.0f);
-        body.setCcdSweptSphereRadius(0.0f);
-    }
+    detail::sizeShape(*b.body, b.box != nullptr, b.config.boxSize, b.config.radius, scale,
+                      b.config.motion, b.config.mass);
     b.seenScale = scale;
 }
 
@@ -349,7 +234,7 @@ void PhysicsCore::applyGravity(PhysicsBody& b) {
 
 void PhysicsCore::setGravity(Vec3 g) {
     gravity = g;
-    world->setGravity(toBt(g));  // reaches every body that does not opt out
+    bullet.world->setGravity(toBt(g));  // reaches every body that does not opt out
 }
 
 // --- world membership and transforms -------------------------------------------------------
@@ -358,22 +243,9 @@ void PhysicsCore::pushTransform(PhysicsBody& b) {
     const SceneObject& o = *b.object;
     const Vec3 scale = o.lossyScale();
     if (scale != b.seenScale) sizeShape(b, scale);
-    btRigidBody& body = *b.body;
     const btTransform t = transformOf(o);
-    body.setWorldTransform(t);
+    place(*bullet.world, *b.body, t, b.config.motion, b.inWorld);
     b.synced = t;
-    // Interpolation = current, so Bullet derives no velocity from a move (a teleported
-    // kinematic box must not kick what rests on it).
-    body.setInterpolationWorldTransform(t);
-    if (b.isDynamic()) {
-        body.updateInertiaTensor();
-    } else {
-        body.setLinearVelocity(btVector3(0, 0, 0));
-        body.setAngularVelocity(btVector3(0, 0, 0));
-        body.setInterpolationLinearVelocity(btVector3(0, 0, 0));
-        body.setInterpolationAngularVelocity(btVector3(0, 0, 0));
-    }
-    if (b.inWorld && !body.isActive()) world->updateSingleAabb(&body);  // resting bodies
     b.seenVersion = chainVersion(o);
 }
 
@@ -384,7 +256,7 @@ void PhysicsCore::addToWorld(PhysicsBody& b) {
     }
     btRigidBody& body = *b.body;
     pushTransform(b);
-    world->addRigidBody(&body, groupOf(b), btBroadphaseProxy::AllFilter);
+    bullet.world->addRigidBody(&body, filterGroup(b.config.motion), btBroadphaseProxy::AllFilter);
     body.clearForces();
     if (b.isDynamic()) {
         applyGravity(b);
@@ -404,7 +276,7 @@ void PhysicsCore::removeFromWorld(PhysicsBody& b, bool dropPairs) {
         b.rigidbody->velocity_ = toVec(body.getLinearVelocity());
         b.rigidbody->angularVelocity_ = toVec(body.getAngularVelocity());
     }
-    world->removeRigidBody(&body);
+    bullet.world->removeRigidBody(&body);
     if (!b.parked) --inWorldCount;
     b.inWorld = false;
     b.parked = false;
@@ -412,19 +284,7 @@ void PhysicsCore::removeFromWorld(PhysicsBody& b, bool dropPairs) {
 }
 
 void PhysicsCore::park(PhysicsBody& b) {
-    btRigidBody& body = *b.body;
-    btBroadphaseProxy* proxy = body.getBroadphaseHandle();
-    broadphase->getOverlappingPairCache()->removeOverlappingPairsContainingProxy(proxy,
-                                                                                 dispatcher.get());
-    // No group: rays pass it by; the pair filter refuses it.
-    proxy->m_collisionFilterGroup = 0;
-    proxy->m_collisionFilterMask = 0;
-    btTransform away = btTransform::getIdentity();
-    away.setOrigin(btVector3(PARK_SPACING * static_cast<float>(b.id % 1000),
-                             PARK_DEPTH - PARK_SPACING * static_cast<float>(b.id / 1000), 0.0f));
-    body.setWorldTransform(away);
-    body.setInterpolationWorldTransform(away);
-    world->updateSingleAabb(&body);
+    detail::park(bullet, *b.body, b.id);
     b.parked = true;
     b.seenVersion = 0;  // placed again on return
     --inWorldCount;
@@ -432,9 +292,7 @@ void PhysicsCore::park(PhysicsBody& b) {
 }
 
 void PhysicsCore::unpark(PhysicsBody& b) {
-    btBroadphaseProxy* proxy = b.body->getBroadphaseHandle();
-    proxy->m_collisionFilterGroup = groupOf(b);
-    proxy->m_collisionFilterMask = btBroadphaseProxy::AllFilter;
+    detail::unpark(*b.body, b.config.motion);
     b.parked = false;
     ++inWorldCount;
     // The jump back from the parking place makes the broadphase look for its pairs anew.
@@ -482,6 +340,7 @@ void PhysicsCore::sync(Scene& s) {
                 park(b);
         }
     }
+    sceneChanged = false;
 }
 
 // --- stepping and contacts -----------------------------------------------------------------
@@ -492,17 +351,21 @@ void PhysicsCore::writeBack(PhysicsBody& b) {
     // Integrating a zero spin still rebuilds the basis through a quaternion: rounding only.
     if (b.body->getAngularVelocity().isZero()) t.setBasis(b.synced.getBasis());
     SceneObject& o = *b.object;
+    const uint64_t before = o.transformVersion();
     if (t.getOrigin() != b.synced.getOrigin()) o.setPosition(toVec(t.getOrigin()));
     if (!(t.getBasis() == b.synced.getBasis())) {
         const btQuaternion q = t.getRotation();
         o.setRotation(Quat(q.w(), q.x(), q.y(), q.z()));
     }
+    // What else rides on the object moved with it: the next step syncs again.
+    if (o.transformVersion() != before && (b.sharesObject || !o.children().empty()))
+        sceneChanged = true;
     b.synced = t;
     b.seenVersion = chainVersion(o);  // our own write is not a code move
 }
 
 void PhysicsCore::stepOnce(float seconds) {
-    world->stepSimulation(seconds, 0, seconds);  // exactly one step of `seconds`
+    bullet.step(seconds);
     for (PhysicsBody* b : bodies)
         if (b->takesPart() && b->isDynamic()) writeBack(*b);
     collectContacts();
@@ -510,11 +373,11 @@ void PhysicsCore::stepOnce(float seconds) {
 
 void PhysicsCore::collectContacts() {
     current.clear();
-    const int n = dispatcher->getNumManifolds();
+    const int n = bullet.dispatcher->getNumManifolds();
     for (int i = 0; i < n; ++i) {
-        const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        const btPersistentManifold* m = bullet.dispatcher->getManifoldByIndexInternal(i);
         const int points = m->getNumContacts();
-        if (points == 0 || world->isPredictive(m)) continue;
+        if (points == 0 || bullet.world->isPredictive(m)) continue;
         PhysicsBody* a = bodyOf(m->getBody0());
         PhysicsBody* b = bodyOf(m->getBody1());
         if (!a || !b || !a->takesPart() || !b->takesPart()) continue;
@@ -550,6 +413,7 @@ bool PhysicsCore::wasTouching(uint64_t key) const {
 }
 
 void PhysicsCore::dispatchEvents() {
+    if (events.empty()) return;
     // By index: the list is not touched by callbacks, but keep it robust anyway.
     for (size_t i = 0; i < events.size(); ++i) {
         const ContactEvent e = events[i];
@@ -557,6 +421,8 @@ void PhysicsCore::dispatchEvents() {
         dispatchTo(*e.b, *e.a, e.trigger);
     }
     events.clear();
+    // After the callbacks (a ray cast inside one syncs): they may have changed anything.
+    sceneChanged = true;
 }
 
 namespace {
@@ -580,11 +446,11 @@ bool PhysicsCore::raycast(Vec3 origin, Vec3 direction, float maxDistance, Raycas
                                 direction.z * direction.z);
     if (!(len > 0.0f) || !(maxDistance > 0.0f)) return false;
     if (scene) sync(*scene);  // code may have moved or shown objects since the last step
-    world->updateAabbs();
+    bullet.world->updateAabbs();
     const btVector3 from = toBt(origin);
     const btVector3 to = toBt(origin + direction * (maxDistance / len));
     LayerRayCallback cb(from, to, layer);  // triggers included
-    world->rayTest(from, to, cb);
+    bullet.world->rayTest(from, to, cb);
     const PhysicsBody* b = cb.hasHit() ? bodyOf(cb.m_collisionObject) : nullptr;
     if (!b) return false;
     hit.object = b->object;
@@ -620,9 +486,10 @@ void PhysicsWorld::step(Scene& scene, float scaledSeconds) {
     // one ulp (which would take the step a frame late).
     const double step = fixedStep_;
     const double due = step * (1.0 - 1e-6);
+    impl_->core.sceneChanged = true;  // code ran since the last step
     while (accumulator_ >= due) {
         accumulator_ -= step;
-        impl_->core.sync(scene);
+        if (impl_->core.sceneChanged) impl_->core.sync(scene);
         impl_->core.stepOnce(fixedStep_);
         ++steps_;
         impl_->core.dispatchEvents();

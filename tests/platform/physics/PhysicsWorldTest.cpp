@@ -347,6 +347,106 @@ std::vector<Vec3> hopRun() {
     return trace;
 }
 
+// A frame of two fixed steps syncs the scene before its second step only when something may
+// have moved since the first (a contact callback ran, or a write-back moved an object that
+// carries more than its body). Each case runs in frames of one step (a sync before every
+// step) and of two: the steps at which the gates report must be the same. Eight starting
+// offsets of a quarter step each put the crossings on first and on second steps.
+struct BetweenStepsCase {
+    const char* name;
+    bool childSensor;   ///< a trigger box on a child of the ball meets the gates
+    bool secondSensor;  ///< a trigger box beside the ball's sphere, on the ball itself
+    bool hideNextGate;  ///< the first gate's callback hides the second gate
+};
+
+const BetweenStepsCase kBetweenSteps[] = {
+    {"a collider on a child of a dynamic body", true, false, false},
+    {"a second collider on a dynamic body", false, true, false},
+    {"a contact callback hiding the next gate", false, false, true},
+};
+
+/// Records the step at which each object began to touch it, and may hide another object.
+class StepLog : public Behaviour {
+public:
+    PhysicsWorld* physics = nullptr;
+    std::vector<std::pair<std::string, int>>* log = nullptr;
+    SceneObject* hide = nullptr;
+    void onTriggerEnter(SceneObject& other) override {
+        log->emplace_back(object().name() + " " + other.name(), physics->stepsTaken());
+        if (hide) hide->setActive(false);
+    }
+};
+
+std::vector<std::pair<std::string, int>> gateRun(const BetweenStepsCase& c, float offset,
+                                                 double frame) {
+    Engine engine;
+    PhysicsWorld& physics = engine.physics();
+    physics.setFixedStep(1.0f / 120.0f);
+    Scene& scene = engine.scene();
+    std::vector<std::pair<std::string, int>> log;
+    SceneObject& ball = scene.create("ball");
+    ball.setPosition({0, 0, offset});
+    ball.add<SphereCollider>().radius = 0.2f;
+    Rigidbody& body = ball.add<Rigidbody>();
+    body.setUseGravity(false);
+    body.setVelocity({0, 0, 6});  // 0.05 a step
+    if (c.childSensor) {
+        SceneObject& sensor = scene.create("sensor", &ball);
+        sensor.setLocalPosition({0, 0, 1.0f});
+        sensor.setLocalScale(Vec3(0.1f));
+        sensor.add<BoxCollider>().isTrigger = true;
+    }
+    if (c.secondSensor) {
+        auto& second = ball.add<BoxCollider>();
+        second.isTrigger = true;
+        second.size = Vec3(0.1f);
+    }
+    // Kinematic gates: a code-moved trigger meets them (and the ball meets anything).
+    auto gate = [&](const char* name, float z) -> SceneObject& {
+        SceneObject& g = scene.create(name);
+        g.setPosition({0, 0, z});
+        g.setLocalScale({1.0f, 1.0f, 0.1f});
+        g.add<BoxCollider>().isTrigger = !c.hideNextGate;
+        g.add<Rigidbody>().isKinematic = true;
+        auto& l = g.add<StepLog>();
+        l.physics = &physics;
+        l.log = &log;
+        return g;
+    };
+    SceneObject& first = gate("first", 1.6f);
+    // Hidden, the second gate lies a step and a half further: met one or two steps after the
+    // first, depending on the offset.
+    SceneObject& second = gate("second", c.hideNextGate ? 1.675f : 1.9f);
+    if (c.hideNextGate) {
+        // The ball itself reports: the gates are solid kinematic boxes it passes as a ghost.
+        ball.get<SphereCollider>()->isTrigger = true;
+        first.get<StepLog>()->hide = &second;
+        // A hidden object hears nothing: the ball tells whether the hidden gate was met.
+        auto& l = ball.add<StepLog>();
+        l.physics = &physics;
+        l.log = &log;
+    }
+    engine.launch();
+    for (double t = 0; t < 0.5; t += frame) engine.frame(frame);
+    return log;
+}
+
+TEST(PhysicsBetweenStepsTest, WhatMovesBetweenTheStepsOfAFrameIsSeenByTheNext) {
+    for (const BetweenStepsCase& c : kBetweenSteps) {
+        for (int k = 0; k < 8; ++k) {
+            const float offset = 0.0125f * static_cast<float>(k);
+            SCOPED_TRACE(std::string(c.name) + ", offset " + std::to_string(offset));
+            const auto single = gateRun(c, offset, 1.0 / 120.0);
+            const auto twin = gateRun(c, offset, 1.0 / 60.0);
+            ASSERT_FALSE(single.empty()) << "the gates were reached";
+            EXPECT_EQ(twin, single);
+            if (c.hideNextGate) {
+                ASSERT_EQ(single.size(), 2u) << "the hidden gate is not met";
+            }
+        }
+    }
+}
+
 TEST(PhysicsDeterminismTest, IdenticalRunsGiveBitIdenticalPositions) {
     const std::vector<Vec3> first = hopRun();
     const std::vector<Vec3> second = hopRun();
