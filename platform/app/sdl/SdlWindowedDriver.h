@@ -10,6 +10,8 @@
 /// drops text textures and decoded sounds not sounding; a lost GL context
 /// (SDL_RENDER_DEVICE_RESET) makes the renderer anew, reading every texture again.
 ///
+/// The opener and the frame step are SdlPlatform's, shared with the browser's driver; this
+/// class adds the desktop's lifecycle, live timing, the quality governor and the screenshot.
 /// `runWindowed` (WindowedDriver.h) is this class with no extras; the benchmark adds an input
 /// agent and a frame callback.
 
