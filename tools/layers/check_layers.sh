@@ -18,8 +18,10 @@ root="${1:-$(cd "$here/../.." && pwd)}"
 table="${LAYERS_TABLE:-$here/modules.txt}"
 cd "$root"
 
-{ find platform game app tests bench fuzz tools -type f \
-    \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' -o -name '*.c' \) 2>/dev/null || true; } |
+# Packages installed into the tree (the browser test's node_modules) are not ours to judge.
+{ find platform game app tests bench fuzz tools -name node_modules -prune -o -type f \
+    \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' -o -name '*.c' \) -print \
+    2>/dev/null || true; } |
     sed 's|^\./||' | sort | awk -v table="$table" '
 function dirname(p) { return p ~ /\// ? substr(p, 1, match(p, /\/[^\/]*$/) - 1) : "" }
 # Folds "." and ".." out of a path; a path that climbs above the root keeps its leading "..".

@@ -57,6 +57,9 @@ case_ "relative include into the game" platform/app/Startup.cpp \
     game/flow/GameController.h
 case_ "relative include in the UI" platform/ui/UI.cpp '#include "../engine/Engine.h"' \
     'includes "../engine/Engine.h"'
+# What a package manager installed in the tree is not judged (the browser test's packages).
+case_ "installed packages" tests/web/node_modules/pkg/interface.c '#include "../quickjs/quickjs.h"' \
+    ok
 # Backend folders' headers.
 case_ "game includes Bullet's world" game/balls/Ball3D.cpp \
     '#include "platform/physics/bullet/PhysicsCore.h"' \
