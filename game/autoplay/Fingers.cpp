@@ -1,9 +1,8 @@
 #include "game/autoplay/Fingers.h"
 
-#include "platform/core/Scene.h"
-#include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
+#include "platform/input/ScreenSide.h"
 #include "platform/ui/UI.h"
 
 namespace game::autoplay {
@@ -17,9 +16,10 @@ void Fingers::liftPending(engine::Engine& e) {
 }
 
 void Fingers::tap(engine::Engine& e, int side) {
-    const engine::Vec2 screen = e.screenSize();
     const int id = nextTouchId_++;
-    e.input().touchDown(id, {screen.x * (side == 0 ? 0.25f : 0.75f), screen.y * 0.35f});
+    const engine::ScreenSide half =
+        side == 0 ? engine::ScreenSide::Left : engine::ScreenSide::Right;
+    e.input().touchDown(id, engine::tapPoint(half, e.screenSize()));
     for (int& slot : pendingUp_)
         if (slot < 0) {
             slot = id;
@@ -29,13 +29,9 @@ void Fingers::tap(engine::Engine& e, int side) {
 }
 
 void Fingers::pressVisible(engine::Engine& e, const char* name) {
-    engine::SceneObject* obj = e.scene().find(name);
-    if (!obj || !obj->activeInHierarchy()) return;
-    auto* element = obj->get<engine::UIElement>();
-    if (!element || element->screenRect().width <= 0) return;  // not laid out yet
-    const int id = nextTouchId_++;
-    e.input().touchDown(id, element->screenRect().center());
-    e.input().touchUp(id);
+    const engine::UIElement* element = e.ui().visibleElement(name);
+    if (!element) return;
+    e.input().tap(nextTouchId_++, element->screenRect().center());
 }
 
 void Fingers::startNextRun(engine::Engine& e) {

@@ -15,9 +15,11 @@ class Fingers {
 public:
     /// Call first in every frame: lifts the fingers put down in the last one.
     void liftPending(engine::Engine& engine);
-    /// A tap on the left (0) or right (1) half, lifted in the next frame.
+    /// A tap on the left (0) or right (1) half where every tap on a half lands, lifted in the
+    /// next frame.
     void tap(engine::Engine& engine, int side);
-    /// Down and up on the centre of the UI element `name` when it is visible and laid out.
+    /// Down and up on the centre of the UI element `name` when it shows
+    /// (UISystem::visibleElement).
     void pressVisible(engine::Engine& engine, const char* name);
     /// Presses whichever start button shows (how-to-play, home, game over).
     void startNextRun(engine::Engine& engine);

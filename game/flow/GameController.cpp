@@ -1,5 +1,7 @@
 #include "game/flow/GameController.h"
 
+#include <vector>
+
 #include "game/balls/CameraController.h"
 #include "game/flow/GamePlayScript.h"
 #include "game/model/ApplicationModel.h"
@@ -12,8 +14,6 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/engine/PointerRouter.h"
-#include "platform/input/Input.h"
-#include "platform/render/Camera.h"
 #include "platform/time/FrameClock.h"
 
 namespace game {
@@ -35,25 +35,24 @@ void GameController::start() {
 
 void GameController::update() {
     if (!ApplicationModel::isPlayingState()) return;
-    engine::Scene& scene = object().scene();
-    if (scene.service<engine::PointerRouter>().pointerOverLayer())
-        return;  // a button or a 3D menu took the touch
+    const engine::PointerRouter& pointer = object().scene().service<engine::PointerRouter>();
+    if (pointer.pointerOverLayer()) return;  // a button or a 3D menu took the touch
     if (!gameStatus) return;
 
-    const engine::Input& input = scene.service<engine::Input>();
-    touchCnt = input.touchCount();
+    // The pipeline's touches, one per press: two clicks of the mouse within one frame are two.
+    const std::vector<engine::PointerTouch>& touches = pointer.touches();
+    touchCnt = static_cast<int>(touches.size());
     GamePlayScript& play = on<GamePlayScript>(gamePlayObj);
-    auto began = [&](int i) { return input.getTouch(i).phase == engine::TouchPhase::Began; };
-    auto screenPos = [&](int i) {
-        const engine::Vec2 p = input.getTouch(i).position;
-        return Vec3(p.x, p.y, 0.0f);
+    auto began = [&](int i) {
+        return touches[static_cast<size_t>(i)].phase == engine::TouchPhase::Began;
     };
+    auto left = [&](int i) { return isTouchLeft(touches[static_cast<size_t>(i)]); };
 
     if (touchCnt == 1) {
-        if (began(0)) play.SwitchBallPosition(isTouchLeft(screenPos(0)));
+        if (began(0)) play.SwitchBallPosition(left(0));
     } else if (touchCnt >= 2) {
-        const bool side0 = isTouchLeft(screenPos(0));
-        const bool side1 = isTouchLeft(screenPos(1));
+        const bool side0 = left(0);
+        const bool side1 = left(1);
         if (began(0) && began(1)) {
             // Two fingers on the same half hop nothing.
             if (side0 != side1) {
@@ -69,9 +68,8 @@ void GameController::update() {
     play.CheckBallPosition();
 }
 
-bool GameController::isTouchLeft(Vec3 pos) const {
-    const engine::Camera& cam = on<engine::Camera>(mainCamera);
-    return cam.screenToViewportPoint(pos).x <= 0.5f;
+bool GameController::isTouchLeft(const engine::PointerTouch& touch) const {
+    return touch.side == engine::ScreenSide::Left;
 }
 
 void GameController::Home() {

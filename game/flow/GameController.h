@@ -9,7 +9,8 @@
 
 namespace engine {
 class SceneObject;
-}
+struct PointerTouch;
+}  // namespace engine
 
 namespace game {
 
@@ -43,7 +44,8 @@ public:
     void OnFocusLost();
 
 private:
-    bool isTouchLeft(Vec3 pos) const;
+    /// The pointer pipeline tells the half (engine::sideOf: the middle line counts as left).
+    bool isTouchLeft(const engine::PointerTouch& touch) const;
 };
 
 }  // namespace game

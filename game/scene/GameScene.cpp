@@ -24,6 +24,8 @@
 #include "game/track/MapCubeFactory.h"
 #include "game/track/MapManager.h"
 #include "game/ui/FadeInOutAnim.h"
+#include "game/ui/GamePauseScript.h"
+#include "game/ui/PauseKey.h"
 #include "platform/assets/AssetStore.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Scene.h"
@@ -213,6 +215,10 @@ bool buildGameScene(engine::Engine& e, std::string& error, SceneRefs* out) {
     play.ballRight = &ballRight;
     play.mapManager = &mapManagerObj;
     play.gameControllerObj = &controller;
+
+    auto& pauseKey = controller.add<PauseKey>();
+    pauseKey.gamePlay = &play;
+    pauseKey.gamePause = refs.pause->get<GamePauseScript>();
 
     if (!assets.missing().empty()) {
         error = "missing assets in '" + assets.root() + "':";

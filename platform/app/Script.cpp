@@ -17,6 +17,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
+#include "platform/input/ScreenSide.h"
 #include "platform/io/PrintableText.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
@@ -37,8 +38,6 @@ constexpr double kTimeSlack = 1e-6;
 /// The player's own taps take ids from here on, cycling, so two taps in one frame differ.
 constexpr int kTapFingerBase = kMaxScriptFingerId + 1;
 constexpr int kTapFingerCycle = 64;
-/// Taps land 35 % of the screen height from the bottom, on the centre of a half.
-constexpr float kTapHeight = 0.35f;
 
 struct Bad {
     std::string reason;
@@ -333,27 +332,12 @@ void ScriptPlayer::tap3D(Engine& engine, const ScriptEvent& e) {
                 word(e.text) + " (tappable now: " + (visible.empty() ? "none" : visible) + ")");
 }
 
-const UIElement* findVisibleElement(Engine& engine, const std::string& name) {
-    // The engine's layout at the end of the last frame: what the player sees now.
-    const UISystem& ui = engine.ui();
-    const UIElement* found = nullptr;
-    const auto& list = ui.drawList();
-    // Front-most first; an element that takes hits wins over a decoration of that name.
-    for (size_t i = list.size(); i-- > 0;) {
-        const UIElement* el = list[i];
-        if (el->object().name() != name || !el->object().activeInHierarchy()) continue;
-        if (el->raycastTarget) return el;
-        if (!found) found = el;
-    }
-    return found;
-}
-
 void ScriptPlayer::play(Engine& engine, const ScriptEvent& e) {
     const Vec2 screen = engine.screenSize();
     Input& input = engine.input();
     switch (e.verb) {
         case ScriptVerb::Press: {
-            const UIElement* found = findVisibleElement(engine, e.text);
+            const UIElement* found = engine.ui().visibleElement(e.text);
             if (!found) {
                 const auto& list = engine.ui().drawList();
                 std::string visible;
@@ -380,7 +364,7 @@ void ScriptPlayer::play(Engine& engine, const ScriptEvent& e) {
             tap3D(engine, e);
             break;
         case ScriptVerb::Tap:
-            tapAt(engine, {screen.x * (e.rightHalf ? 0.75f : 0.25f), screen.y * kTapHeight});
+            tapAt(engine, tapPoint(e.rightHalf ? ScreenSide::Right : ScreenSide::Left, screen));
             break;
         case ScriptVerb::TouchDown:
             input.touchDown(e.fingerId, e.point * screen);

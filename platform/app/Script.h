@@ -71,10 +71,6 @@ ScriptParseResult parseScript(std::string_view text, const std::string& source);
 /// Reads and parses a script file; an unreadable file fails with line 0.
 ScriptParseResult loadScript(const std::string& path);
 
-/// The visible UI element named `name` that a tap would reach (front-most, preferring one that
-/// takes hits), as the last frame laid it out; null when none is shown.
-const UIElement* findVisibleElement(Engine& engine, const std::string& name);
-
 /// Plays a parsed script into the engine's input. Call `beforeFrame` before each
 /// `Engine::frame(dt)` and `afterFrame` after it; the events whose time falls within the
 /// coming frame (its end time is at or past TIME) are injected before it, and dumps are

@@ -4,7 +4,6 @@
 #include <cstddef>
 
 #include "platform/core/Scene.h"
-#include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Renderers.h"
@@ -29,12 +28,16 @@ bool isUnder(const SceneObject& obj, const SceneObject& root) {
     return false;
 }
 
+bool ending(TouchPhase phase) {
+    return phase == TouchPhase::Ended || phase == TouchPhase::Canceled;
+}
+
 }  // namespace
 
 PointerRouter::PointerRouter() {
     layers_.reserve(16);
     presses_.reserve(10);
-    claimed_.reserve(10);
+    touches_.reserve(10);
 }
 
 SceneObject* PointerRouter::pick(const LayerEntry& entry, Vec2 screenPos,
@@ -71,6 +74,98 @@ int PointerRouter::ownerOf(Vec2 p, const UISystem& ui, const PhysicsWorld& physi
     return uiIndex;
 }
 
+PointerRouter::Press* PointerRouter::find(uint32_t serial) {
+    for (Press& p : presses_)
+        if (p.serial == serial) return &p;
+    return nullptr;
+}
+
+void PointerRouter::forget(uint32_t serial) {
+    presses_.erase(std::remove_if(presses_.begin(), presses_.end(),
+                                  [&](const Press& p) { return p.serial == serial; }),
+                   presses_.end());
+}
+
+void PointerRouter::refreshPressed(SceneObject& handler) const {
+    Button* button = handler.get<Button>();
+    if (!button) return;
+    bool pressed = false;
+    if (button->interactable) {
+        for (const Press& p : presses_)
+            if (p.handler == &handler && p.inside) pressed = true;
+    }
+    button->setPressed(pressed);
+}
+
+void PointerRouter::beginPress(const Touch& touch, UISystem& ui, const PhysicsWorld& physics,
+                               Camera* mainCamera, PointerTouch& out) {
+    SceneObject* target = nullptr;
+    const int owner = ownerOf(touch.position, ui, physics, mainCamera, &target);
+    out.overLayer = owner >= 0;
+    Press press{touch.serial, PointerOwner::World, nullptr, nullptr, nullptr, false};
+    if (owner >= 0) {
+        const LayerEntry& entry = layers_[static_cast<size_t>(owner)];
+        if (entry.layer3D) {
+            press.owner = PointerOwner::Layer3D;
+            press.layerRoot = entry.root;
+            press.target = target;
+        } else {
+            press.owner = PointerOwner::Ui;
+        }
+    }
+    out.owner = press.owner;
+    presses_.push_back(press);
+    if (target) forBehaviours(*target, [](Behaviour& b) { b.onPointerDown(); });
+}
+
+void PointerRouter::follow3D(const Touch& touch, Press& held, const PhysicsWorld& physics,
+                             Camera* mainCamera) {
+    if (!ending(touch.phase)) return;
+    const Press press = held;
+    forget(press.serial);
+    if (!press.target) return;
+    forBehaviours(*press.target, [](Behaviour& b) { b.onPointerUp(); });
+    if (touch.phase != TouchPhase::Ended || !press.target->activeInHierarchy()) return;
+    // Released over the object it went down on: a tap.
+    for (const LayerEntry& entry : layers_) {
+        if (entry.root != press.layerRoot || !entry.layer3D) continue;
+        if (pick(entry, touch.position, physics, mainCamera) == press.target)
+            forBehaviours(*press.target, [](Behaviour& b) { b.onPointerClick(); });
+    }
+}
+
+void PointerRouter::followUi(const Touch& touch, Press& press, const UISystem& ui) {
+    SceneObject* handler = press.handler;
+    const bool wasInside = press.inside;
+    const bool inside = UISystem::handlerFor(ui.hit(touch.position)) == handler;
+    switch (touch.phase) {
+        case TouchPhase::Moved:
+        case TouchPhase::Stationary:
+            // Stationary too: the element may have moved or hidden under a still finger.
+            if (inside == wasInside) break;
+            press.inside = inside;
+            refreshPressed(*handler);
+            if (!inside) UISystem::raise(*handler, PointerEventKind::Exit);
+            break;
+        case TouchPhase::Ended:
+            forget(press.serial);
+            refreshPressed(*handler);
+            // Left the element on its last move: it still hears the exit first.
+            if (wasInside && !inside) UISystem::raise(*handler, PointerEventKind::Exit);
+            UISystem::raise(*handler, PointerEventKind::Up);
+            if (inside) UISystem::click(*handler);
+            break;
+        case TouchPhase::Canceled:
+            forget(press.serial);
+            refreshPressed(*handler);
+            UISystem::raise(*handler, PointerEventKind::Up);
+            if (wasInside) UISystem::raise(*handler, PointerEventKind::Exit);
+            break;
+        case TouchPhase::Began:
+            break;
+    }
+}
+
 void PointerRouter::process(Scene& scene, const Input& input, UISystem& ui,
                             const PhysicsWorld& physics, Camera* mainCamera, Vec2 screenSize) {
     layerCollector_.collect(scene, layers_);
@@ -78,9 +173,11 @@ void PointerRouter::process(Scene& scene, const Input& input, UISystem& ui,
         if (entry.layer3D && entry.layer3D->camera)
             entry.layer3D->camera->setScreenSize(screenSize);
 
-    // Presses whose touch vanished without an end (input reset) are lifted without a click.
+    // Presses whose touch vanished without an end (input reset) are lifted without a click:
+    // 3D ones first, UI ones before the UI's events, world ones silently.
+    auto vanished = [&](const Press& p) { return !input.hasSerial(p.serial); };
     for (size_t i = 0; i < presses_.size();) {
-        if (input.hasTouch(presses_[i].fingerId)) {
+        if (presses_[i].owner != PointerOwner::Layer3D || !vanished(presses_[i])) {
             ++i;
             continue;
         }
@@ -89,43 +186,60 @@ void PointerRouter::process(Scene& scene, const Input& input, UISystem& ui,
         if (target) forBehaviours(*target, [](Behaviour& b) { b.onPointerUp(); });
     }
 
-    claimed_.clear();
-    pointerOverLayer_ = false;
-    for (size_t t = 0; t < input.touches().size(); ++t) {
-        const Touch& touch = input.touches()[t];
-        auto held = std::find_if(presses_.begin(), presses_.end(),
-                                 [&](const Press3D& p) { return p.fingerId == touch.fingerId; });
-        if (touch.phase == TouchPhase::Began) {
-            if (held != presses_.end()) presses_.erase(held);  // an id reused without an end
-            SceneObject* target = nullptr;
-            const int owner = ownerOf(touch.position, ui, physics, mainCamera, &target);
-            if (t == 0) pointerOverLayer_ = owner >= 0;
-            if (owner < 0 || !layers_[static_cast<size_t>(owner)].layer3D) continue;
-            claimed_.push_back(touch.fingerId);
-            presses_.push_back({touch.fingerId, layers_[static_cast<size_t>(owner)].root, target});
-            if (target) forBehaviours(*target, [](Behaviour& b) { b.onPointerDown(); });
-            continue;
+    // First the 3D layers and the owners of new touches, in the order the touches began.
+    touches_.clear();
+    for (const Touch& touch : input.touches()) {
+        PointerTouch out{touch.fingerId, touch.serial,        touch.position,
+                         touch.phase,    PointerOwner::World, sideOf(touch.position, screenSize),
+                         false};
+        Press* held = find(touch.serial);
+        if (touch.phase == TouchPhase::Began && !held) {
+            beginPress(touch, ui, physics, mainCamera, out);
+        } else if (held && held->owner == PointerOwner::Layer3D) {
+            out.owner = PointerOwner::Layer3D;
+            out.overLayer = true;
+            follow3D(touch, *held, physics, mainCamera);
+        } else {
+            out.overLayer = ui.hit(touch.position) != nullptr;
+            if (held) out.owner = held->owner;
         }
-        if (held == presses_.end()) {
-            if (t == 0) pointerOverLayer_ = ui.hit(touch.position) != nullptr;
-            continue;
-        }
-        claimed_.push_back(touch.fingerId);
-        if (t == 0) pointerOverLayer_ = true;
-        if (touch.phase != TouchPhase::Ended && touch.phase != TouchPhase::Canceled) continue;
-        const Press3D press = *held;
-        presses_.erase(held);
-        if (!press.target) continue;
-        forBehaviours(*press.target, [](Behaviour& b) { b.onPointerUp(); });
-        if (touch.phase != TouchPhase::Ended || !press.target->activeInHierarchy()) continue;
-        // Released over the object it went down on: a tap.
-        for (const LayerEntry& entry : layers_) {
-            if (entry.root != press.layerRoot || !entry.layer3D) continue;
-            if (pick(entry, touch.position, physics, mainCamera) == press.target)
-                forBehaviours(*press.target, [](Behaviour& b) { b.onPointerClick(); });
-        }
+        touches_.push_back(out);
     }
-    ui.processPointerEvents(input, claimed_);
+
+    // Then the UI, on what the 3D handlers left showing.
+    for (size_t i = 0; i < presses_.size();) {
+        if (!presses_[i].handler || !vanished(presses_[i])) {
+            ++i;
+            continue;
+        }
+        SceneObject* handler = presses_[i].handler;
+        presses_.erase(presses_.begin() + static_cast<std::ptrdiff_t>(i));
+        refreshPressed(*handler);
+        UISystem::raise(*handler, PointerEventKind::Up);
+    }
+    const auto& touches = input.touches();
+    for (size_t t = 0; t < touches.size(); ++t) {
+        const Touch& touch = touches[t];
+        Press* press = find(touch.serial);
+        if (touch.phase == TouchPhase::Began) {
+            if (!press || press->owner == PointerOwner::Layer3D || press->handler) continue;
+            SceneObject* handler = UISystem::handlerFor(ui.hit(touch.position));
+            if (!handler) continue;
+            press->owner = PointerOwner::Ui;
+            press->handler = handler;
+            press->inside = true;
+            touches_[t].owner = PointerOwner::Ui;
+            refreshPressed(*handler);
+            UISystem::raise(*handler, PointerEventKind::Down);
+            continue;
+        }
+        if (press && press->handler) followUi(touch, *press, ui);
+    }
+
+    // Whatever ended this frame owns nothing any more; vanished world touches neither.
+    for (const PointerTouch& t : touches_)
+        if (ending(t.phase)) forget(t.serial);
+    presses_.erase(std::remove_if(presses_.begin(), presses_.end(), vanished), presses_.end());
 }
 
 }  // namespace engine

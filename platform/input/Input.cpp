@@ -9,6 +9,7 @@ Input::Input() {
     deferred_.reserve(8);
     scratch_.reserve(40);
     touches_.reserve(10);
+    lifted_.reserve(10);
     keysDown_.reserve(8);
 }
 
@@ -28,24 +29,43 @@ void Input::keyDown(Key key) {
     pending_.push_back({Kind::KeyDown, 0, {}, key});
 }
 
-Touch* Input::find(int fingerId) {
-    for (auto& t : touches_)
-        if (t.fingerId == fingerId) return &t;
-    return nullptr;
+int Input::findDown(int fingerId) const {
+    for (size_t i = touches_.size(); i-- > 0;)
+        if (touches_[i].fingerId == fingerId && !lifted_[i]) return static_cast<int>(i);
+    return -1;
+}
+
+int Input::findNewest(int fingerId) const {
+    for (size_t i = touches_.size(); i-- > 0;)
+        if (touches_[i].fingerId == fingerId) return static_cast<int>(i);
+    return -1;
+}
+
+int Input::findSerial(uint32_t serial) const {
+    for (size_t i = 0; i < touches_.size(); ++i)
+        if (touches_[i].serial == serial) return static_cast<int>(i);
+    return -1;
 }
 
 bool Input::hasTouch(int fingerId) const {
-    return std::any_of(touches_.begin(), touches_.end(),
-                       [&](const Touch& t) { return t.fingerId == fingerId; });
+    return findNewest(fingerId) >= 0;
+}
+
+bool Input::hasSerial(uint32_t serial) const {
+    return findSerial(serial) >= 0;
 }
 
 void Input::beginFrame() {
-    touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
-                                  [](const Touch& t) {
-                                      return t.phase == TouchPhase::Ended ||
-                                             t.phase == TouchPhase::Canceled;
-                                  }),
-                   touches_.end());
+    size_t kept = 0;
+    for (size_t i = 0; i < touches_.size(); ++i) {
+        const TouchPhase phase = touches_[i].phase;
+        if (phase == TouchPhase::Ended || phase == TouchPhase::Canceled) continue;
+        touches_[kept] = touches_[i];
+        lifted_[kept] = lifted_[i];
+        ++kept;
+    }
+    touches_.resize(kept);
+    lifted_.resize(kept);
     for (auto& t : touches_) t.phase = TouchPhase::Stationary;
     keysDown_.clear();
     if (observer_) observer_->onFrameInput(pending_);
@@ -53,36 +73,49 @@ void Input::beginFrame() {
     // Events held back from the previous frame come first, then this frame's.
     scratch_.clear();
     scratch_.insert(scratch_.end(), deferred_.begin(), deferred_.end());
-    scratch_.insert(scratch_.end(), pending_.begin(), pending_.end());
+    for (const Event& e : pending_) scratch_.push_back({e, 0});
     deferred_.clear();
     pending_.clear();
 
-    for (const Event& e : scratch_) {
-        Touch* t = e.kind == Kind::KeyDown ? nullptr : find(e.fingerId);
+    for (const Queued& q : scratch_) {
+        const Event& e = q.event;
         switch (e.kind) {
-            case Kind::Down:
-                if (t) {
-                    t->position = e.pos;
-                    if (t->phase != TouchPhase::Began) t->phase = TouchPhase::Moved;
-                } else {
-                    touches_.push_back({e.fingerId, e.pos, TouchPhase::Began});
+            case Kind::Down: {
+                const int i = findDown(e.fingerId);
+                if (i < 0) {  // a new press, also of a finger whose last touch is ending
+                    touches_.push_back({e.fingerId, e.pos, TouchPhase::Began, nextSerial_++});
+                    lifted_.push_back(0);
+                    break;
                 }
+                Touch& t = touches_[static_cast<size_t>(i)];
+                t.position = e.pos;
+                if (t.phase != TouchPhase::Began) t.phase = TouchPhase::Moved;
                 break;
-            case Kind::Move:
-                if (t) {
-                    t->position = e.pos;
-                    if (t->phase == TouchPhase::Stationary) t->phase = TouchPhase::Moved;
-                }
+            }
+            case Kind::Move: {
+                int i = findDown(e.fingerId);
+                if (i < 0) i = findNewest(e.fingerId);
+                if (i < 0) break;
+                Touch& t = touches_[static_cast<size_t>(i)];
+                t.position = e.pos;
+                if (t.phase == TouchPhase::Stationary) t.phase = TouchPhase::Moved;
                 break;
+            }
             case Kind::Up:
-            case Kind::Cancel:
-                if (!t) break;
-                if (t->phase == TouchPhase::Began) {
-                    deferred_.push_back(e);  // keep the began phase visible for one whole frame
+            case Kind::Cancel: {
+                const int i = q.serial ? findSerial(q.serial) : findDown(e.fingerId);
+                if (i < 0) break;
+                Touch& t = touches_[static_cast<size_t>(i)];
+                lifted_[static_cast<size_t>(i)] = 1;
+                if (t.phase == TouchPhase::Began) {
+                    // Keep the began phase visible for one whole frame; the up stays this
+                    // press's even if the finger is pressed again meanwhile.
+                    deferred_.push_back({e, t.serial});
                 } else {
-                    t->phase = e.kind == Kind::Up ? TouchPhase::Ended : TouchPhase::Canceled;
+                    t.phase = e.kind == Kind::Up ? TouchPhase::Ended : TouchPhase::Canceled;
                 }
                 break;
+            }
             case Kind::KeyDown:
                 keysDown_.push_back(e.key);
                 break;

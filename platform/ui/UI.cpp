@@ -7,7 +7,6 @@
 
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
-#include "platform/input/Input.h"
 
 namespace engine {
 
@@ -30,32 +29,6 @@ bool hasCanvasAncestor(const SceneObject& obj) {
     for (const SceneObject* o = obj.parent(); o; o = o->parent())
         if (o->get<Canvas>()) return true;
     return false;
-}
-
-using Event = PointerEventKind;
-
-/// Raises `event` on every dispatcher of `obj`, in component order. Index loop: a handler may
-/// add components.
-void dispatch(SceneObject& obj, Event event) {
-    const auto& components = obj.components();
-    const size_t n = components.size();
-    for (size_t i = 0; i < n; ++i)
-        if (auto* d = dynamic_cast<PointerEventDispatcher*>(components[i].get())) d->raise(event);
-}
-
-/// A completed press: the Buttons (when interactable) and dispatchers of `obj` in component
-/// order, so the authored order decides between a Button and a dispatcher on one object.
-void click(SceneObject& obj) {
-    const auto& components = obj.components();
-    const size_t n = components.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components[i].get();
-        if (auto* b = dynamic_cast<Button*>(c)) {
-            if (b->interactable) b->click();
-        } else if (auto* d = dynamic_cast<PointerEventDispatcher*>(c)) {
-            d->raise(PointerEventKind::Click);
-        }
-    }
 }
 
 }  // namespace
@@ -117,6 +90,27 @@ void PointerEventDispatcher::raise(PointerEventKind kind) {
     }
 }
 
+void UISystem::raise(SceneObject& obj, PointerEventKind kind) {
+    // Index loop: a handler may add components.
+    const auto& components = obj.components();
+    const size_t n = components.size();
+    for (size_t i = 0; i < n; ++i)
+        if (auto* d = dynamic_cast<PointerEventDispatcher*>(components[i].get())) d->raise(kind);
+}
+
+void UISystem::click(SceneObject& obj) {
+    const auto& components = obj.components();
+    const size_t n = components.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = components[i].get();
+        if (auto* b = dynamic_cast<Button*>(c)) {
+            if (b->interactable) b->click();
+        } else if (auto* d = dynamic_cast<PointerEventDispatcher*>(c)) {
+            d->raise(PointerEventKind::Click);
+        }
+    }
+}
+
 void Button::click() {
     // Listeners added by a listener wait for the next click; copies keep a running listener
     // alive if the vector grows under it.
@@ -130,7 +124,6 @@ void Button::click() {
 UISystem::UISystem() {
     order_.reserve(16);
     drawList_.reserve(256);
-    presses_.reserve(10);
 }
 
 void UISystem::gatherTrees(const Scene& scene) {
@@ -261,92 +254,16 @@ SceneObject* UISystem::handlerFor(const UIElement* e) {
     return nullptr;
 }
 
-void UISystem::refreshPressed(SceneObject& handler) {
-    Button* button = handler.get<Button>();
-    if (!button) return;
-    bool pressed = false;
-    if (button->interactable) {
-        for (const Press& p : presses_)
-            if (p.handler == &handler && p.inside) pressed = true;
+const UIElement* UISystem::visibleElement(std::string_view name) const {
+    const UIElement* found = nullptr;
+    for (size_t i = drawList_.size(); i-- > 0;) {
+        const UIElement* e = drawList_[i];
+        if (e->object().name() != name || !e->object().activeInHierarchy()) continue;
+        if (!(e->screenRect_.width > 0.0f) || !(e->screenRect_.height > 0.0f)) continue;
+        if (e->raycastTarget) return e;
+        if (!found) found = e;
     }
-    button->pressed_ = pressed;
-}
-
-void UISystem::processPointerEvents(const Input& input, const std::vector<int>& claimedElsewhere) {
-    auto claimed = [&](int fingerId) {
-        return std::find(claimedElsewhere.begin(), claimedElsewhere.end(), fingerId) !=
-               claimedElsewhere.end();
-    };
-    // Presses whose touch vanished without an end (input reset) are dropped without a click.
-    for (size_t i = 0; i < presses_.size();) {
-        if (input.hasTouch(presses_[i].fingerId)) {
-            ++i;
-            continue;
-        }
-        SceneObject* handler = presses_[i].handler;
-        presses_.erase(presses_.begin() + static_cast<std::ptrdiff_t>(i));
-        refreshPressed(*handler);
-        dispatch(*handler, PointerEventKind::Up);
-    }
-
-    for (const Touch& touch : input.touches()) {
-        Press* press = nullptr;
-        size_t index = 0;
-        for (size_t i = 0; i < presses_.size(); ++i) {
-            if (presses_[i].fingerId == touch.fingerId) {
-                press = &presses_[i];
-                index = i;
-            }
-        }
-
-        if (touch.phase == TouchPhase::Began) {
-            if (press) {  // a new touch reusing the id of one that never ended
-                SceneObject* stale = press->handler;
-                presses_.erase(presses_.begin() + static_cast<std::ptrdiff_t>(index));
-                refreshPressed(*stale);
-                dispatch(*stale, PointerEventKind::Up);
-            }
-            if (claimed(touch.fingerId)) continue;
-            SceneObject* handler = handlerFor(hit(touch.position));
-            if (!handler) continue;
-            presses_.push_back({touch.fingerId, handler, true});
-            refreshPressed(*handler);
-            dispatch(*handler, PointerEventKind::Down);
-            continue;
-        }
-        if (!press) continue;
-
-        SceneObject* handler = press->handler;
-        const bool wasInside = press->inside;
-        const bool inside = handlerFor(hit(touch.position)) == handler;
-
-        switch (touch.phase) {
-            case TouchPhase::Moved:
-            case TouchPhase::Stationary:
-                // Stationary too: the element may have moved or hidden under a still finger.
-                if (inside == wasInside) break;
-                press->inside = inside;
-                refreshPressed(*handler);
-                if (!inside) dispatch(*handler, PointerEventKind::Exit);
-                break;
-            case TouchPhase::Ended:
-                presses_.erase(presses_.begin() + static_cast<std::ptrdiff_t>(index));
-                refreshPressed(*handler);
-                // Left the element on its last move: it still hears the exit first.
-                if (wasInside && !inside) dispatch(*handler, PointerEventKind::Exit);
-                dispatch(*handler, PointerEventKind::Up);
-                if (inside) click(*handler);
-                break;
-            case TouchPhase::Canceled:
-                presses_.erase(presses_.begin() + static_cast<std::ptrdiff_t>(index));
-                refreshPressed(*handler);
-                dispatch(*handler, PointerEventKind::Up);
-                if (wasInside) dispatch(*handler, PointerEventKind::Exit);
-                break;
-            case TouchPhase::Began:
-                break;
-        }
-    }
+    return found;
 }
 
 }  // namespace engine

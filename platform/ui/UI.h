@@ -1,7 +1,9 @@
 #pragma once
 /// Screen-space UI: layers (Canvas roots) of rect-laid-out elements against a 1080 × 1920
 /// reference, scaled to the screen. Images, texts and buttons; a pointer-event dispatcher on
-/// any element; hit testing that reaches only the front-most element under the pointer.
+/// any element; hit testing that reaches only the front-most element under the pointer. The
+/// presses themselves belong to the pointer pipeline (platform/engine/PointerRouter.h), which
+/// calls the element-side actions here (handlerFor, raise, click).
 ///
 /// Layout: each element's RectTransform places it in its parent's rect (anchors as fractions
 /// of the parent, offsets in reference units). An object's local scale (x, y) scales its rect
@@ -15,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/assets/AssetStore.h"
@@ -24,7 +27,6 @@
 namespace engine {
 
 class Scene;
-class Input;
 class SceneObject;
 
 /// Placement of an element inside its parent's rect, in reference units.
@@ -137,6 +139,8 @@ public:
     /// True while a pointer that went down on the button is still down and over it (for
     /// press looks); dragging off releases the look, dragging back in restores it.
     bool pressed() const { return pressed_; }
+    /// Set by the pointer pipeline as presses come and go.
+    void setPressed(bool pressed) { pressed_ = pressed; }
     /// A copy keeps its own list of the listeners (closures copied as they are).
     std::unique_ptr<Component> clone() const override;
 
@@ -195,10 +199,20 @@ public:
     /// The root canvas object of an element of the last layout.
     static const SceneObject* rootCanvasOf(const UIElement& e);
 
-    /// Turns this frame's touches into down/up/click/exit events, on the last layout. A touch
-    /// that begins with its finger in `claimedElsewhere` (another layer in front took it)
-    /// starts no press here.
-    void processPointerEvents(const Input& input, const std::vector<int>& claimedElsewhere = {});
+    /// The element a player sees as `name` now: of the last layout, active in the hierarchy
+    /// and with an area, the front-most of that name, one that takes hits before a decoration.
+    /// Null when none shows. Scripts, the built-in players and tests press its centre.
+    const UIElement* visibleElement(std::string_view name) const;
+
+    /// The object that takes a press on `e`: the nearest of its object and ancestors that
+    /// carries a Button or a PointerEventDispatcher (so a raycast icon on a button still
+    /// presses the button); nullptr when nobody handles it.
+    static SceneObject* handlerFor(const UIElement* e);
+    /// Raises `kind` on every dispatcher of `handler`, in component order.
+    static void raise(SceneObject& handler, PointerEventKind kind);
+    /// A completed press: the Buttons (when interactable) and dispatchers of `handler` in
+    /// component order, so the authored order decides between a Button and a dispatcher.
+    static void click(SceneObject& handler);
 
 private:
     /// Gathers the canvases' trees from `scene` (when its structure changed).
@@ -209,16 +223,6 @@ private:
     size_t layoutNode(size_t i, Rect parentRect, Vec2 parentScale, const Rect* cell = nullptr);
     /// Places the children of node `i` in the cells of `grid`.
     void layoutGrid(size_t i, const GridLayout& grid, Rect rect, Vec2 scale);
-    /// The object that takes a press on `e`: the nearest of its object and ancestors that
-    /// carries a Button or a PointerEventDispatcher (so a raycast icon on a button still
-    /// presses the button); nullptr when nobody handles it.
-    static SceneObject* handlerFor(const UIElement* e);
-    void refreshPressed(SceneObject& handler);
-    struct Press {
-        int fingerId;
-        SceneObject* handler;
-        bool inside;
-    };
     /// One object of a canvas tree, in depth-first order; `end` is the index past its subtree,
     /// its UI elements are elements_[firstElement, firstElement + elementCount).
     struct Node {
@@ -243,7 +247,6 @@ private:
     float scale_ = 1.0f;
     std::vector<UIElement*> drawList_;
     std::vector<CanvasSpan> spans_;
-    std::vector<Press> presses_;
 };
 
 }  // namespace engine

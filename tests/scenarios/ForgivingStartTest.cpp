@@ -4,6 +4,7 @@
 #include "game/autoplay/AutoPlayer.h"
 #include "game/autoplay/HumanPlayer.h"
 #include "game/model/ApplicationModel.h"
+#include "platform/input/ScreenSide.h"
 
 namespace scenario {
 namespace {
@@ -18,8 +19,8 @@ protected:
     /// Both halves touched in the same frame, lifted in the next.
     void tapBoth() {
         const engine::Vec2 s = engine().screenSize();
-        engine().input().touchDown(801, {s.x * 0.25f, s.y * 0.35f});
-        engine().input().touchDown(802, {s.x * 0.75f, s.y * 0.35f});
+        engine().input().touchDown(801, engine::tapPoint(engine::ScreenSide::Left, s));
+        engine().input().touchDown(802, engine::tapPoint(engine::ScreenSide::Right, s));
         frames(1);
         engine().input().touchUp(801);
         engine().input().touchUp(802);

@@ -12,6 +12,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
+#include "platform/input/ScreenSide.h"
 #include "platform/prefs/PrefStore.h"
 #include "platform/render/Camera.h"
 #include "platform/services/Services.h"
@@ -58,16 +59,12 @@ protected:
     }
     /// Taps the centre of a visible UI element, as a finger would: down, then up a frame later.
     void press(const std::string& name) {
-        auto* obj = engine_->scene().find(name);
-        ASSERT_NE(obj, nullptr) << name;
-        ASSERT_TRUE(obj->activeInHierarchy()) << name << " is not visible";
-        engine_->ui().layout(engine_->scene(),
-                             engine_->screenSize());  // shown this frame: lay out first
-        const engine::Vec2 at = obj->get<engine::UIElement>()->screenRect().center();
-        engine_->input().touchDown(900, at);
-        frames(1);
-        engine_->input().touchUp(900);
-        frames(1);
+        // Shown by a call between frames: lay out first, as the next frame's touches see it.
+        engine_->layoutUi();
+        const engine::UIElement* element = engine_->ui().visibleElement(name);
+        ASSERT_NE(element, nullptr) << name << " is not visible";
+        engine_->input().tap(900, element->screenRect().center());
+        frames(2);
     }
     /// Taps the centre of a shown 3D object where the main camera sees it: down, then up a
     /// frame later, through the engine's touch routing like any finger.
@@ -81,12 +78,11 @@ protected:
         engine_->input().touchUp(902);
         frames(1);
     }
-    /// A short touch on one half of the screen, away from the HUD.
+    /// A short touch on one half of the screen, where every tap on a half lands.
     void tap(bool left) {
-        const engine::Vec2 s = engine_->screenSize();
-        engine_->input().touchDown(901, {s.x * (left ? 0.25f : 0.75f), s.y * 0.35f});
+        const auto side = left ? engine::ScreenSide::Left : engine::ScreenSide::Right;
+        engine_->input().tap(901, engine::tapPoint(side, engine_->screenSize()));
         frames(1);
-        engine_->input().touchUp(901);
     }
     /// Puts a finger down at a fraction of the screen (from the bottom-left); lift it yourself.
     void fingerDown(int id, float fx, float fy = 0.35f) {

@@ -10,6 +10,8 @@
 #include "game/track/MapCube.h"
 #include "game/ui/FadeInOutAnim.h"
 #include "platform/audio/Audio.h"
+#include "platform/input/Input.h"
+#include "platform/input/ScreenSide.h"
 #include "platform/render/Renderers.h"
 #include "platform/services/local/LocalGamesServices.h"
 #include "platform/time/FrameClock.h"
@@ -263,6 +265,84 @@ TEST_F(GameFixture, TwoFingerRules) {
         for (size_t i = 0; i < c.fingers.size(); ++i) engine().input().touchUp(static_cast<int>(i));
         engine_.reset();
     }
+}
+
+// Every touch-down counts, also several of one pointer (quick mouse clicks while one frame
+// is drawn): each is a touch of its own, and a pair in one frame follows the two-finger rules.
+TEST_F(GameFixture, EveryPressOfOnePointerWithinAFrameCounts) {
+    using engine::ScreenSide;
+    struct Case {
+        const char* name;
+        bool holdFirst;                  // the pointer is already down on the left before
+        std::vector<ScreenSide> clicks;  // down and up of pointer 0, all within one frame
+        bool leftHops, rightHops;
+    };
+    const Case cases[] = {
+        {"two clicks on the two halves", false, {ScreenSide::Left, ScreenSide::Right}, true, true},
+        {"the right half first", false, {ScreenSide::Right, ScreenSide::Left}, true, true},
+        {"two clicks on one half", false, {ScreenSide::Left, ScreenSide::Left}, false, false},
+        {"released and pressed again", true, {ScreenSide::Right}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boot();
+        startRun();
+        seconds(0.5);
+        const engine::Vec2 screen = engine().screenSize();
+        if (c.holdFirst) {
+            engine().input().touchDown(0, engine::tapPoint(ScreenSide::Left, screen));
+            frames(30);  // that hop is over (0.375 s) before the new press
+            ASSERT_TRUE(ApplicationModel::isPlayingState());
+            ASSERT_FALSE(refs_.ballLeft->get<game::Ball3D>()->isJumping);
+            engine().input().touchUp(0);
+        }
+        for (ScreenSide side : c.clicks) {
+            engine().input().touchDown(0, engine::tapPoint(side, screen));
+            engine().input().touchUp(0);
+        }
+        frames(1);
+        EXPECT_EQ(refs_.ballLeft->get<game::Ball3D>()->isJumping, c.leftHops);
+        EXPECT_EQ(refs_.ballRight->get<game::Ball3D>()->isJumping, c.rightHops);
+        engine_.reset();
+    }
+}
+
+TEST_F(GameFixture, ThePauseKeyPausesARunAndResumesItAndIsIgnoredElsewhere) {
+    boot();
+    engine().input().keyDown(engine::Key::Pause);
+    frames(1);
+    EXPECT_TRUE(visible("HomeLayer")) << "no run to pause on the home screen";
+    EXPECT_FALSE(visible("PauseLayer"));
+
+    startRun();
+    seconds(1.0);
+    const int score = ApplicationModel::score;
+    engine().input().keyDown(engine::Key::Pause);
+    frames(1);
+    ASSERT_TRUE(visible("PauseLayer"));
+    EXPECT_EQ(engine().clock().timeScale(), 0.0f);
+    EXPECT_FALSE(GameController::gameStatus);
+    const engine::Vec3 ball = refs_.ballLeft->position();
+    seconds(1.0);
+    EXPECT_EQ(refs_.ballLeft->position(), ball);
+
+    engine().input().keyDown(engine::Key::Pause);
+    frames(1);
+    EXPECT_FALSE(visible("PauseLayer"));
+    EXPECT_EQ(engine().clock().timeScale(), 1.0f);
+    EXPECT_TRUE(GameController::gameStatus);
+    EXPECT_EQ(ApplicationModel::score, score) << "the same run goes on";
+    seconds(0.5);
+    EXPECT_GT(refs_.ballLeft->position().z, ball.z);
+
+    // Over: the key does nothing on the game-over screen.
+    while (ApplicationModel::isPlayingState()) frames(1);
+    seconds(1.0);
+    ASSERT_TRUE(visible("GameOverLayer"));
+    engine().input().keyDown(engine::Key::Pause);
+    frames(1);
+    EXPECT_FALSE(visible("PauseLayer"));
+    EXPECT_EQ(engine().clock().timeScale(), 1.0f);
 }
 
 TEST_F(GameFixture, AHeldFingerHopsOnceAndASecondFingerLaterHopsItsOwnSide) {

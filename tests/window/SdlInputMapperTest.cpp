@@ -109,11 +109,12 @@ TEST_F(SdlInputMapperTest, FingersTakeTheLowestFreeIdAndKeepItUntilLifted) {
     EXPECT_FLOAT_EQ(input.getTouch(1).position.y, 1920.0f);
 }
 
-TEST_F(SdlInputMapperTest, TapKeysTouchTheCentreOfTheirHalfForOneFrame) {
+TEST_F(SdlInputMapperTest, TapKeysTouchTheirHalfWhereEveryTapLandsForOneFrame) {
     struct Case {
         SDL_Keycode key;
         float x;
     };
+    // engine::tapPoint on the 1080 x 1920 drawable: a quarter or three quarters across.
     const Case cases[] = {
         {SDLK_f, 270.0f}, {SDLK_LEFT, 270.0f}, {SDLK_j, 810.0f}, {SDLK_RIGHT, 810.0f}};
     for (const Case& c : cases) {
@@ -124,7 +125,7 @@ TEST_F(SdlInputMapperTest, TapKeysTouchTheCentreOfTheirHalfForOneFrame) {
         ASSERT_EQ(in.touchCount(), 1);
         EXPECT_EQ(in.getTouch(0).phase, TouchPhase::Began);
         EXPECT_FLOAT_EQ(in.getTouch(0).position.x, c.x);
-        EXPECT_FLOAT_EQ(in.getTouch(0).position.y, 960.0f);
+        EXPECT_FLOAT_EQ(in.getTouch(0).position.y, 1920.0f * 0.35f);
         EXPECT_GE(in.getTouch(0).fingerId, SdlInputMapper::kKeyTapFirstId);
         in.beginFrame();
         ASSERT_EQ(in.touchCount(), 1);
@@ -140,12 +141,43 @@ TEST_F(SdlInputMapperTest, KeyRepeatDoesNotTapAgainAndEscapeIsBack) {
     input.beginFrame();
     EXPECT_EQ(input.touchCount(), 1);
 
-    mapper.handle(key(SDLK_ESCAPE), input);
-    input.beginFrame();
-    EXPECT_TRUE(input.getKeyDown(engine::Key::Back));
-    input.beginFrame();
-    EXPECT_FALSE(input.getKeyDown(engine::Key::Back));
+    struct Case {
+        SDL_Keycode key;
+        engine::Key is;
+    };
+    const Case cases[] = {{SDLK_ESCAPE, engine::Key::Back},
+                          {SDLK_AC_BACK, engine::Key::Back},
+                          {SDLK_p, engine::Key::Pause},
+                          {SDLK_PAUSE, engine::Key::Pause}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(SDL_GetKeyName(c.key));
+        EXPECT_TRUE(mapper.handle(key(c.key), input));
+        input.beginFrame();
+        EXPECT_TRUE(input.getKeyDown(c.is));
+        input.beginFrame();
+        EXPECT_FALSE(input.getKeyDown(c.is));
+    }
     EXPECT_FALSE(mapper.handle(key(SDLK_q), input));
+}
+
+TEST_F(SdlInputMapperTest, TwoClicksBetweenFramesAreTwoTouches) {
+    // A quick double click while the game draws one frame: both presses reach the game.
+    mapper.handle(mouseButton(SDL_MOUSEBUTTONDOWN, 100, 10), input);
+    mapper.handle(mouseButton(SDL_MOUSEBUTTONUP, 100, 10), input);
+    mapper.handle(mouseButton(SDL_MOUSEBUTTONDOWN, 400, 10), input);
+    mapper.handle(mouseButton(SDL_MOUSEBUTTONUP, 400, 10), input);
+    input.beginFrame();
+    ASSERT_EQ(input.touchCount(), 2);
+    for (const auto& t : input.touches()) {
+        EXPECT_EQ(t.fingerId, 0);
+        EXPECT_EQ(t.phase, TouchPhase::Began);
+    }
+    EXPECT_LT(input.getTouch(0).position.x, input.getTouch(1).position.x);
+    input.beginFrame();
+    ASSERT_EQ(input.touchCount(), 2);
+    for (const auto& t : input.touches()) EXPECT_EQ(t.phase, TouchPhase::Ended);
+    input.beginFrame();
+    EXPECT_EQ(input.touchCount(), 0);
 }
 
 TEST_F(SdlInputMapperTest, ReleaseAllCancelsHeldTouches) {

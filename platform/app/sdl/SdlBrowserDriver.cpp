@@ -195,7 +195,7 @@ Vec2 SdlBrowserDriver::toPage(Vec2 p) const {
 }
 
 const char* SdlBrowserDriver::element(const std::string& name) {
-    const UIElement* el = findVisibleElement(sdl_.engine(), name);
+    const UIElement* el = sdl_.engine().ui().visibleElement(name);
     if (!el) return "null";
     const Rect& r = el->screenRect();
     const Vec2 topLeft = toPage({r.x, r.y + r.height});

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "platform/input/Input.h"
+#include "platform/input/ScreenSide.h"
 
 namespace engine {
 
@@ -20,11 +21,8 @@ Vec2 SdlInputMapper::fromNormalized(float x, float y) const {
     return {x * drawable_.x, (1.0f - y) * drawable_.y};
 }
 
-void SdlInputMapper::tapHalf(Input& input, bool right) {
-    const int id = kKeyTapFirstId + (keyTaps_++ % 1000);
-    input.touchDown(id, {drawable_.x * (right ? 0.75f : 0.25f), drawable_.y * 0.5f});
-    // Input holds an up that arrives in its down's frame for the next one.
-    input.touchUp(id);
+void SdlInputMapper::tapHalf(Input& input, ScreenSide side) {
+    input.tap(kKeyTapFirstId + (keyTaps_++ % 1000), tapPoint(side, drawable_));
 }
 
 bool SdlInputMapper::handle(const SDL_Event& ev, Input& input) {
@@ -79,9 +77,9 @@ bool SdlInputMapper::handle(const SDL_Event& ev, Input& input) {
             if (ev.key.repeat) return true;
             const SDL_Keycode k = ev.key.keysym.sym;
             if (k == SDLK_f || k == SDLK_LEFT) {
-                tapHalf(input, false);
+                tapHalf(input, ScreenSide::Left);
             } else if (k == SDLK_j || k == SDLK_RIGHT) {
-                tapHalf(input, true);
+                tapHalf(input, ScreenSide::Right);
             } else if (k == SDLK_ESCAPE || k == SDLK_AC_BACK) {
                 input.keyDown(Key::Back);
             } else if (k == SDLK_p || k == SDLK_PAUSE) {

@@ -1,8 +1,9 @@
 #pragma once
 /// Turns SDL input events into engine touches and keys. The mouse is finger 0 while a
 /// button is held; real fingers get ids from 1 up; `F`/left arrow and `J`/right arrow tap
-/// the centre of the left/right half (down now, up the next frame); Escape (and the
-/// Android back button) is the back key. Positions become pixels from the bottom-left of
+/// the left/right half where every tap on a half lands (engine::tapPoint; down now, up the
+/// next frame); Escape (and the Android back button) is the back key; P and Pause are the
+/// pause key. Positions become pixels from the bottom-left of
 /// the drawable, whatever the window's pixel density.
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 namespace engine {
 
 class Input;
+enum class ScreenSide;
 
 class SdlInputMapper {
 public:
@@ -31,7 +33,7 @@ public:
 private:
     Vec2 fromWindow(float x, float y) const;
     Vec2 fromNormalized(float x, float y) const;
-    void tapHalf(Input& input, bool right);
+    void tapHalf(Input& input, ScreenSide side);
 
     Vec2 window_{1.0f}, drawable_{1.0f};
     bool mouseDown_ = false;

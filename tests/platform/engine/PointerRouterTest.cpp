@@ -1,6 +1,7 @@
 // Touch routing over the stack of layers: UI canvases and 3D layers share one front-to-back
 // order; a 3D pick reaches the hit object's behaviours; menu colliders never meet the run's.
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,8 @@ TEST_F(PointerRouterTest, AModalLayerTakesEveryTouchAndTheUiBehindHearsNothing) 
     engine_.launch();
     tap({10.0f, 10.0f});  // a miss on the menu, over the button behind it
     EXPECT_TRUE(log_.empty());
+    ASSERT_EQ(engine_.pointer().touches().size(), 1u) << "the ending touch";
+    EXPECT_EQ(engine_.pointer().touches()[0].owner, PointerOwner::Layer3D);
     EXPECT_TRUE(engine_.pointer().pointerOverLayer())
         << "the menu in front holds the touch, not the game";
 
@@ -159,6 +162,69 @@ TEST_F(PointerRouterTest, WorldTouchesAreLeftToTheGameAndLayerTouchesAreNot) {
     engine_.input().touchDown(2, {10.0f, 10.0f});
     engine_.frame(kFrame);
     EXPECT_FALSE(engine_.pointer().pointerOverLayer());
+}
+
+TEST_F(PointerRouterTest, TouchesAreHandedOnWithTheirOwnerAndTheirHalfOfTheScreen) {
+    SceneObject& menu = layer3D("Menu", 50);
+    box("Panel", menu);
+    Button& b = button("Button", 10);
+    b.rect = RectTransform::at({0.9f, 0.1f}, {0, 0}, {100, 100});  // bottom right
+    engine_.launch();
+    const Vec2 s = engine_.screenSize();
+    struct Case {
+        const char* what;
+        Vec2 at;
+        PointerOwner owner;
+        ScreenSide side;
+    };
+    const Case cases[] = {
+        {"world, left", {s.x * 0.1f, s.y * 0.9f}, PointerOwner::World, ScreenSide::Left},
+        {"world, right", {s.x * 0.9f, s.y * 0.9f}, PointerOwner::World, ScreenSide::Right},
+        {"the 3D panel, on the middle line", centre(), PointerOwner::Layer3D, ScreenSide::Left},
+        {"the button", {s.x * 0.9f, s.y * 0.1f}, PointerOwner::Ui, ScreenSide::Right},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) engine_.input().touchDown(int(i), cases[i].at);
+    engine_.frame(kFrame);
+    const auto& touches = engine_.pointer().touches();
+    ASSERT_EQ(touches.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(touches[i].fingerId, int(i));
+        EXPECT_EQ(touches[i].phase, TouchPhase::Began);
+        EXPECT_EQ(touches[i].owner, cases[i].owner);
+        EXPECT_EQ(touches[i].side, cases[i].side);
+        EXPECT_EQ(touches[i].overLayer, cases[i].owner != PointerOwner::World);
+    }
+    EXPECT_EQ(log_, (Log{"Panel:down"}));
+
+    // The owner stays with the touch; the side follows the finger.
+    engine_.input().touchMove(0, {s.x * 0.9f, s.y * 0.1f});  // the world touch onto the button
+    engine_.input().touchMove(2, {s.x * 0.9f, s.y * 0.9f});  // the panel's touch to the right
+    engine_.frame(kFrame);
+    EXPECT_EQ(touches[0].owner, PointerOwner::World);
+    EXPECT_EQ(touches[0].side, ScreenSide::Right);
+    EXPECT_TRUE(touches[0].overLayer) << "a UI element is under it now";
+    EXPECT_EQ(touches[2].owner, PointerOwner::Layer3D);
+    EXPECT_EQ(touches[2].side, ScreenSide::Right);
+    for (int i = 0; i < 4; ++i) engine_.input().touchUp(i);
+    engine_.frame(kFrame);
+    // The panel's touch was lifted away from it (no click), the button's on it.
+    EXPECT_EQ(log_, (Log{"Panel:down", "Panel:up", "Button:click"}));
+    engine_.frame(kFrame);
+    EXPECT_TRUE(engine_.pointer().touches().empty());
+}
+
+TEST_F(PointerRouterTest, TwoClicksOfOnePointerWithinAFrameAreTwoClicks) {
+    button("Button", 10);
+    engine_.launch();
+    for (int i = 0; i < 2; ++i) {
+        engine_.input().touchDown(0, centre());
+        engine_.input().touchUp(0);
+    }
+    engine_.frame(kFrame);
+    EXPECT_TRUE(log_.empty()) << "a click comes on release";
+    engine_.frame(kFrame);
+    EXPECT_EQ(log_, (Log{"Button:click", "Button:click"}));
 }
 
 TEST_F(PointerRouterTest, AHiddenLayerIsNeitherPickedNorOrdered) {

@@ -62,6 +62,87 @@ TEST(InputTest, TouchPhasesFrameByFrame) {
     }
 }
 
+/// Every press counts: the phases of all of finger 0's touches in each frame, oldest first.
+TEST(InputTest, EveryTouchDownOfAFingerIsATouchOfItsOwn) {
+    using P = TouchPhase;
+    const auto phases = [](const Input& in) {
+        std::vector<P> out;
+        for (const Touch& t : in.touches())
+            if (t.fingerId == 0) out.push_back(t.phase);
+        return out;
+    };
+    const auto click = [](Input& in, float x) {
+        in.touchDown(0, {x, 20});
+        in.touchUp(0);
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::function<void(Input&)>> frames;
+        std::vector<std::vector<P>> expected;
+    };
+    const Case cases[] = {
+        {"two clicks within one frame",
+         {[&](Input& in) {
+              click(in, 10);
+              click(in, 900);
+          },
+          [](Input&) {}, [](Input&) {}},
+         {{P::Began, P::Began}, {P::Ended, P::Ended}, {}}},
+        {"three clicks within one frame",
+         {[&](Input& in) {
+              click(in, 10);
+              click(in, 500);
+              click(in, 900);
+          },
+          [](Input&) {}},
+         {{P::Began, P::Began, P::Began}, {P::Ended, P::Ended, P::Ended}}},
+        {"released and pressed again within one frame",
+         {[](Input& in) {
+              in.touchDown(0, {10, 20});
+          },
+          [](Input& in) {
+              in.touchUp(0);
+              in.touchDown(0, {900, 20});
+          },
+          [](Input&) {}},
+         {{P::Began}, {P::Ended, P::Began}, {P::Stationary}}},
+        {"a click, then a press held down within one frame",
+         {[&](Input& in) {
+              click(in, 10);
+              in.touchDown(0, {900, 20});
+          },
+          [](Input&) {}, [](Input& in) { in.touchUp(0); }, [](Input&) {}},
+         {{P::Began, P::Began}, {P::Ended, P::Stationary}, {P::Ended}, {}}},
+        {"a second down on a held finger only moves it",
+         {[](Input& in) {
+              in.touchDown(0, {10, 20});
+          },
+          [](Input& in) {
+              in.touchDown(0, {900, 20});
+          }},
+         {{P::Began}, {P::Moved}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Input in;
+        for (size_t i = 0; i < c.frames.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "frame " << i + 1);
+            c.frames[i](in);
+            in.beginFrame();
+            EXPECT_EQ(phases(in), c.expected[i]);
+        }
+    }
+    // The presses are told apart, and the positions are each press's own.
+    Input in;
+    click(in, 10);
+    click(in, 900);
+    in.beginFrame();
+    ASSERT_EQ(in.touchCount(), 2);
+    EXPECT_NE(in.getTouch(0).serial, in.getTouch(1).serial);
+    EXPECT_EQ(in.getTouch(0).position.x, 10.0f);
+    EXPECT_EQ(in.getTouch(1).position.x, 900.0f);
+}
+
 TEST(InputTest, MovesUpdateThePositionAndAMoveInTheBeganFrameKeepsBegan) {
     Input in;
     in.touchDown(3, {10, 20});

@@ -466,7 +466,7 @@ TEST_F(UITest, ClicksUseTheCurrentScreenSize) {
     EXPECT_TRUE(log_.empty());
 }
 
-TEST_F(UITest, PointerOverUIFollowsTouchZero) {
+TEST_F(UITest, PointerOverLayerFollowsTouchZero) {
     SceneObject& root = layer("layer");
     element("panel", root, RectTransform::at({0.5f, 1}, {0, -200}, {800, 400}));
     element("decor", root, RectTransform::at({0.5f, 0}, {0, 200}, {800, 400}), false);
@@ -496,7 +496,7 @@ TEST_F(UITest, PointerOverUIFollowsTouchZero) {
         EXPECT_FALSE(engine_.pointer().pointerOverLayer()) << "no touch this frame";
     }
 
-    // Only touch 0 decides: a second finger on the panel does not make the first one "over UI".
+    // Only touch 0 decides: a second finger on the panel does not put the first one over a layer.
     down(0, empty);
     down(1, onPanel);
     EXPECT_FALSE(engine_.pointer().pointerOverLayer());
@@ -505,7 +505,7 @@ TEST_F(UITest, PointerOverUIFollowsTouchZero) {
     EXPECT_TRUE(engine_.pointer().pointerOverLayer()) << "the remaining finger is now touch 0";
 }
 
-TEST_F(UITest, PointerOverUIIgnoresHiddenLayers) {
+TEST_F(UITest, PointerOverLayerIgnoresHiddenLayers) {
     SceneObject& root = layer("layer");
     element("panel", root, RectTransform::fill());
     root.setActive(false);
