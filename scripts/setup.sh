@@ -13,6 +13,7 @@ packages=(
   xvfb xauth mesa-utils libgl1-mesa-dri
   clang-format sqlite3
   libvorbis-dev
+  libcpp-httplib-dev libsodium-dev libpqxx-dev postgresql
   clang libclang-rt-14-dev
   default-jdk-headless
 )
