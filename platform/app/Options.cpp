@@ -220,10 +220,12 @@ const std::vector<OptionDef>& optionDefs() {
              g.screenshot = true;
              return needPath("--screenshot", v, o.screenshotPath);
          }},
-        {"--quality", Arg::Required, "low|high",
-         "window: drawing quality (low: no bloom, a lower resolution; default: chosen by speed)",
+        {"--quality", Arg::Required, "low|high|auto",
+         "window: drawing quality, kept for later runs (low: no bloom, a lower resolution; "
+         "auto, the default: chosen by speed in play)",
          [](Options& o, Given& g, const std::string& v) {
-             if (v != "low" && v != "high") return bad("--quality", "low or high", v);
+             if (v != "low" && v != "high" && v != "auto")
+                 return bad("--quality", "low, high or auto", v);
              g.quality = true;
              o.quality = v;
              return std::string();

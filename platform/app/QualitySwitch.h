@@ -1,9 +1,12 @@
 #pragma once
-/// The window's drawing quality. `--quality low|high` forces it for the run and is remembered;
-/// otherwise the run starts from the remembered choice (high when there is none), and live
-/// play drops to low for good once the window cannot keep up with the display (see
-/// QualityGovernor). The choice is kept in the preference store under kPrefKey, a key of the
-/// window's own beside the game's.
+/// The window's drawing quality. `--quality low|high` is the user's choice: it holds for the
+/// run and every later one (kChoiceKey) until `--quality auto` gives the choice back to the
+/// game. Otherwise the quality follows live play only (a run being played, not menus or a
+/// pause; see QualityGovernor): it drops to low when the window cannot keep up, and tries high
+/// again later. Where it last stood (kPrefKey) is where the next launch starts, to be judged
+/// again, so one slow patch never decides for good. Both keys are the window's own, beside the
+/// game's. (Before the user's choice had a key of its own, kPrefKey held both; a low found
+/// there is now a start to be re-tried.)
 
 #include "platform/app/Options.h"
 #include "platform/render/QualityGovernor.h"
@@ -15,24 +18,31 @@ class PrefStore;
 class QualitySwitch {
 public:
     static constexpr const char* kPrefKey = "duohop.renderQuality";
+    static constexpr const char* kChoiceKey = "duohop.renderQualityChoice";
     static constexpr int kStoredLow = 1;
     static constexpr int kStoredHigh = 2;
+    /// Low quality: no bloom, the 3D scene at 70 % of the screen's resolution (about half the
+    /// pixels); the UI stays sharp.
+    static constexpr float kLowRenderScale = 0.7f;
 
     /// `live`: frames follow the wall clock (a fixed-frame recording is never judged).
     /// `prefs` must outlive the switch.
     QualitySwitch(const Options& options, PrefStore& prefs, bool live, double displayHz);
 
     Quality quality() const { return quality_; }
-    /// Feeds one frame's wall time; true when the quality has just dropped to low.
-    bool frame(double seconds);
+    /// Whether the game chooses (no user's choice, frames on the wall clock).
+    bool judged() const { return judged_; }
+    /// Feeds one frame's wall time; `playing`: a run is being played (the only time judged).
+    /// True when the quality has just changed.
+    bool frame(double seconds, bool playing);
 
 private:
-    void store(Quality q);
+    void store(const char* key, Quality q);
 
     PrefStore& prefs_;
-    QualityGovernor governor_;
     Quality quality_ = Quality::High;
-    bool judged_ = false;  ///< live, not forced, still high
+    bool judged_ = false;
+    QualityGovernor governor_;
 };
 
 }  // namespace engine

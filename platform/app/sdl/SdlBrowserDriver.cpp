@@ -1,6 +1,7 @@
 #include "platform/app/BrowserDriver.h"
 
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
 #include <sys/stat.h>
 
@@ -14,6 +15,7 @@
 #include <SDL.h>
 
 #include "platform/app/Json.h"
+#include "platform/app/QualitySwitch.h"
 #include "platform/app/Script.h"
 #include "platform/app/Startup.h"
 #include "platform/app/StateDump.h"
@@ -85,11 +87,13 @@ private:
     Vec2 toPage(Vec2 drawablePoint) const;
     EventUse onEvent(const SDL_Event& ev);
     void hidden();
+    void applyQuality();
 
     Options options_;
     GameHooks hooks_;
     SdlPlatform sdl_;
     std::unique_ptr<InputAgent> agent_;
+    std::unique_ptr<QualitySwitch> quality_;
     Uint64 last_ = 0;
     std::string text_;
 };
@@ -128,6 +132,9 @@ bool SdlBrowserDriver::start(int& status) {
     }
     if (options_.autoplay && hooks_.makeAutoPlayer)
         agent_ = hooks_.makeAutoPlayer(options_.autoplayMode, options_.seed);
+    // The page's refresh rate is not known here: 60 is assumed.
+    quality_ = std::make_unique<QualitySwitch>(options_, sdl_.engine().prefs(), true, 0.0);
+    applyQuality();
 
     SDL_AddEventWatch(&SdlBrowserDriver::watch, this);
     status = kExitOk;
@@ -168,6 +175,21 @@ EventUse SdlBrowserDriver::onEvent(const SDL_Event& ev) {
     return EventUse::Taken;
 }
 
+/// Phones report pixel ratios of 3 and more, which would draw the 3D scene at up to sixteen
+/// times the pixels of the page's CSS size; past 2 the eye sees no difference, the GPU does.
+constexpr double kMaxPixelRatio = 2.0;
+
+void SdlBrowserDriver::applyQuality() {
+    GlRenderer& renderer = sdl_.renderer();
+    RenderSettings settings = renderer.settings();
+    const bool low = quality_->quality() == Quality::Low;
+    const double ratio = emscripten_get_device_pixel_ratio();
+    const float capped = ratio > kMaxPixelRatio ? static_cast<float>(kMaxPixelRatio / ratio) : 1.0f;
+    settings.bloom = !low;
+    settings.renderScale = capped * (low ? QualitySwitch::kLowRenderScale : 1.0f);
+    renderer.setSettings(settings);
+}
+
 void SdlBrowserDriver::frame() {
     sdl_.pollEvents([this](const SDL_Event& ev) { return onEvent(ev); });
     const Uint64 now = SDL_GetPerformanceCounter();
@@ -175,6 +197,14 @@ void SdlBrowserDriver::frame() {
         static_cast<double>(now - last_) / static_cast<double>(SDL_GetPerformanceFrequency());
     const double dt = sdl_.steps() == 0 ? options_.dt : std::clamp(measured, 0.0, kMaxFrameSeconds);
     last_ = now;
+    // Judged as in the window: live play only, never the first frame.
+    const bool playing = hooks_.runStatus && hooks_.runStatus().playing;
+    if (sdl_.steps() > 0 && quality_->frame(measured, playing)) {
+        applyQuality();
+        if (quality_->quality() == Quality::Low)
+            std::cerr << "duohop: the page cannot keep up with the display; drawing at low "
+                         "quality for now\n";
+    }
 
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(sdl_.window(), &w, &h);

@@ -27,14 +27,6 @@
 
 namespace engine {
 
-namespace {
-
-/// Low quality: no bloom, the 3D scene at 70 % of the screen's resolution (about half the
-/// pixels); the UI stays sharp.
-constexpr float kLowRenderScale = 0.7f;
-
-}  // namespace
-
 struct SdlWindowedDriver::State {
     SdlPlatform sdl;  // first in, last out: the window outlives everything drawn in it
     std::unique_ptr<QualitySwitch> quality;
@@ -122,7 +114,7 @@ void SdlWindowedDriver::applyQuality(State& s) const {
     RenderSettings settings = renderer.settings();
     const bool low = s.quality->quality() == Quality::Low;
     settings.bloom = extras_.bloom && !low;
-    settings.renderScale = low ? kLowRenderScale : 1.0f;
+    settings.renderScale = low ? QualitySwitch::kLowRenderScale : 1.0f;
     renderer.setSettings(settings);
 }
 
@@ -243,10 +235,14 @@ double SdlWindowedDriver::frameSeconds(State& s, uint64_t frame) const {
         static_cast<double>(now - last) / static_cast<double>(SDL_GetPerformanceFrequency());
     s.wallElapsed += measured;
     if (frame == 0) return options_.dt;
-    if (s.quality->frame(measured)) {
+    // Judged only while a run is played: menus and a pause say nothing of play.
+    const bool playing = hooks_.runStatus && hooks_.runStatus().playing;
+    if (s.quality->frame(measured, playing)) {
         applyQuality(s);
-        std::cerr << "duohop: the window cannot keep up with the display; drawing at low "
-                     "quality from now on (--quality high to force)\n";
+        if (s.quality->quality() == Quality::Low)
+            std::cerr << "duohop: the window cannot keep up with the display; drawing at low "
+                         "quality for now (high is tried again later; --quality low|high to "
+                         "choose)\n";
     }
     return std::clamp(measured, 0.0, kMaxFrameSeconds);
 }

@@ -168,7 +168,7 @@ TEST(Options, BadCommandLinesNameTheProblem) {
         {{"--autoplay", "--runs", "2", "--fullscreen"}, "--fullscreen needs the window"},
         {{"--headless", "--font", "f.ttf"}, "--font needs the window"},
         {{"--headless", "--quality", "low"}, "--quality needs the window"},
-        {{"--quality", "medium"}, "--quality expects low or high"},
+        {{"--quality", "medium"}, "--quality expects low, high or auto"},
         {{"--width", "0"}, "--width expects"},
         {{"--height", "20000"}, "--height expects"},
         {{"--prefs", ""}, "--prefs needs a non-empty path"},

@@ -12,55 +12,81 @@ namespace {
 
 constexpr const char* kKey = QualitySwitch::kPrefKey;
 
-TEST(QualitySwitch, StartsFromTheForcedOrStoredChoice) {
+constexpr const char* kChoice = QualitySwitch::kChoiceKey;
+constexpr int kLow = QualitySwitch::kStoredLow;
+constexpr int kHigh = QualitySwitch::kStoredHigh;
+
+TEST(QualitySwitch, StartsFromTheUsersChoiceOrWhereItLastStood) {
     struct Case {
         std::string name;
         std::string forced;  // --quality
-        int stored;          // 0: nothing stored
+        int choice, last;    // stored; 0: nothing
         Quality expected;
-        int storedAfter;
+        bool judged;
+        int choiceAfter;
     };
     const std::vector<Case> cases = {
-        {"nothing stored: high", "", 0, Quality::High, 0},
-        {"stored low", "", QualitySwitch::kStoredLow, Quality::Low, QualitySwitch::kStoredLow},
-        {"stored high", "", QualitySwitch::kStoredHigh, Quality::High, QualitySwitch::kStoredHigh},
-        {"an unknown stored value: high", "", 7, Quality::High, 7},
-        {"forced low is remembered", "low", 0, Quality::Low, QualitySwitch::kStoredLow},
-        {"forced high overrides a stored low", "high", QualitySwitch::kStoredLow, Quality::High,
-         QualitySwitch::kStoredHigh},
+        {"nothing stored: high, judged", "", 0, 0, Quality::High, true, 0},
+        {"last stood low: starts low, judged again", "", 0, kLow, Quality::Low, true, 0},
+        {"last stood high", "", 0, kHigh, Quality::High, true, 0},
+        {"an unknown stored value: high", "", 0, 7, Quality::High, true, 0},
+        {"the user chose low", "", kLow, kHigh, Quality::Low, false, kLow},
+        {"the user chose high", "", kHigh, kLow, Quality::High, false, kHigh},
+        {"--quality low is remembered", "low", 0, 0, Quality::Low, false, kLow},
+        {"--quality high overrides a chosen low", "high", kLow, kLow, Quality::High, false, kHigh},
+        {"--quality auto gives the choice back", "auto", kHigh, kLow, Quality::Low, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MemoryPrefStore prefs;
-        if (c.stored) prefs.setInt(kKey, c.stored);
+        if (c.choice) prefs.setInt(kChoice, c.choice);
+        if (c.last) prefs.setInt(kKey, c.last);
         Options options;
         options.quality = c.forced;
         QualitySwitch q(options, prefs, true, 60);
         EXPECT_EQ(q.quality(), c.expected);
-        EXPECT_EQ(prefs.getInt(kKey, 0), c.storedAfter);
+        EXPECT_EQ(q.judged(), c.judged);
+        EXPECT_EQ(prefs.getInt(kChoice, 0), c.choiceAfter);
+        EXPECT_EQ(prefs.getInt(kKey, 0), c.last) << "where it stood is only moved by play";
     }
 }
 
-/// Ten seconds of frames at `fps`; the number of times the switch reported a drop.
-int playTenSeconds(QualitySwitch& q, double fps) {
-    int drops = 0;
-    for (int f = 0; f < static_cast<int>(10 * fps); ++f) drops += q.frame(1.0 / fps) ? 1 : 0;
-    return drops;
+/// `seconds` of frames at `fps`, a run being played or not; the number of changes reported.
+int play(QualitySwitch& q, double seconds, double fps, bool playing = true) {
+    int changes = 0;
+    for (int f = 0; f < static_cast<int>(seconds * fps); ++f)
+        changes += q.frame(1.0 / fps, playing) ? 1 : 0;
+    return changes;
 }
 
-TEST(QualitySwitch, SlowLivePlayDropsToLowAndRemembersIt) {
+TEST(QualitySwitch, SlowPlayDropsToLowForNowAndHighIsTriedAgain) {
     MemoryPrefStore prefs;
     QualitySwitch q(Options{}, prefs, true, 60);
-    EXPECT_EQ(playTenSeconds(q, 60), 0);
+    EXPECT_EQ(play(q, 10, 60), 0);
     EXPECT_EQ(q.quality(), Quality::High);
-    EXPECT_EQ(playTenSeconds(q, 30), 1);
+    EXPECT_EQ(play(q, 10, 30), 1);
     EXPECT_EQ(q.quality(), Quality::Low);
-    EXPECT_EQ(prefs.getInt(kKey, 0), QualitySwitch::kStoredLow);
-    EXPECT_EQ(playTenSeconds(q, 60), 0);  // never back up by itself
-    EXPECT_EQ(q.quality(), Quality::Low);
+    EXPECT_EQ(prefs.getInt(kKey, 0), kLow) << "the next launch starts here";
+    EXPECT_EQ(prefs.getInt(kChoice, 0), 0) << "not the user's choice";
+    EXPECT_EQ(play(q, QualityGovernor::kRetrySeconds + 5, 60), 1);
+    EXPECT_EQ(q.quality(), Quality::High);
+    EXPECT_EQ(prefs.getInt(kKey, 0), kHigh);
 }
 
-TEST(QualitySwitch, ForcedOrRecordedRunsAreNotJudged) {
+TEST(QualitySwitch, OnlyPlayIsJudged) {
+    MemoryPrefStore prefs;
+    QualitySwitch q(Options{}, prefs, true, 60);
+    EXPECT_EQ(play(q, 30, 20, false), 0) << "a slow home screen or pause says nothing";
+    EXPECT_EQ(q.quality(), Quality::High);
+    for (int i = 0; i < 10; ++i) {  // short runs between menus: no streak of three seconds
+        EXPECT_EQ(play(q, 2, 30, true), 0);
+        EXPECT_EQ(play(q, 1, 30, false), 0);
+    }
+    EXPECT_EQ(q.quality(), Quality::High);
+    EXPECT_EQ(prefs.getInt(kKey, 0), 0);
+}
+
+TEST(QualitySwitch, ChosenOrRecordedRunsAreNotJudged) {
     struct Case {
         std::string name;
         std::string forced;
@@ -73,9 +99,9 @@ TEST(QualitySwitch, ForcedOrRecordedRunsAreNotJudged) {
         Options options;
         options.quality = c.forced;
         QualitySwitch q(options, prefs, c.live, 60);
-        EXPECT_EQ(playTenSeconds(q, 20), 0);
+        EXPECT_EQ(play(q, 10, 20), 0);
         EXPECT_EQ(q.quality(), Quality::High);
-        EXPECT_NE(prefs.getInt(kKey, 0), QualitySwitch::kStoredLow);
+        EXPECT_NE(prefs.getInt(kKey, 0), kLow);
     }
 }
 

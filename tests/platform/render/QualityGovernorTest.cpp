@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,52 @@ TEST(QualityGovernor, HitchesAreNotEvidenceAndLowIsChosenOnce) {
     EXPECT_EQ(chosen, 1);
     EXPECT_TRUE(g.low());
     EXPECT_FALSE(g.frame(1.0 / 30.0));
+}
+
+/// Plays `seconds` of frames at `fps`; how many times the quality changed.
+int play(QualityGovernor& g, double seconds, double fps) {
+    int changes = 0;
+    for (int f = 0; f < static_cast<int>(seconds * fps + 0.5); ++f) changes += g.frame(1.0 / fps);
+    return changes;
+}
+
+TEST(QualityGovernor, LowTriesHighAgainAfterAStretchThatKeepsUp) {
+    QualityGovernor g(60, Quality::Low);
+    EXPECT_EQ(play(g, QualityGovernor::kRetrySeconds - 1.0, 60), 0) << "not yet";
+    EXPECT_EQ(play(g, 4.0, 60), 1);
+    EXPECT_EQ(g.quality(), Quality::High);
+    // Hysteresis: keeping up at low needs more than not falling behind at high.
+    QualityGovernor marginal(60, Quality::Low);
+    EXPECT_EQ(play(marginal, 120.0, 56), 0) << "56 of 60 is not room to spare";
+    EXPECT_TRUE(marginal.low());
+}
+
+TEST(QualityGovernor, ATryOfHighThatFailsSoonWaitsTwiceAsLongForTheNext) {
+    QualityGovernor g(60, Quality::Low);
+    double wait = g.retrySeconds();
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        SCOPED_TRACE(attempt);
+        EXPECT_EQ(play(g, wait + 3.0, 60), 1) << "tries high";
+        EXPECT_EQ(play(g, 8.0, 30), 1) << "cannot hold it";
+        EXPECT_EQ(g.retrySeconds(), std::min(QualityGovernor::kMaxRetrySeconds, 2 * wait));
+        wait = g.retrySeconds();
+    }
+    // High that holds for a while before a slow patch does not lengthen the wait.
+    EXPECT_EQ(play(g, wait + 3.0, 60), 1);
+    EXPECT_EQ(play(g, 60.0, 60), 0);
+    EXPECT_EQ(play(g, 8.0, 30), 1);
+    EXPECT_EQ(g.retrySeconds(), wait);
+}
+
+TEST(QualityGovernor, TimeNotJudgedBreaksAStreak) {
+    QualityGovernor g(60);
+    play(g, 3.0, 60);  // warmed up
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(play(g, 2.0, 30), 0);  // slow, but only two seconds at a time
+        g.unjudged();
+    }
+    EXPECT_FALSE(g.low());
+    EXPECT_EQ(play(g, 4.0, 30), 1);
 }
 
 }  // namespace
