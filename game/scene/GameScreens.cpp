@@ -111,14 +111,14 @@ void buildHow2Play(Builder& b, SceneRefs& refs) {
     b.text(layer, "How2PlayTitle", Builder::line(0.8f, 120), "HOW TO PLAY", 96, CYAN);
     b.image(layer, "How2PlayPicture", RectTransform::at({0.5f, 0.6f}, {0, 0}, {620, 520}),
             "UI/how2play");
-    // 40 keeps the longest line inside the panel, with room on either side.
+    // 38 keeps the longest line inside the panel, with room on either side.
     b.text(layer, "How2PlayLine1", Builder::line(0.44f, 60),
-           "Tap the LEFT half: the left ball hops.", 40);
+           "Tap the LEFT half: the left ball hops.", 38);
     b.text(layer, "How2PlayLine2", Builder::line(0.405f, 60),
-           "Tap the RIGHT half: the right ball hops.", 40);
-    b.text(layer, "How2PlayLine3", Builder::line(0.37f, 60), "Hop BEFORE your bar ends.", 40,
+           "Tap the RIGHT half: the right ball hops.", 38);
+    b.text(layer, "How2PlayLine3", Builder::line(0.37f, 60), "Hop BEFORE your bar ends.", 38,
            MAGENTA);
-    b.text(layer, "How2PlayLine4", Builder::line(0.335f, 60), "Two fingers hop both balls.", 40,
+    b.text(layer, "How2PlayLine4", Builder::line(0.335f, 60), "Two fingers hop both balls.", 38,
            MAGENTA);
     Button& home =
         b.button(layer, "How2PlayHomeButton", {0.5f, 0.2f}, {-150, 0}, 200, "UI/icon_home");
@@ -211,7 +211,7 @@ void buildLeaderboard(Builder& b, SceneRefs& refs) {
     const Column cols[] = {{"Rank", -380, 80, engine::TextAlign::Center},
                            {"Player", -165, 310, engine::TextAlign::Left},
                            {"Score", 95, 170, engine::TextAlign::Right},
-                           {"Date", 315, 240, engine::TextAlign::Right}};
+                           {"Date", 290, 240, engine::TextAlign::Right}};  // clear of the round end
     const char* heads[] = {"#", "PLAYER", "SCORE", "DATE"};
     SceneObject& header =
         b.image(layer, "LeaderboardHeader", Builder::line(0.715f, 70, 880), nullptr, {0, 0, 0, 0})

@@ -31,13 +31,13 @@ void LeaderboardLayer::Show() {
 
 void LeaderboardLayer::Fill(bool ok, const std::vector<engine::LeaderboardEntry>& best) {
     if (!ok) {
+        // Broken into lines that fit the panel: a text does not wrap by itself.
         statusTxt->setText(
-            "Not signed in. Your best scores are kept and show here once you "
-            "sign in.");
+            "Not signed in.\nYour best scores are kept\nand show here once you sign in.");
         return;
     }
     if (best.empty()) {
-        statusTxt->setText("No scores yet. Set a best score to get on the board!");
+        statusTxt->setText("No scores yet.\nSet a best score to get on the board!");
         return;
     }
     statusTxt->object().setActive(false);
