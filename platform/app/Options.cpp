@@ -10,6 +10,7 @@
 
 #include "platform/core/FromChars.h"
 #include "platform/io/PrintableText.h"
+#include "platform/io/WarnOnce.h"
 #include "platform/prefs/PrefPath.h"
 #include "platform/prefs/sqlite/SqlitePrefStore.h"
 
@@ -388,7 +389,8 @@ std::string usage(const std::string& program, const Options& defaults) {
 }
 
 PrefsResult openPreferences(const Options& options, PrefsDefault whenUnset, std::ostream& warn,
-                            UnusablePrefs onUnusable, const std::optional<std::string>& userFile) {
+                            UnusablePrefs onUnusable, const std::optional<std::string>& userFile,
+                            const std::string& userFileError) {
     PrefsResult result;
     if (options.prefsPath.empty() && whenUnset == PrefsDefault::Memory) {
         result.store = std::make_unique<MemoryPrefStore>();
@@ -401,14 +403,20 @@ PrefsResult openPreferences(const Options& options, PrefsDefault whenUnset, std:
     if (options.prefsPath.empty()) {
         const std::string path = userFile ? *userFile : defaultPrefPath();
         if (path.empty()) {
-            warn << "duohop: no per-user folder ("
-                 << (userFile ? "none on this system" : "HOME is not set")
+            const std::string why = !userFile               ? "HOME is not set"
+                                    : userFileError.empty() ? "none on this system"
+                                                            : printable(userFileError);
+            warn << "duohop: no per-user folder (" << why
                  << "); preferences are kept in memory and will not be saved\n";
-            result.store = std::make_unique<MemoryPrefStore>();
+            // Not a store meant to live in memory: the save notice tells the player.
+            auto memory = std::make_unique<MemoryPrefStore>();
+            memory->failFlushesWith("no per-user folder");
+            result.store = std::move(memory);
             return result;
         }
         auto opened = SqlitePrefStore::open(path, quiet);
-        if (!opened.warning.empty()) warn << opened.warning << '\n';
+        if (!opened.warning.empty() && firstTimeWarned(opened.warning))
+            warn << opened.warning << '\n';
         if (opened.store->persistent()) result.path = path;
         result.store = std::move(opened.store);
         return result;
@@ -423,7 +431,7 @@ PrefsResult openPreferences(const Options& options, PrefsDefault whenUnset, std:
                        printable(options.prefsPath) + ": " + opened.reason;
         return result;
     }
-    if (!opened.warning.empty()) warn << opened.warning << '\n';
+    if (!opened.warning.empty() && firstTimeWarned(opened.warning)) warn << opened.warning << '\n';
     if (opened.store->persistent()) result.path = options.prefsPath;
     result.store = std::move(opened.store);
     return result;

@@ -121,9 +121,12 @@ struct PrefsResult {
 /// (a damaged SQLite file is still moved aside); one that cannot be used is handled as
 /// `onUnusable` says. Never throws.
 /// `userFile` is the platform's per-user file for PrefsDefault::UserFile (unset: the XDG
-/// path of `defaultPrefPath()`; empty: there is none, preferences stay in memory).
+/// path of `defaultPrefPath()`; empty: there is none, preferences stay in memory, the warning
+/// gives `userFileError` (the platform's own words) and the store's `saveFailure` says "no
+/// per-user folder", so the save notice shows).
 PrefsResult openPreferences(const Options& options, PrefsDefault whenUnset, std::ostream& warn,
                             UnusablePrefs onUnusable = UnusablePrefs::Refuse,
-                            const std::optional<std::string>& userFile = std::nullopt);
+                            const std::optional<std::string>& userFile = std::nullopt,
+                            const std::string& userFileError = {});
 
 }  // namespace engine

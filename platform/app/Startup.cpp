@@ -39,8 +39,8 @@ bool Startup::openPreferences(const PrefsPlan& plan, const Script* script) {
     if (!assets.empty() && !std::filesystem::is_directory(assets, ec))
         return fail(kExitSetup, "the asset folder " + printable(assets) +
                                     " does not exist (pass --assets DIR)");
-    PrefsResult prefs =
-        engine::openPreferences(options_, plan.whenUnset, err_, plan.onUnusable, plan.userFile);
+    PrefsResult prefs = engine::openPreferences(options_, plan.whenUnset, err_, plan.onUnusable,
+                                                plan.userFile, plan.userFileError);
     if (!prefs.store) return fail(kExitSetup, prefs.error);
     prefs_ = std::move(prefs.store);
     prefsPath_ = prefs.path;

@@ -53,6 +53,9 @@ struct PrefsPlan {
     PrefsDefault whenUnset = PrefsDefault::Memory;  ///< without --prefs
     /// The platform's per-user file for PrefsDefault::UserFile; unset: the XDG path.
     std::optional<std::string> userFile;
+    /// Why the platform has no per-user file (`userFile` empty): its own words, for the
+    /// warning.
+    std::string userFileError;
     UnusablePrefs onUnusable = UnusablePrefs::Refuse;  ///< an explicit --prefs that cannot be used
 };
 

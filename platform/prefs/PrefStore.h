@@ -53,8 +53,9 @@ public:
     std::string saveFailure() const override { return failWith_; }
     int flushCount() const { return flushes_; }
 
-    /// Tests: from now on every flush fails with `reason` and keeps its values pending, as a
-    /// full disk would; an empty reason lets flushes succeed again.
+    /// From now on every flush fails with `reason` and keeps its values pending, as a full
+    /// disk would (tests; and the stand-in for a file that cannot exist, so the save notice
+    /// shows); an empty reason lets flushes succeed again.
     void failFlushesWith(std::string reason) { failWith_ = std::move(reason); }
 
 protected:

@@ -625,6 +625,53 @@ TEST_F(ProgramCacheTest, AFolderThatCannotBeMadeLeavesTheProgramCompiledWithAWar
     expectSame(paint(shader, {0, 0, 1, 1}), {0, 0, 255}, 1);
 }
 
+TEST_F(ProgramCacheTest, AnotherProgramsBinaryWithItsHeaderRewrittenIsRefused) {
+    const std::string tintFragment =
+        std::string("#version 300 es\nprecision mediump float;\n") +
+        "uniform vec4 uTint;\nout vec4 fragColor;\nvoid main() { fragColor = uTint; }\n";
+    {
+        GlProgramCache cache(folder_);
+        if (!cache.enabled()) GTEST_SKIP() << "the driver offers no program binary format";
+        GlShader paint, tint;
+        ASSERT_TRUE(build(paint, cache));
+        std::string error;
+        ASSERT_TRUE(tint.build("tint", shaders::kScreenVertex, tintFragment,
+                               desktop_ ? "#version 330 core" : "", error, &cache))
+            << error;
+        ASSERT_EQ(cache.stored(), 2);
+    }
+    // The forgery: tint's file under paint's name with paint's key, its checksum still right.
+    const std::string paintFile = folder_ + "/paint.bin";
+    std::string forged = scenario::readFile(folder_ + "/tint.bin");
+    const std::string genuine = scenario::readFile(paintFile);
+    ASSERT_GE(genuine.size(), 32u);
+    forged.replace(8, 8, genuine.substr(8, 8));
+    std::ofstream(paintFile, std::ios::binary | std::ios::trunc) << forged;
+
+    GlProgramCache cache(folder_);
+    GlShader shader;
+    ASSERT_TRUE(build(shader, cache));
+    EXPECT_EQ(cache.loaded(), 0) << "another program's binary was used";
+    EXPECT_EQ(cache.stored(), 1) << "compiled from its own sources and stored again";
+    EXPECT_NE(cache.warning().find("another program"), std::string::npos) << cache.warning();
+    expectSame(paint(shader, {0, 1, 0, 1}), {0, 255, 0}, 1);
+}
+
+TEST_F(ProgramCacheTest, ALinkedCacheFolderIsNeitherReadNorWritten) {
+    const std::string victim = dir_.file("elsewhere");
+    std::filesystem::create_directories(victim);
+    std::filesystem::create_directories(dir_.file("cache"));
+    std::filesystem::create_directory_symlink(victim, folder_);
+    GlProgramCache cache(folder_);
+    if (!cache.enabled()) GTEST_SKIP() << "the driver offers no program binary format";
+    GlShader shader;
+    ASSERT_TRUE(build(shader, cache));
+    EXPECT_EQ(cache.stored(), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(victim)) << "a program file went through the link";
+    EXPECT_NE(cache.warning().find("symbolic link"), std::string::npos) << cache.warning();
+    expectSame(paint(shader, {1, 0, 0, 1}), {255, 0, 0}, 1);
+}
+
 TEST_F(ProgramCacheTest, TheRendererDrawsTheSameFrameWithProgramsFromItsFolder) {
     if (!GlProgramCache(folder_).enabled())
         GTEST_SKIP() << "the driver offers no program binary format";

@@ -70,8 +70,8 @@ int SdlWindowedDriver::run() {
     PrefsPlan prefs;
     prefs.whenUnset = ownProgress ? PrefsDefault::UserFile : PrefsDefault::Memory;
     if (ownProgress && options_.prefsPath.empty()) {
-        std::string why;  // the one warning about it comes from opening the preferences
-        prefs.userFile = sdlPrefPath(why);
+        // The one warning about it, with SDL's words, comes from opening the preferences.
+        prefs.userFile = sdlPrefPath(prefs.userFileError);
     }
     // A preference file that cannot be used is no reason to refuse to play: warn, and the
     // save notice keeps saying so on screen.

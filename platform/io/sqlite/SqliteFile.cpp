@@ -40,8 +40,9 @@ Problem classify(int rc) {
 }
 
 std::string describe(sqlite3* db, int rc) {
+    // SQLite's words may quote the file's own names and text: escaped and cut like input.
     std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    return text.empty() ? std::string(sqlite3_errstr(rc)) : text;
+    return printable(text.empty() ? std::string(sqlite3_errstr(rc)) : text);
 }
 
 /// A few words for the player's notice ("Progress could not be saved: disk full").

@@ -44,7 +44,8 @@ enum class Problem { None, Corrupt, Unusable };
 
 /// Corrupt for a file that is not (or no longer) a database, Unusable for anything else.
 Problem classify(int rc);
-/// SQLite's message for `rc` on `db` (or the generic text for the code).
+/// SQLite's message for `rc` on `db` (or the generic text for the code), escaped and cut for
+/// one line of a message.
 std::string describe(sqlite3* db, int rc);
 /// A few words for the player's notice ("disk full").
 std::string briefOf(int rc);

@@ -18,6 +18,7 @@
 
 #include "platform/io/AtomicFile.h"
 #include "platform/io/PrintableText.h"
+#include "platform/io/WarnOnce.h"
 #include "platform/io/sqlite/SqliteFile.h"
 
 namespace fs = std::filesystem;
@@ -142,7 +143,8 @@ void attemptOpen(const std::string& path, const SqlitePrefStore::Options& option
     std::string check;
     rc = queryText(a.db, "PRAGMA quick_check", &check);
     if (rc != SQLITE_OK) return a.failRc(rc, "integrity check failed");
-    if (check != "ok") return a.fail(Problem::Corrupt, "integrity check: " + check);
+    // The check's report runs to many lines of the file's own words: one cut, escaped line.
+    if (check != "ok") return a.fail(Problem::Corrupt, "integrity check: " + printable(check));
 
     const bool readOnly =
         sqlite3_db_readonly(a.db, "main") == 1 || !directoryWritable(path) || readOnlyFile(path);
@@ -162,7 +164,7 @@ void attemptOpen(const std::string& path, const SqlitePrefStore::Options& option
         rc = queryText(a.db, kCreateTable, nullptr);
         if (rc != SQLITE_OK) return a.failRc(rc, "cannot create the prefs table");
     } else if (lower(prefsType) != "table") {
-        return a.failSchema("prefs is a " + prefsType + ", not a table");
+        return a.failSchema("prefs is a " + printable(prefsType) + ", not a table");
     } else {
         std::string why;
         if (!usablePrefsTable(a.db, why)) return a.failSchema(why);
@@ -254,8 +256,8 @@ struct SqlitePrefStore::Impl {
             run(rollback.get(), ignored);
         }
         if (!failing && options.warnOnFailedFlush) {
-            std::fprintf(stderr, "duohop: could not save preferences to %s: %s (%s); will retry\n",
-                         printable(path).c_str(), brief.c_str(), lastError.c_str());
+            warnOnce("duohop: could not save preferences to " + printable(path) + ": " + brief +
+                     " (" + lastError + "); will retry");
         }
         failing = true;
         return false;
@@ -369,6 +371,20 @@ SqlitePrefStore::OpenResult SqlitePrefStore::open(const std::string& path, const
                           "duohop: preferences file " + shown +
                               " is not an SQLite database; it was left untouched (name another "
                               "file, or move this one away)");
+        }
+
+        // Another program's database is recognised without an ordinary open, which would roll
+        // a hot journal beside it back into it and delete the journal.
+        if (std::string holds;
+            options.refuseForeignFiles && otherProgramsDatabase(path, "prefs", &holds)) {
+            result.reason =
+                "it is an SQLite database that does not hold preferences (the database holds " +
+                printable(holds) + " and no prefs table); it was left untouched";
+            impl->fallbackBrief = "the preference file is another program's database";
+            impl->fallbackDetail = "preferences file " + shown + " " + result.reason;
+            return finish(OpenStatus::RefusedForeign,
+                          "duohop: preferences file " + shown + " " + result.reason +
+                              " (name another file, or move this one away)");
         }
 
         Attempt first;

@@ -296,6 +296,23 @@ TEST_F(OpenPreferences, AnUnusableDefaultFileWarnsOnceAndKeepsMemory) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
 }
 
+TEST_F(OpenPreferences, NoPerUserFolderSaysWhyInThePlatformsWordsAndRaisesTheNotice) {
+    Options o;
+    std::ostringstream warn;
+    auto r = engine::openPreferences(o, engine::PrefsDefault::UserFile, warn,
+                                     engine::UnusablePrefs::PlayFromMemory, std::string(),
+                                     "Couldn't find home directory\x1b[2J");
+    ASSERT_TRUE(r.store);
+    EXPECT_FALSE(r.store->persistent());
+    const std::string text = warn.str();
+    EXPECT_NE(text.find("no per-user folder (Couldn't find home directory\\x1b[2J)"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_EQ(r.store->saveFailure(), "no per-user folder") << "the save notice shows it";
+    EXPECT_TRUE(r.path.empty());
+}
+
 TEST_F(OpenPreferences, AnExplicitFileThatIsNotADatabaseIsRefusedByBothDrivers) {
     const auto script = dir_ / "notes.txt";
     const std::string text = "#!/bin/sh\nrm -rf ~/important\n";

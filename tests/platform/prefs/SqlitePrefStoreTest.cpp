@@ -442,6 +442,44 @@ TEST_P(SqlitePrefStoreSchemaTest, IsRefusedAndLeftUntouchedWhenForeignFilesAreRe
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
+// Another program's database that crashed mid-transaction: its hot journal would be rolled
+// back into it (and deleted) by any ordinary open. Refusing it leaves both as they were.
+TEST_F(SqlitePrefStoreTest, AnotherProgramsDatabaseWithAHotJournalIsRefusedWithBothUntouched) {
+    {
+        RawDb raw(path_);
+        raw.exec("CREATE TABLE notes(id INTEGER PRIMARY KEY, text TEXT)");
+        raw.exec("INSERT INTO notes(text) VALUES('theirs')");
+    }
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        // A one-page cache spills the transaction's pages to the file before COMMIT.
+        sqlite3_exec(db,
+                     "PRAGMA cache_size=1; BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION "
+                     "ALL SELECT i+1 FROM n WHERE i<2000) INSERT INTO notes(text) SELECT "
+                     "printf('%0500d', i) FROM n;",
+                     nullptr, nullptr, nullptr);
+        _exit(0);  // no COMMIT, no close: a crash
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const std::string journal = path_ + "-journal";
+    ASSERT_TRUE(fs::exists(journal));
+    ASSERT_GT(fs::file_size(journal), 0u);
+    const std::string bytes = readFile(path_), journalBytes = readFile(journal);
+
+    SqlitePrefStore::Options refuse = quiet();
+    refuse.refuseForeignFiles = true;
+    auto r = SqlitePrefStore::open(path_, refuse);
+    EXPECT_EQ(r.status, Status::RefusedForeign) << r.warning;
+    EXPECT_NE(r.reason.find("left untouched"), std::string::npos) << r.reason;
+    EXPECT_TRUE(readFile(path_) == bytes) << "the file was changed";
+    ASSERT_TRUE(fs::exists(journal)) << "its journal was deleted";
+    EXPECT_TRUE(readFile(journal) == journalBytes) << "its journal was changed";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Schemas, SqlitePrefStoreSchemaTest,
     ::testing::Values(
