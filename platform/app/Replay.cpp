@@ -4,11 +4,11 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 
 #include "platform/io/PrintableText.h"
+#include "platform/io/SafePath.h"
 
 namespace engine {
 
@@ -468,19 +468,13 @@ ReplayReadResult decodeReplay(std::string_view bytes) {
 ReplayReadResult loadReplay(const std::string& path) {
     ReplayReadResult result;
     const std::string name = limitLine(path);
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        result.error = name + ": cannot be read";
+    // The path rule: a FIFO or a device at the path is refused without opening it, and a
+    // file larger than any replay is refused without reading it.
+    std::string bytes, why;
+    if (!readRegularFile(path, kMaxReplayBytes, bytes, why, /*followLink=*/true)) {
+        result.error = name + ": cannot be read (" + why + ")";
         return result;
     }
-    // Read one byte past the limit: a larger file is refused without reading it all.
-    std::string bytes(kMaxReplayBytes + 1, '\0');
-    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (file.bad()) {
-        result.error = name + ": cannot be read";
-        return result;
-    }
-    bytes.resize(static_cast<size_t>(file.gcount()));
     result = decodeReplay(bytes);
     if (!result.ok) result.error = name + ": " + result.error;
     return result;

@@ -243,6 +243,21 @@ const Place kPlaces[] = {
          if (k == Kind::Locked) return skip();
          return refused(1, k);
      }},
+    {"Record", false, [](Sandbox& b) { return b.dir.file("run.dhr"); },
+     [](Kind k) {
+         if (k == Kind::Locked) return skip();
+         return refused(1, k);
+     }},
+    {"Replay", false, [](Sandbox& b) { return b.dir.file("given.dhr"); },
+     [](Kind k) {
+         if (k == Kind::ReadOnly || k == Kind::Locked) return skip();
+         // A replay is the user's file: a link is followed to what it leads to.
+         Outcome o = refused(2, k);
+         if (k == Kind::LinkToFile) o.says = "not a replay";
+         if (k == Kind::LinkToFolder) o.says = "folder";
+         if (k == Kind::DanglingLink) o.says = "no such file";
+         return o;
+     }},
     {"Asset", false,
      [](Sandbox& b) {
          b.linkAssets();
@@ -341,14 +356,19 @@ TEST_P(HostileFiles, NoHangNoWriteOutsideOneLineTheRightStatusNothingLost) {
         args = "--headless --seconds " + std::string(kGameOverSeconds) + " --script '" +
                box.script + "' --prefs '" + box.prefs + "'";
         if (place.name == std::string("Dump")) args += " --dump '" + box.dump + "'";
+        if (place.name == std::string("Record")) args += " --record '" + path + "'";
+        if (expected.scoreKept) args += " --dump '" + box.dump + "'";
+        if (place.name == std::string("Replay"))
+            args = "--headless --replay '" + path + "' --prefs '" + box.prefs + "'";
         if (place.name == std::string("Asset")) args += " --assets '" + box.assets + "'";
     }
     // Read-only and locked entries are the real files, made by a first run.
     if (kind == Kind::ReadOnly || kind == Kind::Locked) {
-        const auto first = runLimited(
-            env,
-            "--headless --seconds 0.2 --prefs '" + box.prefs + "'" +
-                (place.name == std::string("Dump") ? " --dump '" + path + "'" : std::string()));
+        const auto first =
+            runLimited(env, "--headless --seconds 0.2 --prefs '" + box.prefs + "'" +
+                                (place.name == std::string("Dump")     ? " --dump '" + path + "'"
+                                 : place.name == std::string("Record") ? " --record '" + path + "'"
+                                                                       : std::string()));
         ASSERT_EQ(first.status, 0) << first.out;
         ASSERT_TRUE(fs::is_regular_file(path)) << path;
     }
@@ -398,6 +418,9 @@ TEST_P(HostileFiles, NoHangNoWriteOutsideOneLineTheRightStatusNothingLost) {
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path))) << "not rebuilt in its place";
 
     if (expected.scoreKept) {
+        // The window would have shown it all along: the dump has the notice's text.
+        EXPECT_NE(readFile(box.dump).find("Scores could not be saved: "), std::string::npos)
+            << readFile(box.dump);
         // The entry is put right; the next launch reports the score that waited.
         if (kind == Kind::ReadOnly) fs::permissions(path, fs::perms::owner_all);
         const std::string later = box.dir.file("later.json");
@@ -415,6 +438,57 @@ TEST_P(HostileFiles, NoHangNoWriteOutsideOneLineTheRightStatusNothingLost) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileFiles, ::testing::ValuesIn(allCases()), caseName);
+
+// A real full disk: a 512 KiB tmpfs in a mount namespace of the test's own (root only; the
+// mount vanishes with the namespace), filled to a few KiB of free space before a game over.
+// The score cannot go into its file (a journal and pages need more), so it waits in the
+// queue; once the space is freed the next launch has it in the file. With less room than the
+// queue's one page needs the score is lost, and the run says so (status 1).
+TEST(FullDisk, AScoreThatCannotBeSavedIsReportedOnceSpaceIsFreed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+    for (const int freeKiB : {0, 4, 8, 12, 16, 32}) {
+        SCOPED_TRACE(std::to_string(freeKiB) + " KiB free");
+        TempDir dir;
+        const std::string mnt = dir.file("disk");
+        fs::create_directory(mnt);
+        std::ofstream(dir.file("go.txt")) << kGameOverScript;
+        const std::string game = std::string("'") + DUOHOP_BINARY + "'";
+        const std::string prefs = mnt + "/prefs.db";
+        const std::string steps =
+            "set -u; mount -t tmpfs -o size=512k duohop-test '" + mnt + "' || exit 77; " + game +
+            " --headless --seconds 0.1 --prefs '" + prefs + "' || exit 78; " +
+            "dd if=/dev/zero of='" + mnt + "/fill' bs=1024 2>/dev/null; " + "truncate -s -" +
+            std::to_string(freeKiB) + "K '" + mnt + "/fill'; " + game + " --headless --seconds " +
+            kGameOverSeconds + " --script '" + dir.file("go.txt") + "' --prefs '" + prefs +
+            "' > '" + dir.file("full.log") + "' 2>&1; echo \\$? > '" + dir.file("full.status") +
+            "'; rm -f '" + mnt + "/fill'; " + game + " --headless --seconds 0.1 --prefs '" + prefs +
+            "' --dump '" + dir.file("after.json") + "' > '" + dir.file("after.log") + "' 2>&1";
+        const std::string cmd = "unshare --mount --propagation private sh -c \"" + steps + "\"";
+        const int raw = std::system(cmd.c_str());
+        const int code = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        if (code == 77 || code == 1 || code == 127)
+            GTEST_SKIP() << "no private tmpfs here (" << code << ")";
+        ASSERT_EQ(code, 0) << readFile(dir.file("after.log"));
+        const std::string full = readFile(dir.file("full.log"));
+        const std::string status = readFile(dir.file("full.status"));
+        EXPECT_TRUE(status == "0\n" || status == "1\n") << status << full;
+        if (status == "1\n") {
+            EXPECT_NE(full.find("disk full"), std::string::npos) << full;
+        }
+        if (full.find("score(s)") != std::string::npos &&
+            full.find("are lost") != std::string::npos) {
+            EXPECT_LE(freeKiB, 4) << "lost with room for the queue: " << full;
+            EXPECT_EQ(status, "1\n");
+            continue;
+        }
+        std::string json = readFile(dir.file("after.json"));
+        json.erase(std::remove_if(json.begin(), json.end(),
+                                  [](unsigned char c) { return std::isspace(c) != 0; }),
+                   json.end());
+        EXPECT_NE(json.find("\"reports\":[{"), std::string::npos) << full << json;
+        EXPECT_EQ(json.find("\"saved\":false"), std::string::npos) << json;
+    }
+}
 
 }  // namespace
 }  // namespace scenario
