@@ -72,6 +72,15 @@ SceneObject& makeBall(engine::Engine& e, const char* name, bool left) {
     auto& body = ball.add<engine::Rigidbody>();
     body.mass = t::BALL_MASS;
     ball.add<engine::MeshRenderer>(engine::MeshKind::Sphere);
+    // A soft shadow on the highest bar below, fading as the ball rises: it tells the player
+    // where a hop will come down.
+    auto& shadow = ball.add<engine::ContactShadow>();
+    shadow.size = 3.2f;
+    shadow.growth = 0.25f;
+    shadow.fit = 0.95f;
+    shadow.opacity = 0.6f;
+    shadow.fade = 0.7f;
+    shadow.color = {0.0f, 0.0f, 0.02f, 1.0f};
     if (left)
         ball.add<BallLeft3D>();
     else
@@ -112,6 +121,17 @@ bool buildGameScene(engine::Engine& e, std::string& error, SceneRefs* out) {
     cam.fieldOfView = t::CAMERA_FIELD_OF_VIEW;
     cam.farClip = t::CAMERA_FAR;
     e.setMainCamera(&cam);
+    // The ground grid leans towards the colour of the glowing bars, so a new level's colour
+    // washes over the whole scene; it stays bright enough to read as neon for the darker
+    // level colours.
+    auto& grid = camera.add<engine::GroundGrid>();
+    grid.groundY = -6.0f;
+    grid.idle = {0.8f, 0.25f, 1.0f, 1.0f};
+    grid.minPeak = 0.9f;
+    grid.maxBoost = 4.0f;
+    grid.wash = {0.8f, 0.3f, 1.0f, 1.0f};
+    grid.washAmount = 0.35f;
+    grid.follow = 0.06f;
     refs.camera = &camera;
 
     // The light travels with the camera's depth, so the track ahead is always lit.

@@ -9,6 +9,7 @@
 #include "platform/io/AtomicFile.h"
 #include "platform/prefs/PrefStore.h"
 #include "platform/render/Camera.h"
+#include "platform/render/RenderList.h"
 #include "platform/services/Services.h"
 #include "platform/services/local/LocalGamesServices.h"
 #include "platform/time/FrameClock.h"
@@ -68,6 +69,28 @@ void writeEngineState(Engine& engine, Json& out) {
     for (const auto& obj : objects) {
         if (!obj->activeInHierarchy()) continue;
         if (const Text* text = obj->get<Text>()) texts[uniqueKey(*obj, used)] = text->text();
+    }
+
+    // What the end of the frame would draw: per layer, back to front, its items by pass.
+    const std::vector<DrawLayerSummary> drawn = summarize(engine.renderList());
+    Json& drawList = out["drawList"] = jsonArray(drawn.size());
+    for (const DrawLayerSummary& l : drawn) {
+        Json& layer = drawList.emplace_back(jsonObject(7));
+        layer["layer"] = l.layer;
+        layer["kind"] = l.kind;
+        const std::string kind = l.kind;
+        if (kind == "canvas") {
+            layer["images"] = l.images;
+            layer["texts"] = l.uiTexts;
+        } else if (kind == "overlays") {
+            layer["sprites"] = l.sprites;
+        } else {
+            layer["opaque"] = l.opaque;
+            layer["shadows"] = l.shadows;
+            layer["blended"] = l.blended;
+            layer["sprites"] = l.sprites;
+            layer["texts"] = l.texts;
+        }
     }
 
     Json& sounds = out["sounds"] = jsonArray(engine.audio().plays().size());

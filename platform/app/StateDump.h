@@ -1,7 +1,8 @@
 #pragma once
 /// The JSON state dump of a running engine: the clock first, then the game's own members
 /// (written by the game through a callback), then what the engine holds: the main camera,
-/// the UI layers and texts, the sounds played and the preferences. It only reads.
+/// the UI layers and texts, the draw list's summary, the sounds played and the preferences. It
+/// only reads.
 /// The schema is documented in the README (State dump).
 
 #include <string>
@@ -16,8 +17,8 @@ class LocalGamesServices;
 
 /// `time`, `unscaledTime`, `frame`, `timeScale` as members of `out`.
 void writeClockState(Engine& engine, Json& out);
-/// `camera`, `layers`, `texts`, `sounds`, `prefs`, `device`, `wallClock` and (desktop client)
-/// `gamesService` as members of `out`.
+/// `camera`, `layers`, `texts`, `drawList`, `sounds`, `prefs`, `device`, `wallClock` and (desktop
+/// client) `gamesService` as members of `out`.
 void writeEngineState(Engine& engine, Json& out);
 /// The desktop games client: sign-in state, every request, every report, achievements.
 void writeGamesState(const LocalGamesServices& games, Json& out);

@@ -12,6 +12,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/prefs/PrefStore.h"
 #include "platform/render/Camera.h"
+#include "platform/render/RenderList.h"
 #include "platform/services/MainThreadQueue.h"
 #include "platform/services/Services.h"
 #include "platform/services/local/LocalGamesServices.h"
@@ -78,6 +79,10 @@ struct Engine::Parts {
     PhysicsWorld physics;
     UISystem ui;
     PointerRouter router;
+    RenderListBuilder renderListBuilder;
+    RenderList renderList;
+    bool renderListStale = true;
+    double renderListSeconds = 0.0;  // unscaled time since the last build
     Screen screen;
     std::unique_ptr<Scene> scene;
 };
@@ -187,6 +192,21 @@ void Engine::layoutUi() {
     parts_->ui.layout(*parts_->scene, parts_->screen.size());
 }
 
+const RenderList& Engine::renderList() {
+    if (parts_->renderListStale) buildRenderList();
+    return parts_->renderList;
+}
+
+void Engine::buildRenderList() {
+    Parts& p = *parts_;
+    // The layers as the router keeps them, brought up to the end of the frame.
+    p.router.collectLayers(*p.scene);
+    p.renderListBuilder.build(*p.scene, p.ui, p.router.layers(), p.screen.mainCamera(), p.assets,
+                              p.renderListSeconds, p.renderList);
+    p.renderListSeconds = 0.0;
+    p.renderListStale = false;
+}
+
 void Engine::launch() {
     parts_->scene->launch();
     layoutUi();
@@ -207,6 +227,8 @@ void Engine::frame(double unscaledSeconds) {
     p.scene->runUpdates();
     p.timers.runDue(p.clock.time());
     layoutUi();
+    p.renderListSeconds += unscaledSeconds;
+    p.renderListStale = true;
 }
 
 }  // namespace engine

@@ -7,7 +7,8 @@
 ///   behaviours in scene order → due timers → UI layout → (the driver draws)
 ///
 /// The layout at the end of a frame is the one drawing reads and the next frame's touches are
-/// hit-tested against; the renderer only reads the scene.
+/// hit-tested against. The draw list (platform/render/RenderList.h) is built from it and the
+/// scene when first asked for after a frame, headless too; the renderer draws only that list.
 ///
 /// The modules it ties together never reach back up to it: the scene is handed the clock and
 /// the timers and carries the other services its behaviours use (Scene::service), audio a
@@ -38,6 +39,7 @@ class PhysicsWorld;
 class PointerRouter;
 class PrefStore;
 class Random;
+struct RenderList;
 class Scene;
 class Screen;
 class Timers;
@@ -106,6 +108,13 @@ public:
 
     /// Lays the UI out for the current screen size and scene (done at the end of every frame).
     void layoutUi();
+    /// What the end of the last frame looks like, in drawing order: built when first asked
+    /// for after a frame, so frames that nobody draws or reads do not pay for it.
+    const RenderList& renderList();
+    /// Builds the draw list now, from the scene as it stands and the last layout. The looks
+    /// that follow the scene slowly move by the unscaled time of the frames since the last
+    /// build.
+    void buildRenderList();
 
     /// Awakes the scene and lays the UI out. Call once, after the authored scene is built.
     void launch();

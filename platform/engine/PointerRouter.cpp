@@ -168,7 +168,7 @@ void PointerRouter::followUi(const Touch& touch, Press& press, const UISystem& u
 
 void PointerRouter::process(Scene& scene, const Input& input, UISystem& ui,
                             const PhysicsWorld& physics, Camera* mainCamera, Vec2 screenSize) {
-    layerCollector_.collect(scene, layers_);
+    collectLayers(scene);
     for (const LayerEntry& entry : layers_)
         if (entry.layer3D && entry.layer3D->camera)
             entry.layer3D->camera->setScreenSize(screenSize);

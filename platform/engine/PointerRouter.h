@@ -62,6 +62,12 @@ public:
     /// Whether the first touch of this frame is over a layer (UI or 3D), not the world.
     bool pointerOverLayer() const { return !touches_.empty() && touches_.front().overLayer; }
 
+    /// Collects the active layers of `scene` again (process() does it first); drawing reads
+    /// them at the end of the frame.
+    void collectLayers(const Scene& scene) { layerCollector_.collect(scene, layers_); }
+    /// The active canvases and 3D layers, back to front, as last collected.
+    const std::vector<LayerEntry>& layers() const { return layers_; }
+
     /// The object of `entry`'s 3D layer hit under `screenPos`, or null.
     static SceneObject* pick(const LayerEntry& entry, Vec2 screenPos, const PhysicsWorld& physics,
                              Camera* mainCamera);

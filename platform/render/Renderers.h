@@ -73,6 +73,37 @@ public:
     bool modal = false;
 };
 
+/// A soft round shadow cast straight down onto the top of the highest opaque box (a cube
+/// mesh) of the object's layer under the object's centre; it grows and fades as the object
+/// rises. The object must draw an opaque mesh; its radius is half its y scale.
+class ContactShadow : public Component {
+public:
+    float size = 3.0f;     ///< the disc's diameter on the surface, in radii of the object
+    float growth = 0.0f;   ///< the diameter grows by this fraction per world unit of height
+    float fit = 1.0f;      ///< at most this share of the receiving box's width
+    float opacity = 0.5f;  ///< on the surface
+    float fade = 1.0f;     ///< opacity falls as exp(-fade × height)
+    ColorF color{0, 0, 0, 1};
+};
+
+/// The ground grid under the sky of the world seen through the main camera (on any object of
+/// the world). Its colour leans towards the opaque neon meshes of the world, each weighted by
+/// its volume times its glow squared, and follows them slowly.
+class GroundGrid : public Component {
+public:
+    float groundY = -6.0f;
+    ColorF idle{0.5f, 0.5f, 0.5f, 1.0f};  ///< the colour while nothing glows
+    /// The target is brightened until its brightest channel reaches `minPeak`, by at most
+    /// `maxBoost` times, then mixed `washAmount` of the way towards `wash`.
+    float minPeak = 0.0f;
+    float maxBoost = 1.0f;
+    ColorF wash{1, 1, 1, 1};
+    float washAmount = 0.0f;
+    /// The share of the way to the target covered per 1/60 s of unscaled time; 1 follows at
+    /// once.
+    float follow = 1.0f;
+};
+
 /// A point light with a colour; the renderer uses the first few it finds.
 class Light : public Component {
 public:

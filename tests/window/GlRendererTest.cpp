@@ -15,6 +15,7 @@
 #include <SDL.h>
 
 #include "platform/assets/AssetStore.h"
+#include "platform/assets/sdl/SdlAssetReader.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
@@ -80,23 +81,29 @@ protected:
         camera_->background = {0, 0, 0, 1};
         engine_->setMainCamera(camera_);
         renderer_ = std::make_unique<GlRenderer>();
-        RendererOptions o;
-        o.fontFile = kFont;
-        o.desktopGl = desktop_;
         std::string error;
-        ASSERT_TRUE(renderer_->init(o, error)) << error;
+        ASSERT_TRUE(renderer_->init(options(), error)) << error;
         EXPECT_TRUE(renderer_->warning().empty()) << renderer_->warning();
+    }
+    /// The engine's reader for the sprites, the font by its path.
+    RendererOptions options() const {
+        RendererOptions o;
+        o.assets = engine_->assets().reader();
+        o.fontFile = kFont;
+        o.fonts = std::make_shared<const SdlAssetReader>("");
+        o.desktopGl = desktop_;
+        return o;
     }
     void TearDown() override {
         renderer_.reset();
         engine_.reset();
     }
 
-    /// Draws as a frame ends: the engine lays the UI out, the renderer reads that layout.
+    /// Draws as a frame ends: the engine lays the UI out and builds the draw list from it.
     void draw() {
         engine_->layoutUi();
-        renderer_->render(
-            {engine_->scene(), engine_->ui(), engine_->assets(), engine_->mainCamera()}, kW, kH);
+        engine_->buildRenderList();
+        renderer_->render(engine_->renderList(), kW, kH);
         pixels_ = renderer_->readPixels(kW, kH);
     }
     /// (x, y) from the top-left, as in the screenshot.
@@ -232,16 +239,14 @@ TEST_F(GlRendererTest, TheBloomBlurredOnTheCpuLooksAsTheGpuPassDrawsIt) {
     neonBar(Vec3(4, 1.5f, 1), {0.9f, 0.3f, 0.8f, 1});
     auto frame = [&](BloomBlur where, bool bloom) {
         GlRenderer r;
-        RendererOptions o;
-        o.fontFile = kFont;
-        o.desktopGl = desktop_;
+        RendererOptions o = options();
         o.bloomBlur = where;
         o.settings.bloom = bloom;
         std::string error;
         EXPECT_TRUE(r.init(o, error)) << error;
         engine_->layoutUi();
-        r.render({engine_->scene(), engine_->ui(), engine_->assets(), engine_->mainCamera()}, kW,
-                 kH);
+        engine_->buildRenderList();
+        r.render(engine_->renderList(), kW, kH);
         return r.readPixels(kW, kH);
     };
     const auto onGpu = frame(BloomBlur::Gpu, true);
@@ -679,9 +684,7 @@ TEST_F(ProgramCacheTest, TheRendererDrawsTheSameFrameWithProgramsFromItsFolder) 
     // blur as a GPU pass), quads.
     auto useRenderer = [&](const std::string& folder) {
         renderer_ = std::make_unique<GlRenderer>();
-        RendererOptions o;
-        o.fontFile = kFont;
-        o.desktopGl = desktop_;
+        RendererOptions o = options();
         o.programFolder = folder;
         o.bloomBlur = BloomBlur::Gpu;
         std::string error;

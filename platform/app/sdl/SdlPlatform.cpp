@@ -130,14 +130,23 @@ bool SdlPlatform::openWindow(const SdlWindowPlan& plan, bool es) {
     return false;
 }
 
-bool SdlPlatform::startRenderer(const RenderSettings& initial, const std::string& fontPath,
-                                bool first) {
+const std::shared_ptr<const AssetReader>& SdlPlatform::assets(const std::string& assetsDir) {
+    if (!assets_) assets_ = std::make_shared<const SdlAssetReader>(assetsDir);
+    return assets_;
+}
+
+bool SdlPlatform::startRenderer(const RenderSettings& initial, const std::string& assetsDir,
+                                const std::string& fontPath, bool first) {
     // A renderer left from a lost context goes first (its GL names mean nothing in the new
     // context, where deleting unknown names does nothing); the new one draws as it did.
     RendererOptions ro;
     ro.settings = renderer_ ? renderer_->settings() : initial;
     renderer_.reset();
+    ro.assets = assets(assetsDir);
     ro.fontFile = fontPath.empty() ? kDefaultFont : fontPath;
+    // A path on the desktop, on Android a name in the APK's assets: SDL finds either.
+    if (!fonts_) fonts_ = std::make_shared<const SdlAssetReader>("");
+    ro.fonts = fonts_;
     ro.desktopGl = desktopGl_;
     ro.programFolder = programFolder();
     renderer_ = std::make_unique<GlRenderer>();
@@ -155,7 +164,7 @@ bool SdlPlatform::startRenderer(const RenderSettings& initial, const std::string
 
 DriverParts SdlPlatform::makeParts(const std::string& assetsDir, AudioOpening audio) {
     DriverParts parts;
-    auto assets = std::make_shared<const SdlAssetReader>(assetsDir);
+    const std::shared_ptr<const AssetReader> assets = this->assets(assetsDir);
     parts.assetReader = assets;
     auto device = std::make_unique<SdlDevice>(window_);
     device_ = device.get();
@@ -249,8 +258,7 @@ std::optional<int> SdlPlatform::step(double dt, int width, int height, const Fra
         (*players.adjustRendering)(settings);
         renderer_->setSettings(settings);
     }
-    renderer_->render({engine.scene(), engine.ui(), engine.assets(), engine.mainCamera()}, width,
-                      height);
+    renderer_->render(engine.renderList(), width, height);
     if (first) reportStartup("render");
     if (times) {
         const double c2 = threadCpuSeconds();

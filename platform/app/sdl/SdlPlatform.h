@@ -64,7 +64,7 @@ struct FramePlayers {
 /// Where one step's time went, in seconds: wall time and the main thread's CPU time.
 struct StepTimes {
     double update = 0.0, updateCpu = 0.0;  ///< Engine::frame
-    double render = 0.0, renderCpu = 0.0;  ///< the renderer walking the scene, issuing GL
+    double render = 0.0, renderCpu = 0.0;  ///< building the draw list, issuing it
 };
 
 /// What a driver did with an event it was shown.
@@ -89,8 +89,11 @@ public:
     /// SDL's hints and start, the window and its GL context; false with the reason on stderr.
     bool open(const SdlWindowPlan& plan);
     /// Makes the renderer in the current GL context, anew after a lost context (drawing as the
-    /// last one did; `initial` the first time). False with the reason on stderr.
-    bool startRenderer(const RenderSettings& initial, const std::string& fontPath, bool first);
+    /// last one did; `initial` the first time). It reads the sprites through the asset reader
+    /// of `assetsDir` and the font at `fontPath` (empty: the default) through a reader of its
+    /// own. False with the reason on stderr.
+    bool startRenderer(const RenderSettings& initial, const std::string& assetsDir,
+                       const std::string& fontPath, bool first);
     /// The asset reader (one for the store, the sound and the renderer: on Android it reads the
     /// APK), the device on this window, the sound device, the screen's size.
     DriverParts makeParts(const std::string& assetsDir, AudioOpening audio);
@@ -131,9 +134,12 @@ public:
 
 private:
     bool openWindow(const SdlWindowPlan& plan, bool es);
+    /// The reader of the asset folder, made on first use and kept.
+    const std::shared_ptr<const AssetReader>& assets(const std::string& assetsDir);
 
     std::unique_ptr<Startup> startup_;
     std::unique_ptr<GlRenderer> renderer_;
+    std::shared_ptr<const AssetReader> assets_, fonts_;
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     bool sdlInit_ = false;

@@ -8,13 +8,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "platform/assets/AssetStore.h"
-#include "platform/assets/sdl/SdlAssetReader.h"
-#include "platform/core/Scene.h"
 #include "platform/render/BackgroundGeometry.h"
-#include "platform/render/Camera.h"
-#include "platform/render/LayerOrder.h"
-#include "platform/render/Renderers.h"
+#include "platform/render/RenderList.h"
 #include "platform/render/gl/GlMesh.h"
 #include "platform/render/gl/GlPostProcess.h"
 #include "platform/render/gl/GlProgramCache.h"
@@ -22,13 +17,11 @@
 #include "platform/render/gl/GlTextCache.h"
 #include "platform/render/gl/GlTextureCache.h"
 #include "platform/render/gl/ShaderSources.h"
-#include "platform/ui/UI.h"
 
 namespace engine {
 
 namespace {
 
-constexpr int kMaxLights = 4;
 constexpr int kWorldTextPixels = 96;  // 3D text is rasterised at this em size
 
 glm::vec4 toVec4(ColorF c) {
@@ -37,29 +30,6 @@ glm::vec4 toVec4(ColorF c) {
 glm::vec3 toVec3(ColorF c) {
     return {c.r, c.g, c.b};
 }
-
-glm::mat4 modelMatrix(const SceneObject& obj, Vec3 extraScale = Vec3(1.0f)) {
-    glm::mat4 m = glm::translate(glm::mat4(1.0f), obj.position());
-    m *= glm::mat4_cast(obj.rotation());
-    return glm::scale(m, obj.lossyScale() * extraScale);
-}
-
-float maxComponent(ColorF c) {
-    return std::max(c.r, std::max(c.g, c.b));
-}
-
-struct MeshItem {
-    const SceneObject* object;
-    const MeshRenderer* renderer;
-    const Material* material;
-    float depth;  // squared distance to the camera
-};
-
-struct SpriteItem {
-    const SceneObject* object;
-    const SpriteRenderer* renderer;
-    float depth;
-};
 
 }  // namespace
 
@@ -83,63 +53,53 @@ struct GlRenderer::Impl {
     GlTexture softDisc;  // radial falloff for contact shadows
     GlTextureCache textures;
     std::unique_ptr<TextRasterizer> rasterizer;
-    std::unique_ptr<GlTextCache> texts;
+    std::unique_ptr<GlTextCache> texts;  // null without a font reader
     GlPostProcess post;
     GLuint emptyVao = 0;
     RenderStats stats;
-    glm::vec3 gridTint{0.8f, 0.25f, 1.0f};
-    bool tintSeeded = false;
 
-    // Per-frame scratch, kept to avoid allocating every frame.
-    std::vector<MeshItem> opaque, blended;
-    std::vector<SpriteItem> worldSprites, overlays;
-    std::vector<const SceneObject*> worldTexts;
-    std::vector<LayerEntry> layers;
-    LayerCollector layerCollector;
-    const SceneObject* layerRoot = nullptr;  // the 3D layer being drawn; null: the world
-
-    // Camera state of the current frame.
-    glm::mat4 view{1.0f}, proj{1.0f};
+    // The layer being drawn.
+    const RenderList* list = nullptr;
     glm::mat4 viewProj{1.0f};
     bool bloomOn = false;       // the scene pass reads the blurred glow
     glm::vec2 invTarget{1.0f};  // 1 / the scene target's size
-    glm::vec3 cameraPos{0.0f};
-    glm::vec3 fogColor{0.0f};
-    float fogDensity = 0.0f;
+    // The list's lights, as the shaders take them.
     int lightCount = 0;
-    glm::vec4 lightPos[kMaxLights];
-    glm::vec3 lightColor[kMaxLights];
-    float lightRange[kMaxLights];
+    glm::vec4 lightPos[RenderList::kMaxLights];
+    glm::vec3 lightColor[RenderList::kMaxLights];
+    float lightRange[RenderList::kMaxLights];
 
     bool init(std::string& error);
-    /// Camera, lights and the lists of things to draw, once per frame.
-    /// `root` null: the world (every object outside a 3D layer); else that 3D layer's objects.
-    void collect(const RenderView& frame, Camera& cam, const SceneObject* root);
-    /// Starts decoding the sprites this frame draws that are not loaded yet, so that those
-    /// drawn last (the overlays and the UI) decode while the scene draws. `world`: the lists
-    /// collect() made this frame are to be read too.
-    void prefetchSprites(const RenderView& frame, bool world);
-    /// The 3D world into the bound target of `width` × `height`; the glow pass draws only the
-    /// background and opaque meshes, in their glow mode.
-    void drawScene(const RenderView& frame, Camera& cam, int width, int height, bool glowPass);
-    void drawFloorScene(Camera& cam, int width, int height);
-    void setViewport(const Camera& cam, int width, int height);
     /// Builds a program the first frame does not draw when it is first needed. The fragment
     /// source is `fragment` followed by `main` when given.
     bool ensureProgram(GlShader& shader, bool& built, const char* name, const char* vertex,
                        const char* fragment, const char* main = nullptr);
-    void gatherLights(const Scene& scene);
-    void drawBackground(const Camera& cam, bool glowPass);
-    void drawMesh(const RenderView& frame, const MeshItem& item, bool blendedPass, bool glowPass);
-    void drawContactShadows();
-    void drawWorldSprite(const SpriteItem& item);
-    void drawWorldText(const SceneObject& obj, const TextMesh& text);
-    void drawOverlays(int width, int height);
-    void drawUi(const RenderView& frame, const UISystem::CanvasSpan& span, int width, int height);
+    bool blurOnCpu() const;
+    /// Starts decoding the sprites this frame draws that are not loaded yet, so that those
+    /// drawn last (the overlays and the UI) decode while the scene draws.
+    void prefetchSprites();
+    /// The world's glow into the post-process buffers; false when there is none this frame.
+    bool drawGlow(const DrawLayer& world, int width, int height);
+    /// Binds and clears what the world draws into: the screen, or at a render scale below 1 a
+    /// smaller buffer (true) that finishSceneTarget() blows up to the screen.
+    bool beginSceneTarget(int width, int height, int& sceneW, int& sceneH);
+    void finishSceneTarget(bool viaBuffer, int width, int height);
+    /// A 3D layer (or the world) into the bound target of `width` × `height`; the glow pass
+    /// draws only the backdrop and opaque meshes, in their glow mode.
+    void drawScene(const DrawLayer& layer, int width, int height, bool glowPass);
+    void drawFloorScene(const DrawLayer& world, int width, int height);
+    void setViewport(const Rect& viewport, int width, int height);
+    void drawBackdrop(const DrawCamera& cam, bool glowPass);
+    void drawMesh(const DrawCamera& cam, const DrawItem& item, bool blendedPass, bool glowPass);
+    void drawShadows(const DrawLayer& layer);
+    void drawWorldSprite(const DrawItem& item);
+    void drawWorldText(const DrawItem& item);
+    void drawOverlays(const DrawLayer& layer);
+    void drawUi(const DrawLayer& layer, int width, int height);
+    /// The screen's blending for what lies over the scene: overlays, UI, between 3D layers.
+    static void screenState(int width, int height);
     void quadPixels(const glm::mat4& ortho, Rect r, const GlTexture* tex, ColorF color,
                     float radius);
-    void updateGridTint();
-    bool blurOnCpu() const;
 };
 
 bool GlRenderer::Impl::blurOnCpu() const {
@@ -217,52 +177,16 @@ bool GlRenderer::Impl::init(std::string& error) {
     }
     glGenVertexArrays(1, &emptyVao);
 
-    // Through SDL: a path on the desktop, on Android a name in the APK's assets.
-    rasterizer = std::make_unique<TextRasterizer>(options.fontFile, SdlAssetReader(""));
-    if (!rasterizer->ok()) warning = "text is not drawn: " + rasterizer->error();
-    texts = std::make_unique<GlTextCache>(*rasterizer);
+    textures.setReader(options.assets);
+    if (options.fonts) {
+        rasterizer = std::make_unique<TextRasterizer>(options.fontFile, *options.fonts);
+        if (!rasterizer->ok()) warning = "text is not drawn: " + rasterizer->error();
+        texts = std::make_unique<GlTextCache>(*rasterizer);
+    } else {
+        warning = "text is not drawn: no reader for the font";
+    }
     if (warning.empty()) warning = programs->warning();
     return true;
-}
-
-void GlRenderer::Impl::gatherLights(const Scene& scene) {
-    lightCount = 0;
-    for (const auto& owned : scene.objects()) {
-        if (lightCount == kMaxLights) break;
-        const Light* l = owned->get<Light>();
-        if (!l || !owned->activeInHierarchy()) continue;
-        const int k = lightCount++;
-        if (l->directional) {
-            glm::vec3 dir = owned->rotation() * glm::vec3(0, 0, 1);
-            lightPos[k] = glm::vec4(dir, 0.0f);
-        } else {
-            lightPos[k] = glm::vec4(owned->position(), 1.0f);
-        }
-        lightColor[k] = toVec3(l->color) * l->intensity;
-        lightRange[k] = std::max(l->range, 1e-3f);
-    }
-}
-
-void GlRenderer::Impl::updateGridTint() {
-    // The ground grid leans towards the colour of the glowing bars, weighted by their size
-    // and glow, so a new level's colour washes over the whole scene.
-    glm::vec3 sum(0.0f);
-    float weight = 0.0f;
-    for (const MeshItem& m : opaque) {
-        if (m.material->shader != ShaderKind::Neon) continue;
-        Vec3 s = m.object->lossyScale();
-        float strength = maxComponent(m.material->emission);
-        float w = s.x * s.y * s.z * strength * strength;
-        sum += toVec3(m.material->color) * w;
-        weight += w;
-    }
-    glm::vec3 target = weight > 0.0f ? sum / weight : glm::vec3(0.8f, 0.25f, 1.0f);
-    // Keep it bright enough to read as neon even for the darker level colours.
-    float peak = std::max(target.r, std::max(target.g, target.b));
-    if (peak > 1e-3f) target *= std::clamp(0.9f / peak, 1.0f, 4.0f);
-    target = glm::mix(target, glm::vec3(0.8f, 0.3f, 1.0f), 0.35f);
-    gridTint = tintSeeded ? glm::mix(gridTint, target, 0.06f) : target;
-    tintSeeded = true;
 }
 
 bool GlRenderer::Impl::ensureProgram(GlShader& shader, bool& built, const char* name,
@@ -278,16 +202,18 @@ bool GlRenderer::Impl::ensureProgram(GlShader& shader, bool& built, const char* 
     return true;
 }
 
-void GlRenderer::Impl::drawBackground(const Camera& cam, bool glowPass) {
+void GlRenderer::Impl::drawBackdrop(const DrawCamera& cam, bool glowPass) {
     // After the opaque meshes, on the far plane: only the pixels they left are shaded.
+    const Backdrop& b = list->backdrop;
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glBindVertexArray(emptyVao);
-    const BackgroundGeometry g = BackgroundGeometry::of(glm::inverse(proj * view));
-    const glm::vec3 skyTop = toVec3(cam.background);
+    const BackgroundGeometry g = BackgroundGeometry::of(glm::inverse(cam.proj * cam.view));
+    const glm::vec3 skyTop = toVec3(b.sky);
+    const glm::vec3 fog = toVec3(cam.fog);
     auto drawSide = [&](GlShader& s, const ScreenPolygon& polygon) {
         s.use();
         glUniform2fv(s.location("uCorners"), polygon.count, &polygon.corners[0].x);
@@ -295,8 +221,8 @@ void GlRenderer::Impl::drawBackground(const Camera& cam, bool glowPass) {
         s.set("uRayU", g.rayU);
         s.set("uRayV", g.rayV);
         s.set("uSkyTop", skyTop);
-        s.set("uSkyHorizon", fogColor * 1.25f);
-        s.set("uGridColor", gridTint);
+        s.set("uSkyHorizon", fog * 1.25f);
+        s.set("uGridColor", b.grid);
         s.set("uGlowPass", glowPass ? 1 : 0);
         s.set("uBloomOn", bloomOn && !glowPass ? 1 : 0);
         s.set("uBloom", 1);
@@ -307,16 +233,16 @@ void GlRenderer::Impl::drawBackground(const Camera& cam, bool glowPass) {
     if (g.sky.count > 0 && !glowPass) drawSide(sky, g.sky);
     if (g.ground.count > 0) {
         ground.use();
-        ground.set("uCameraPos", cameraPos);
-        ground.set("uFogColor", fogColor);
-        ground.set("uFogDensity", fogDensity);
-        ground.set("uGroundY", -6.0f);
+        ground.set("uCameraPos", cam.position);
+        ground.set("uFogColor", fog);
+        ground.set("uFogDensity", cam.fogDensity);
+        ground.set("uGroundY", b.groundY);
         drawSide(ground, g.ground);
     }
     glDepthMask(GL_TRUE);
 }
 
-void GlRenderer::Impl::drawMesh(const RenderView& frame, const MeshItem& item, bool blendedPass,
+void GlRenderer::Impl::drawMesh(const DrawCamera& cam, const DrawItem& item, bool blendedPass,
                                 bool glowPass) {
     static const Material kDefault{};
     const Material& m = item.material ? *item.material : kDefault;
@@ -326,16 +252,16 @@ void GlRenderer::Impl::drawMesh(const RenderView& frame, const MeshItem& item, b
                                        shaders::kSurfaceCommon, shaders::kUnlitMain);
     GlShader& s = m.shader == ShaderKind::Neon ? neon : asUnlit ? unlit : lit;
     s.use();
-    const glm::mat4 model = modelMatrix(*item.object);
+    const glm::mat4 model = item.model();
     s.set("uModel", model);
     s.set("uViewProj", viewProj);
     s.set("uNormalMat", glm::inverseTranspose(glm::mat3(model)));
     s.set("uColor", toVec4(m.color));
     s.set("uEmission", toVec3(m.emission));
     s.set("uShininess", std::max(m.shininess, 1.0f));
-    s.set("uCameraPos", cameraPos);
-    s.set("uFogColor", fogColor);
-    s.set("uFogDensity", fogDensity);
+    s.set("uCameraPos", cam.position);
+    s.set("uFogColor", toVec3(cam.fog));
+    s.set("uFogDensity", cam.fogDensity);
     s.set("uAmbient", glm::vec3(0.22f, 0.2f, 0.32f));
     s.set("uBlended", blendedPass ? 1 : 0);
     s.set("uGlowPass", glowPass ? 1 : 0);
@@ -349,67 +275,44 @@ void GlRenderer::Impl::drawMesh(const RenderView& frame, const MeshItem& item, b
         glUniform1fv(s.location("uLightRange"), lightCount, lightRange);
     }
     if (m.shader == ShaderKind::Neon) {
-        s.set("uScale", item.object->lossyScale());
-        s.set("uToLocal", glm::mat3_cast(glm::conjugate(item.object->rotation())));
+        s.set("uScale", item.scale);
+        s.set("uToLocal", glm::mat3_cast(glm::conjugate(item.rotation)));
     }
-    const GlTexture* tex = nullptr;
-    if (!m.texture.empty()) tex = textures.get(frame.assets.sprite(m.texture));
+    const GlTexture* tex = item.sprite ? textures.get(item.sprite) : nullptr;
     (tex ? tex : &white)->bind(0);
     s.set("uTex", 0);
     s.set("uHasTex", tex ? 1 : 0);
 
-    const MeshKind kind = item.renderer->mesh;
-    if (kind == MeshKind::Quad)
+    if (item.mesh == MeshKind::Quad)
         glDisable(GL_CULL_FACE);
     else
         glEnable(GL_CULL_FACE);
     const GlMesh& ball = glowPass ? coarseSphere : sphere;
-    (kind == MeshKind::Cube ? cube : kind == MeshKind::Sphere ? ball : quad).draw();
+    (item.mesh == MeshKind::Cube ? cube : item.mesh == MeshKind::Sphere ? ball : quad).draw();
     ++stats.meshes;
 }
 
-void GlRenderer::Impl::drawContactShadows() {
-    // A soft shadow under each ball on the highest box below it, fading as the ball rises:
-    // it tells the player where a hop will come down.
+void GlRenderer::Impl::drawShadows(const DrawLayer& layer) {
+    if (layer.pass(DrawPass::Shadow).size() == 0) return;
     quadShader.use();
     quadShader.set("uTex", 0);
     quadShader.set("uRadius", 0.0f);
     quadShader.set("uUvRect", glm::vec4(0, 0, 1, 1));
     softDisc.bind(0);
-    const glm::mat4 flat = glm::rotate(glm::mat4(1.0f), glm::radians(90.0f), glm::vec3(1, 0, 0));
-    for (const MeshItem& ball : opaque) {
-        if (ball.renderer->mesh != MeshKind::Sphere) continue;
-        const Vec3 p = ball.object->position();
-        const float radius = 0.5f * ball.object->lossyScale().y;
-        float top = -1e9f, width = 0.0f;
-        for (const MeshItem& box : opaque) {
-            if (box.renderer->mesh != MeshKind::Cube) continue;
-            const Vec3 c = box.object->position();
-            const Vec3 h = box.object->lossyScale() * 0.5f;
-            if (std::abs(p.x - c.x) > h.x || std::abs(p.z - c.z) > h.z) continue;
-            if (c.y + h.y > p.y || c.y + h.y <= top) continue;
-            top = c.y + h.y;
-            width = 2.0f * h.x;
-        }
-        if (top < -1e8f) continue;
-        const float height = std::max(p.y - radius - top, 0.0f);
-        const float size = std::min(radius * 3.2f * (1.0f + 0.25f * height), width * 0.95f);
-        const float alpha = 0.6f * std::exp(-0.7f * height);
-        glm::mat4 m = glm::translate(glm::mat4(1.0f), glm::vec3(p.x, top + 0.01f, p.z)) * flat;
-        m = glm::scale(m, glm::vec3(size, size, 1.0f));
-        quadShader.set("uTransform", viewProj * m);
-        quadShader.set("uColor", glm::vec4(0.0f, 0.0f, 0.02f, alpha));
+    for (const DrawItem* s = list->begin(layer, DrawPass::Shadow);
+         s != list->end(layer, DrawPass::Shadow); ++s) {
+        quadShader.set("uTransform", viewProj * s->model());
+        quadShader.set("uColor", toVec4(s->color));
         quad.draw();
     }
 }
 
-void GlRenderer::Impl::drawWorldSprite(const SpriteItem& item) {
-    const GlTexture* tex = textures.get(item.renderer->sprite);
-    if (item.renderer->sprite && !tex) return;
-    Vec2 size = item.renderer->sprite ? item.renderer->sprite->worldSize() : Vec2(1.0f);
+void GlRenderer::Impl::drawWorldSprite(const DrawItem& item) {
+    const GlTexture* tex = textures.get(item.sprite);
+    if (item.sprite && !tex) return;
     quadShader.use();
-    quadShader.set("uTransform", viewProj * modelMatrix(*item.object, Vec3(size.x, size.y, 1.0f)));
-    quadShader.set("uColor", toVec4(item.renderer->color));
+    quadShader.set("uTransform", viewProj * item.model());
+    quadShader.set("uColor", toVec4(item.color));
     quadShader.set("uRadius", 0.0f);
     quadShader.set("uUvRect", glm::vec4(0, 0, 1, 1));
     (tex ? tex : &white)->bind(0);
@@ -417,17 +320,18 @@ void GlRenderer::Impl::drawWorldSprite(const SpriteItem& item) {
     quad.draw();
 }
 
-void GlRenderer::Impl::drawWorldText(const SceneObject& obj, const TextMesh& text) {
+void GlRenderer::Impl::drawWorldText(const DrawItem& item) {
+    if (!texts) return;
+    const TextMesh& text = *item.text;
     TextTexture t = texts->get(&text, 0, text.text, kWorldTextPixels, TextAlign::Center);
     if (!t.texture) return;
     // characterSize world units per em, centred on the object.
     const float unitsPerPixel = text.characterSize / static_cast<float>(kWorldTextPixels);
+    const Vec3 size(static_cast<float>(t.width) * unitsPerPixel,
+                    static_cast<float>(t.height) * unitsPerPixel, 1.0f);
     quadShader.use();
-    quadShader.set(
-        "uTransform",
-        viewProj * modelMatrix(obj, Vec3(static_cast<float>(t.width) * unitsPerPixel,
-                                         static_cast<float>(t.height) * unitsPerPixel, 1.0f)));
-    quadShader.set("uColor", toVec4(text.color));
+    quadShader.set("uTransform", viewProj * glm::scale(item.place, item.scale * size));
+    quadShader.set("uColor", toVec4(item.color));
     quadShader.set("uRadius", 0.0f);
     quadShader.set("uUvRect", glm::vec4(0, 0, 1, 1));
     t.texture->bind(0);
@@ -435,92 +339,32 @@ void GlRenderer::Impl::drawWorldText(const SceneObject& obj, const TextMesh& tex
     quad.draw();
 }
 
-void GlRenderer::Impl::setViewport(const Camera& cam, int width, int height) {
-    const Rect& vp = cam.viewport;
-    glViewport(static_cast<GLint>(vp.x * static_cast<float>(width)),
-               static_cast<GLint>(vp.y * static_cast<float>(height)),
-               static_cast<GLsizei>(vp.width * static_cast<float>(width)),
-               static_cast<GLsizei>(vp.height * static_cast<float>(height)));
-}
-
-void GlRenderer::Impl::collect(const RenderView& frame, Camera& cam, const SceneObject* root) {
-    layerRoot = root;
-    const SceneObject& camObj = cam.object();
-    view = cam.viewMatrix();
-    proj = cam.projectionMatrix();
-    viewProj = proj * view;
-    cameraPos = camObj.position();
-    fogColor = glm::mix(toVec3(cam.background), glm::vec3(0.13f, 0.05f, 0.26f), 0.8f);
-    fogDensity = 1.0f / std::max(cam.farClip * 0.55f, 1.0f);
-
-    opaque.clear();
-    blended.clear();
-    worldSprites.clear();
-    worldTexts.clear();
-    const Scene& scene = frame.scene;
-    for (const auto& owned : scene.objects()) {
-        const SceneObject& obj = *owned;
-        const MeshRenderer* mr = nullptr;
-        const SpriteRenderer* sr = nullptr;
-        const TextMesh* tm = nullptr;
-        for (const auto& c : obj.components()) {
-            if (!mr) mr = dynamic_cast<const MeshRenderer*>(c.get());
-            if (!sr) sr = dynamic_cast<const SpriteRenderer*>(c.get());
-            if (!tm) tm = dynamic_cast<const TextMesh*>(c.get());
+void GlRenderer::Impl::prefetchSprites() {
+    for (const DrawLayer& l : list->layers) {
+        if (l.kind == DrawLayer::Kind::World) {
+            for (DrawPass p : {DrawPass::Opaque, DrawPass::Blended, DrawPass::Sprite})
+                for (const DrawItem* i = list->begin(l, p); i != list->end(l, p); ++i)
+                    if (i->sprite) textures.prefetch(i->sprite);
+        } else if (l.kind == DrawLayer::Kind::Overlays) {
+            for (const DrawItem* i = list->begin(l, DrawPass::Sprite);
+                 i != list->end(l, DrawPass::Sprite); ++i)
+                textures.prefetch(i->sprite);
+        } else if (l.kind == DrawLayer::Kind::Canvas) {
+            for (uint32_t k = l.ui.begin; k < l.ui.end; ++k) {
+                const UiItem& u = list->uiItems[k];
+                if (u.kind != UiItem::Kind::Image || !u.sprite) continue;
+                textures.prefetch(u.sprite, static_cast<int>(std::ceil(u.rect.width)),
+                                  static_cast<int>(std::ceil(u.rect.height)));
+            }
         }
-        if (!mr && !sr && !tm) continue;
-        if (!obj.activeInHierarchy() || layer3DRootOf(obj) != root) continue;
-        const glm::vec3 d = obj.position() - cameraPos;
-        const float depth = glm::dot(d, d);
-        if (mr && mr->visible) {
-            const Material* m = mr->drawMaterial();
-            MeshItem item{&obj, mr, m, depth};
-            if (m && m->color.a < 0.999f)
-                blended.push_back(item);
-            else
-                opaque.push_back(item);
-        }
-        if (sr && !sr->screenOverlay) worldSprites.push_back({&obj, sr, depth});
-        if (tm) worldTexts.push_back(&obj);
     }
-    // Front to back: fewer shaded fragments on a software rasteriser.
-    std::sort(opaque.begin(), opaque.end(),
-              [](const MeshItem& a, const MeshItem& b) { return a.depth < b.depth; });
-    std::sort(blended.begin(), blended.end(),
-              [](const MeshItem& a, const MeshItem& b) { return a.depth > b.depth; });
-    std::stable_sort(worldSprites.begin(), worldSprites.end(),
-                     [](const SpriteItem& a, const SpriteItem& b) {
-                         if (a.renderer->sortingOrder != b.renderer->sortingOrder)
-                             return a.renderer->sortingOrder < b.renderer->sortingOrder;
-                         return a.depth > b.depth;
-                     });
-    if (!root) updateGridTint();
-    gatherLights(scene);
+    textures.startDecoding();
 }
 
-void GlRenderer::Impl::prefetchSprites(const RenderView& frame, bool world) {
-    if (world) {
-        for (const auto* list : {&opaque, &blended})
-            for (const MeshItem& m : *list)
-                if (m.material && !m.material->texture.empty())
-                    textures.prefetch(frame.assets.sprite(m.material->texture));
-        for (const SpriteItem& s : worldSprites) textures.prefetch(s.renderer->sprite);
-    }
-    for (const SpriteItem& s : overlays)
-        if (s.renderer->color.a > 0.0f) textures.prefetch(s.renderer->sprite);
-    for (const UIElement* el : frame.ui.drawList()) {
-        if (!el->enabled || !el->object().activeInHierarchy()) continue;
-        const auto* img = dynamic_cast<const Image*>(el);
-        if (!img || !img->sprite || img->color.a <= 0.0f) continue;
-        const Rect& r = el->screenRect();
-        textures.prefetch(img->sprite, static_cast<int>(std::ceil(r.width)),
-                          static_cast<int>(std::ceil(r.height)));
-    }
-}
-
-void GlRenderer::Impl::drawScene(const RenderView& frame, Camera& cam, int width, int height,
-                                 bool glowPass) {
-    setViewport(cam, width, height);
+void GlRenderer::Impl::drawScene(const DrawLayer& layer, int width, int height, bool glowPass) {
+    const DrawCamera& cam = layer.camera;
+    viewProj = cam.proj * cam.view;
+    setViewport(cam.viewport, width, height);
     invTarget = glm::vec2(1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
 
     glEnable(GL_DEPTH_TEST);
@@ -528,8 +372,11 @@ void GlRenderer::Impl::drawScene(const RenderView& frame, Camera& cam, int width
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);  // the left-handed view mirrors the meshes' counter-clockwise faces
     glDisable(GL_BLEND);
-    for (const MeshItem& m : opaque) drawMesh(frame, m, false, glowPass);
-    if (!layerRoot) drawBackground(cam, glowPass);  // a 3D layer lies over what is behind it
+    for (const DrawItem* m = list->begin(layer, DrawPass::Opaque);
+         m != list->end(layer, DrawPass::Opaque); ++m)
+        drawMesh(cam, *m, false, glowPass);
+    // A 3D layer lies over what is behind it: only the world has a backdrop.
+    if (layer.kind == DrawLayer::Kind::World) drawBackdrop(cam, glowPass);
     if (glowPass) {
         glDisable(GL_DEPTH_TEST);
         return;
@@ -541,22 +388,29 @@ void GlRenderer::Impl::drawScene(const RenderView& frame, Camera& cam, int width
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-    if (!layerRoot) drawContactShadows();
+    drawShadows(layer);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-    for (const MeshItem& m : blended) drawMesh(frame, m, true, false);
+    for (const DrawItem* m = list->begin(layer, DrawPass::Blended);
+         m != list->end(layer, DrawPass::Blended); ++m)
+        drawMesh(cam, *m, true, false);
 
     glDisable(GL_CULL_FACE);
     glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);  // premultiplied quads
-    for (const SpriteItem& s : worldSprites) drawWorldSprite(s);
-    for (const SceneObject* obj : worldTexts) drawWorldText(*obj, *obj->get<TextMesh>());
+    for (const DrawItem* s = list->begin(layer, DrawPass::Sprite);
+         s != list->end(layer, DrawPass::Sprite); ++s)
+        drawWorldSprite(*s);
+    for (const DrawItem* t = list->begin(layer, DrawPass::Text);
+         t != list->end(layer, DrawPass::Text); ++t)
+        drawWorldText(*t);
     glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
 }
 
-void GlRenderer::Impl::drawFloorScene(Camera& cam, int width, int height) {
+void GlRenderer::Impl::drawFloorScene(const DrawLayer& world, int width, int height) {
     if (!ensureProgram(flat, flatBuilt, "flat", shaders::kMeshVertex, shaders::kFlatFragment))
         return;
-    setViewport(cam, width, height);
+    viewProj = world.camera.proj * world.camera.view;
+    setViewport(world.camera.viewport, width, height);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
@@ -565,11 +419,11 @@ void GlRenderer::Impl::drawFloorScene(Camera& cam, int width, int height) {
     glDisable(GL_BLEND);
     flat.use();
     flat.set("uViewProj", viewProj);
-    for (const auto* list : {&opaque, &blended}) {
-        for (const MeshItem& item : *list) {
-            flat.set("uModel", modelMatrix(*item.object));
-            flat.set("uColor", item.material ? toVec4(item.material->color) : glm::vec4(1.0f));
-            const MeshKind kind = item.renderer->mesh;
+    for (DrawPass p : {DrawPass::Opaque, DrawPass::Blended}) {
+        for (const DrawItem* item = list->begin(world, p); item != list->end(world, p); ++item) {
+            flat.set("uModel", item->model());
+            flat.set("uColor", item->material ? toVec4(item->material->color) : glm::vec4(1.0f));
+            const MeshKind kind = item->mesh;
             (kind == MeshKind::Cube ? cube : kind == MeshKind::Sphere ? sphere : quad).draw();
             ++stats.meshes;
         }
@@ -590,73 +444,136 @@ void GlRenderer::Impl::quadPixels(const glm::mat4& ortho, Rect r, const GlTextur
     quad.draw();
 }
 
-void GlRenderer::Impl::drawOverlays(int width, int height) {
-    (void)width;
-    (void)height;
-    std::stable_sort(overlays.begin(), overlays.end(),
-                     [](const SpriteItem& a, const SpriteItem& b) {
-                         return a.renderer->sortingOrder < b.renderer->sortingOrder;
-                     });
+void GlRenderer::Impl::setViewport(const Rect& vp, int width, int height) {
+    glViewport(static_cast<GLint>(vp.x * static_cast<float>(width)),
+               static_cast<GLint>(vp.y * static_cast<float>(height)),
+               static_cast<GLsizei>(vp.width * static_cast<float>(width)),
+               static_cast<GLsizei>(vp.height * static_cast<float>(height)));
+}
+
+void GlRenderer::Impl::drawOverlays(const DrawLayer& layer) {
     quadShader.use();
     quadShader.set("uTex", 0);
     quadShader.set("uUvRect", glm::vec4(0, 0, 1, 1));
     // The unit quad scaled by 2 covers clip space.
     const glm::mat4 cover = glm::scale(glm::mat4(1.0f), glm::vec3(2.0f, 2.0f, 1.0f));
-    for (const SpriteItem& s : overlays) {
-        if (s.renderer->color.a <= 0.0f) continue;
-        const GlTexture* tex = textures.get(s.renderer->sprite);
-        if (s.renderer->sprite && !tex) continue;
-        ColorF c = s.renderer->color;
-        c.a = std::min(c.a, 1.0f);  // fades overshoot a little past 1
+    for (const DrawItem* s = list->begin(layer, DrawPass::Sprite);
+         s != list->end(layer, DrawPass::Sprite); ++s) {
+        const GlTexture* tex = textures.get(s->sprite);
+        if (s->sprite && !tex) continue;
         quadShader.set("uTransform", cover);
-        quadShader.set("uColor", toVec4(c));
+        quadShader.set("uColor", toVec4(s->color));
         quadShader.set("uRadius", 0.0f);
         (tex ? tex : &white)->bind(0);
         quad.draw();
     }
 }
 
-void GlRenderer::Impl::drawUi(const RenderView& frame, const UISystem::CanvasSpan& span, int width,
-                              int height) {
-    const UISystem& ui = frame.ui;
+void GlRenderer::Impl::drawUi(const DrawLayer& layer, int width, int height) {
     const glm::mat4 ortho =
         glm::ortho(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height));
     quadShader.use();
     quadShader.set("uTex", 0);
     quadShader.set("uUvRect", glm::vec4(0, 0, 1, 1));
-    for (size_t i = span.begin; i < span.end; ++i) {
-        const UIElement* el = ui.drawList()[i];
-        if (!el->enabled || !el->object().activeInHierarchy()) continue;
-        const float scale = ui.scaleFactor() * el->layoutScale();
-        const Rect& r = el->screenRect();
-        if (auto* img = dynamic_cast<const Image*>(el)) {
-            if (img->color.a <= 0.0f) continue;
-            const GlTexture* tex = textures.get(img->sprite, static_cast<int>(std::ceil(r.width)),
+    for (uint32_t i = layer.ui.begin; i < layer.ui.end; ++i) {
+        const UiItem& item = list->uiItems[i];
+        const Rect& r = item.rect;
+        if (item.kind == UiItem::Kind::Image) {
+            const GlTexture* tex = textures.get(item.sprite, static_cast<int>(std::ceil(r.width)),
                                                 static_cast<int>(std::ceil(r.height)));
-            if (img->sprite && !tex) continue;
-            quadPixels(ortho, r, tex, img->color, img->cornerRadius * scale);
+            if (item.sprite && !tex) continue;
+            quadPixels(ortho, r, tex, item.color, item.cornerRadius);
             ++stats.uiElements;
-        } else if (auto* txt = dynamic_cast<const Text*>(el)) {
-            if (txt->text().empty() || txt->color.a <= 0.0f) continue;
-            const int px = std::max(1, static_cast<int>(std::lround(txt->fontSize * scale)));
-            TextTexture t = texts->get(txt, txt->version(), txt->text(), px, txt->align);
-            if (!t.texture) continue;
-            const float w = static_cast<float>(t.width), h = static_cast<float>(t.height);
-            float x = txt->align == TextAlign::Left    ? r.x
-                      : txt->align == TextAlign::Right ? r.x + r.width - w
-                                                       : r.x + (r.width - w) * 0.5f;
-            // Centre the capitals of the block of lines on the rect.
-            const float block = static_cast<float>((t.lines - 1) * t.lineSkip) + t.capHeight;
-            const float firstBaseline = r.y + r.height * 0.5f + block * 0.5f - t.capHeight;
-            const float top = firstBaseline + t.ascent;
-            Rect q{std::round(x), std::round(top - h), w, h};
-            ColorF shadow{0.0f, 0.0f, 0.04f, txt->color.a * 0.45f};
-            const float drop = std::max(1.0f, std::round(static_cast<float>(px) * 0.045f));
-            quadPixels(ortho, Rect{q.x, q.y - drop, w, h}, t.texture, shadow, 0.0f);
-            quadPixels(ortho, q, t.texture, txt->color, 0.0f);
-            ++stats.uiElements;
+            continue;
+        }
+        if (!texts) continue;
+        const Text& txt = *item.text;
+        const int px = item.pixelSize;
+        TextTexture t = texts->get(&txt, txt.version(), txt.text(), px, txt.align);
+        if (!t.texture) continue;
+        const float w = static_cast<float>(t.width), h = static_cast<float>(t.height);
+        float x = txt.align == TextAlign::Left    ? r.x
+                  : txt.align == TextAlign::Right ? r.x + r.width - w
+                                                  : r.x + (r.width - w) * 0.5f;
+        // Centre the capitals of the block of lines on the rect.
+        const float block = static_cast<float>((t.lines - 1) * t.lineSkip) + t.capHeight;
+        const float firstBaseline = r.y + r.height * 0.5f + block * 0.5f - t.capHeight;
+        const float top = firstBaseline + t.ascent;
+        Rect q{std::round(x), std::round(top - h), w, h};
+        ColorF shadow{0.0f, 0.0f, 0.04f, item.color.a * 0.45f};
+        const float drop = std::max(1.0f, std::round(static_cast<float>(px) * 0.045f));
+        quadPixels(ortho, Rect{q.x, q.y - drop, w, h}, t.texture, shadow, 0.0f);
+        quadPixels(ortho, q, t.texture, item.color, 0.0f);
+        ++stats.uiElements;
+    }
+}
+
+void GlRenderer::Impl::screenState(int width, int height) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+bool GlRenderer::Impl::drawGlow(const DrawLayer& world, int width, int height) {
+    if (!postBuilt) {
+        std::string error;
+        postBuilt = post.init(versionLine, blurOnCpu(), error, programs.get());
+        if (!postBuilt && warning.empty()) warning = error;
+    }
+    if (!postBuilt || !post.beginGlow(width, height)) return false;
+    bloomOn = false;
+    GlPostProcess::unbindBloom(1);
+    drawScene(world, post.glowWidth(), post.glowHeight(), true);
+    post.blur();
+    post.bindBloom(1);
+    return true;
+}
+
+bool GlRenderer::Impl::beginSceneTarget(int width, int height, int& sceneW, int& sceneH) {
+    sceneW = width;
+    sceneH = height;
+    bool viaBuffer = false;
+    if (settings.renderScale < 1.0f && !settings.floorPass) {
+        const int w = std::max(
+            1, static_cast<int>(std::lround(static_cast<float>(width) * settings.renderScale)));
+        const int h = std::max(
+            1, static_cast<int>(std::lround(static_cast<float>(height) * settings.renderScale)));
+        viaBuffer = ensureProgram(copy, copyBuilt, "copy", shaders::kScreenVertex,
+                                  shaders::kCopyFragment) &&
+                    scaled.ensure(w, h, true);
+        if (viaBuffer) {
+            sceneW = w;
+            sceneH = h;
         }
     }
+    if (viaBuffer) {
+        scaled.bindTarget();
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, width, height);
+    }
+    const ColorF bg = list->clear;
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearColor(bg.r, bg.g, bg.b, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    return viaBuffer;
+}
+
+void GlRenderer::Impl::finishSceneTarget(bool viaBuffer, int width, int height) {
+    if (!viaBuffer) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    copy.use();
+    scaled.bindTexture(0);
+    copy.set("uSrc", 0);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
 }
 
 GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
@@ -691,120 +608,60 @@ const RenderSettings& GlRenderer::settings() const {
     return impl_->settings;
 }
 
-void GlRenderer::render(const RenderView& frame, int width, int height) {
+void GlRenderer::render(const RenderList& list, int width, int height) {
     Impl& r = *impl_;
+    r.list = &list;
     r.stats.meshes = r.stats.uiElements = 0;
-    r.textures.setReader(frame.assets.reader());
-    Camera* cam = frame.camera;
-    const bool haveCamera = cam && cam->object().activeInHierarchy();
-    const ColorF bg = haveCamera ? cam->background : ColorF{0, 0, 0, 1};
-    const RenderSettings& set = r.settings;
-    if (haveCamera) r.collect(frame, *cam, nullptr);
-    r.overlays.clear();
-    if (!set.floorPass) {
-        for (const auto& owned : frame.scene.objects()) {
-            const SpriteRenderer* sr = owned->get<SpriteRenderer>();
-            if (sr && sr->screenOverlay && owned->activeInHierarchy())
-                r.overlays.push_back({owned.get(), sr, 0.0f});
-        }
-        r.prefetchSprites(frame, haveCamera);
-        r.textures.startDecoding();
+    r.lightCount = list.lightCount;
+    for (int i = 0; i < list.lightCount; ++i) {
+        r.lightPos[i] = list.lights[i].position;
+        r.lightColor[i] = list.lights[i].color;
+        r.lightRange[i] = list.lights[i].range;
     }
+    const RenderSettings& set = r.settings;
+    const DrawLayer* world = list.world();
+    if (!set.floorPass) r.prefetchSprites();
 
     // The glow first, into its small buffers, so the scene can go straight to its target.
-    bool bloom = false;
-    if (haveCamera && set.bloom && !set.floorPass) {
-        if (!r.postBuilt) {
-            std::string error;
-            r.postBuilt = r.post.init(r.versionLine, r.blurOnCpu(), error, r.programs.get());
-            if (!r.postBuilt && r.warning.empty()) r.warning = error;
-        }
-        if (r.postBuilt && r.post.beginGlow(width, height)) {
-            r.bloomOn = false;
-            GlPostProcess::unbindBloom(1);
-            r.drawScene(frame, *cam, r.post.glowWidth(), r.post.glowHeight(), true);
-            r.post.blur();
-            r.post.bindBloom(1);
-            bloom = true;
-        }
-    }
-    r.bloomOn = bloom;
+    r.bloomOn = world && set.bloom && !set.floorPass && r.drawGlow(*world, width, height);
 
-    // The scene at a lower resolution goes through a buffer, blown up to the screen after.
     int sceneW = width, sceneH = height;
-    bool viaBuffer = false;
-    if (set.renderScale < 1.0f && !set.floorPass) {
-        sceneW =
-            std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * set.renderScale)));
-        sceneH = std::max(
-            1, static_cast<int>(std::lround(static_cast<float>(height) * set.renderScale)));
-        viaBuffer = r.ensureProgram(r.copy, r.copyBuilt, "copy", shaders::kScreenVertex,
-                                    shaders::kCopyFragment) &&
-                    r.scaled.ensure(sceneW, sceneH, true);
-    }
-    if (viaBuffer) {
-        r.scaled.bindTarget();
-    } else {
-        sceneW = width;
-        sceneH = height;
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, width, height);
-    }
-    glDisable(GL_SCISSOR_TEST);
-    glDepthMask(GL_TRUE);
-    glClearColor(bg.r, bg.g, bg.b, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (haveCamera && set.floorPass) {
-        r.drawFloorScene(*cam, sceneW, sceneH);
+    const bool viaBuffer = r.beginSceneTarget(width, height, sceneW, sceneH);
+    if (set.floorPass) {
+        if (world) r.drawFloorScene(*world, sceneW, sceneH);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         return;
     }
-    if (haveCamera) r.drawScene(frame, *cam, sceneW, sceneH, false);
-    if (viaBuffer) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, width, height);
-        glDisable(GL_BLEND);
-        glDisable(GL_DEPTH_TEST);
-        r.copy.use();
-        r.scaled.bindTexture(0);
-        r.copy.set("uSrc", 0);
-        glBindVertexArray(r.emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-    }
+    if (world) r.drawScene(*world, sceneW, sceneH, false);
+    r.finishSceneTarget(viaBuffer, width, height);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, width, height);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-
-    r.drawOverlays(width, height);
-    // The layers back to front, in the order touches are routed front to back.
-    r.layerCollector.collect(frame.scene, r.layers);
-    const auto& spans = frame.ui.canvasSpans();
-    for (const LayerEntry& entry : r.layers) {
-        if (!entry.layer3D) {
-            for (const UISystem::CanvasSpan& span : spans)
-                if (span.root == entry.root) r.drawUi(frame, span, width, height);
-            continue;
+    // Then everything over the world, in the list's order.
+    Impl::screenState(width, height);
+    for (const DrawLayer& layer : list.layers) {
+        switch (layer.kind) {
+            case DrawLayer::Kind::World:
+                break;
+            case DrawLayer::Kind::Overlays:
+                r.drawOverlays(layer);
+                break;
+            case DrawLayer::Kind::Canvas:
+                r.drawUi(layer, width, height);
+                break;
+            case DrawLayer::Kind::Layer3D:
+                glClear(GL_DEPTH_BUFFER_BIT);  // in front of everything drawn so far
+                r.bloomOn = false;
+                r.drawScene(layer, width, height, false);
+                Impl::screenState(width, height);
+                break;
         }
-        Camera* layerCam = entry.layer3D->camera ? entry.layer3D->camera : cam;
-        if (!layerCam || !layerCam->object().activeInHierarchy()) continue;
-        glClear(GL_DEPTH_BUFFER_BIT);  // in front of everything drawn so far
-        r.bloomOn = false;
-        r.collect(frame, *layerCam, entry.root);
-        r.drawScene(frame, *layerCam, width, height, false);
-        glViewport(0, 0, width, height);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     }
-    r.texts->endFrame();
-    r.stats.textBuilds = r.texts->builds();
+    if (r.texts) {
+        r.texts->endFrame();
+        r.stats.textBuilds = r.texts->builds();
+    }
     r.stats.programsLoaded = r.programs->loaded();
     glDisable(GL_BLEND);
+    r.list = nullptr;
 }
 
 std::vector<uint8_t> GlRenderer::readPixels(int width, int height) const {

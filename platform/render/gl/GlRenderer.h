@@ -1,10 +1,10 @@
 #pragma once
-/// Draws a scene with OpenGL ES 3.0: the sky and ground grid, lit and neon meshes
-/// through the main camera with bloom, world sprites and 3D text, the screen overlays, then
-/// the UI canvases and 3D layers back to front (platform/render/LayerOrder.h), each 3D layer
-/// over everything behind it. It reads the scene and the UI layout the engine made at the end
-/// of the frame and changes neither, but a sprite it meets first is loaded into the asset
-/// store as it draws. Needs a current GL context for its whole life.
+/// Draws a frame's draw list (platform/render/RenderList.h) with OpenGL ES 3.0: the world's
+/// backdrop, lit and neon meshes with bloom, contact shadows, world sprites and 3D text, the
+/// screen overlays, then the UI canvases and 3D layers in the list's order, each 3D layer over
+/// everything behind it. What is drawn, in which order and how it looks is decided by the list;
+/// this backend uploads (meshes, programs, textures from the sprites' files, text bitmaps) and
+/// issues it. Needs a current GL context for its whole life.
 
 #include <cstdint>
 #include <memory>
@@ -13,18 +13,8 @@
 
 namespace engine {
 
-class AssetStore;
-class Camera;
-class Scene;
-class UISystem;
-
-/// What one frame draws; the driver fills it from its engine.
-struct RenderView {
-    const Scene& scene;
-    const UISystem& ui;  ///< as laid out at the end of the frame
-    AssetStore& assets;  ///< sprites of materials and UI images
-    Camera* camera;      ///< the main camera; null (or inactive): no 3D scene
-};
+class AssetReader;
+struct RenderList;
 
 /// What a frame costs to draw; may change between frames.
 struct RenderSettings {
@@ -42,7 +32,11 @@ struct RenderSettings {
 enum class BloomBlur { Auto, Gpu, Cpu };
 
 struct RendererOptions {
-    std::string fontFile;     ///< TrueType font for UI and 3D text
+    /// Reads the sprites' files (Sprite::file): the asset store's reader. Null: no textures.
+    std::shared_ptr<const AssetReader> assets;
+    std::string fontFile;  ///< TrueType font for UI and 3D text, read through `fonts`
+    /// Null: texts are not drawn (a warning says so).
+    std::shared_ptr<const AssetReader> fonts;
     RenderSettings settings;  ///< the first frame's
     bool desktopGl = false;   ///< the context is desktop GL 3.3 rather than ES 3.0
     /// Where linked programs are kept for the next launch (platform/render/gl/
@@ -73,8 +67,8 @@ public:
     void setSettings(const RenderSettings& settings);
     const RenderSettings& settings() const;
 
-    /// Draws one frame into the default framebuffer of `width` × `height` pixels.
-    void render(const RenderView& frame, int width, int height);
+    /// Draws `list` into the default framebuffer of `width` × `height` pixels.
+    void render(const RenderList& list, int width, int height);
     /// Frees what the next frames rebuild on demand (the text textures), for low memory.
     void releaseRebuildable();
     /// The default framebuffer's pixels: RGBA8, top row first.
