@@ -9,7 +9,9 @@
 #  - a backend folder's header (sdl/, gl/, bullet/, sqlite/, jni/) is included outside its
 #    module, the assembler (app) and same-named backend folders below it, or from game/;
 #  - an SDL, GL, Bullet, SQLite or JNI header is included outside its backend folder;
-#  - a module below the engine names Engine::current() (it is handed what it needs).
+#  - a module below the engine names Engine::current() (it is handed what it needs), or game
+#    code does outside the files of the static classes the table lists (behaviours get their
+#    services from their scene).
 # Scans platform/, game/, app/, tests/, bench/, fuzz/ and tools/.
 # Usage: check_layers.sh [SOURCE_ROOT]   (default: the repository this script is in)
 set -euo pipefail
@@ -93,6 +95,7 @@ BEGIN {
         else if (w[1] == "backend") backend[w[2]] = 1
         else if (w[1] == "assembler") assembler = w[2]
         else if (w[1] == "allow") allow[w[2] ">" w[3]] = 1
+        else if (w[1] == "static") static_class[w[2]] = 1
     }
     close(table)
     if (!("engine" in level)) { print "layers: no module order in " table; exit 2 }
@@ -106,6 +109,8 @@ BEGIN {
         lineno++
         if (below_engine && text ~ /Engine::current[ \t]*\(/ && text !~ /^[ \t]*\/\//)
             report(file ":" lineno " names Engine::current(): modules below the engine are handed what they need")
+        if (file ~ /^game\// && !(file in static_class) && text ~ /Engine::current[ \t]*\(/ && text !~ /^[ \t]*\/\//)
+            report(file ":" lineno " names Engine::current(): a behaviour gets its services from its scene (only the static classes of tools/layers/modules.txt may)")
         if (text !~ /^[ \t]*#[ \t]*include[ \t]*[<"]/) continue
         quoted = text ~ /^[ \t]*#[ \t]*include[ \t]*"/
         target = text

@@ -103,7 +103,11 @@ case_ "a backend uses its technology below" platform/prefs/sqlite/SqlitePrefStor
 case_ "a module uses its part" platform/audio/Audio.cpp '#include "platform/audio/mix/Mixer.h"' ok
 case_ "a backend uses its module" platform/physics/bullet/Rigidbody.cpp '#include "platform/physics/Physics.h"' ok
 case_ "an include beside the file" fuzz/InputFuzz.cpp '#include "FuzzSupport.h"' ok fuzz/FuzzSupport.h
-case_ "the game uses the engine" game/balls/Ball3D.cpp 'auto& e = engine::Engine::current();' ok
+case_ "a behaviour reaches for the engine" game/balls/Ball3D.cpp \
+    'auto& e = engine::Engine::current();' "names Engine::current(): a behaviour gets"
+case_ "a static class reaches the engine" game/persistence/SharedPreferences.cpp \
+    'auto& e = engine::Engine::current();' ok
+case_ "the game uses the engine" game/balls/Ball3D.cpp '#include "platform/engine/Engine.h"' ok
 case_ "tests drive a backend" tests/platform/physics/WorldTest.cpp \
     '#include "platform/physics/bullet/PhysicsCore.h"' ok
 rm -rf "$scratch"
