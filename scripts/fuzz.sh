@@ -13,7 +13,7 @@ shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(ScriptParserFuzz OptionsParserFuzz ColorParserFuzz AssetLoaderFuzz PrefDatabaseFuzz
-           JsonEscapeFuzz ScoreFileFuzz ReplayReaderFuzz)
+           JsonEscapeFuzz ScoreFileFuzz ReplayReaderFuzz ServerRequestFuzz)
 fi
 
 cmake --preset fuzz >/dev/null

@@ -35,7 +35,7 @@ constexpr const char* kHelp = R"(usage: duohop-server [options]
                       or a PostgreSQL URL (postgresql://user@host/dbname)
   --host ADDR         address to listen on (default 127.0.0.1)
   --port N            port (default 8750; 0 picks a free one, printed on the first log line)
-  --threads N         requests served at once (default: the cores)
+  --threads N         connections served at once (default: 4 a core, at least 64)
   --verifiers N       replays re-simulated at once, each in a process of its own (default: the cores)
   --assets DIR        the game's assets, which verification builds its scene from (default: the
                       game's own, as the game finds them)
@@ -155,7 +155,9 @@ int main(int argc, char** argv) {
     }
     server::Log log(logFile);
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    if (o.threads == 0) o.threads = cores;
+    // Each kept-alive connection holds a thread while it is open: room for many more clients
+    // than cores, since verification runs in the verifier processes.
+    if (o.threads == 0) o.threads = std::max(64, cores * 4);
     if (o.verifiers == 0) o.verifiers = cores;
     if (o.assets.empty())
         o.assets = engine::defaultAssetsDir(engine::executableDir(), DUOHOP_INSTALLED_ASSETS,
