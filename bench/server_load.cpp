@@ -8,7 +8,8 @@
 //               [--kill-at T] [--db URL]
 //
 // Prints one line: latencies by kind (ms), requests, refusals, verified runs per second, and
-// `lost=` (acknowledged runs missing after the restart; non-zero fails the run). Before the
+// `lost=` (acknowledged runs missing after the restart; non-zero fails the run). Verified runs
+// a second count until the last acknowledgement (the pool of replays may run out first). Before the
 // load it times the verifier alone: CPU milliseconds per minute of game time.
 
 #include <httplib.h>
@@ -169,6 +170,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> acked;
     std::atomic<int> nextReplay{0}, errors{0}, refused{0}, accepted{0};
     std::atomic<long> requests{0};
+    // When the last submission was acknowledged: the pool of replays may run out before the
+    // end, so throughput is counted over the time there was something to verify.
+    std::atomic<long long> lastAcceptMs{0};
     const auto start = Clock::now(), end = start + std::chrono::seconds(seconds);
     std::vector<std::thread> threads;
     for (int c = 0; c < clients; ++c) {
@@ -217,6 +221,12 @@ int main(int argc, char** argv) {
                     ++requests;
                     if (res && res->status == 200) {
                         ++accepted;
+                        long long at = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           Clock::now() - start)
+                                           .count();
+                        for (long long seen = lastAcceptMs.load();
+                             at > seen && !lastAcceptMs.compare_exchange_weak(seen, at);) {
+                        }
                         myAcked.push_back(runId);
                         mySubmit.push_back(
                             std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
