@@ -12,7 +12,7 @@
 #ifdef DUOHOP_WITH_WINDOW
 #include "platform/app/WindowedDriver.h"
 #endif
-#ifdef __EMSCRIPTEN__
+#ifdef DUOHOP_WITH_BROWSER
 #include "platform/app/BrowserDriver.h"
 #endif
 
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     try {
         engine::GameHooks hooks = game::makeGameHooks();
         hooks.version = DUOHOP_VERSION;
-#ifdef __EMSCRIPTEN__
+#ifdef DUOHOP_WITH_BROWSER
         return engine::runInBrowser(options, hooks);
 #endif
         if (options.headless) return engine::runHeadless(options, hooks, std::cout, std::cerr);

@@ -5,11 +5,7 @@
 add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
 
-# Header-only libraries from the host's packages (glm, nlohmann's JSON, stb), reached through
-# links in the prefix's include folder, never through the host's /usr/include.
-find_path(DUOHOP_WEB_HEADERS glm/vec3.hpp REQUIRED)
-include_directories(SYSTEM ${DUOHOP_WEB_HEADERS})
-add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+include(${CMAKE_CURRENT_LIST_DIR}/CrossBuild.cmake)
 
 set(DUOHOP_WEB_OUT ${CMAKE_BINARY_DIR}/page CACHE PATH "where the page is written")
 set(DUOHOP_WEB_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
@@ -20,18 +16,6 @@ set(DUOHOP_WEB_SRC ${CMAKE_CURRENT_LIST_DIR}/../platform/app/web)
 # audio resumes the browser's audio context on the first tap or key with autoResumeAudioContext.
 file(WRITE ${CMAKE_BINARY_DIR}/web-library-funcs.json
      "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
-
-# The asset generator runs on the build machine: scripts/web.sh builds it natively first and
-# passes the folder it wrote.
-set(DUOHOP_HOST_ASSETS "" CACHE PATH "assets written by a native build of tools/assetgen")
-function(duohop_web_assets)
-  if(NOT EXISTS "${DUOHOP_HOST_ASSETS}/.stamp")
-    message(FATAL_ERROR "DUOHOP_HOST_ASSETS (${DUOHOP_HOST_ASSETS}) holds no generated assets; "
-                        "scripts/web.sh builds them")
-  endif()
-  set(DUOHOP_ASSET_DIR ${DUOHOP_HOST_ASSETS} CACHE INTERNAL "generated assets")
-  add_custom_target(duohop_assets)
-endfunction()
 
 function(duohop_web_page target)
   target_compile_definitions(${target} PRIVATE DUOHOP_DEFAULT_ASSETS="/assets"
@@ -51,4 +35,14 @@ function(duohop_web_page target)
     "SHELL:--preload-file ${DUOHOP_ASSET_DIR}@/assets"
     "SHELL:--preload-file ${DUOHOP_WEB_FONT}@${DUOHOP_WEB_FONT}")
   configure_file(${DUOHOP_WEB_SRC}/index.html.in ${DUOHOP_WEB_OUT}/index.html @ONLY)
+endfunction()
+
+# The headless game for node (the cross-target determinism check): the program reads the
+# machine's own files (replays, assets, outputs) through NODERAWFS.
+function(duohop_node_program target)
+  target_compile_definitions(${target} PRIVATE DUOHOP_VERSION="${PROJECT_VERSION}")
+  set_target_properties(${target} PROPERTIES SUFFIX ".js")
+  target_link_options(${target} PRIVATE
+    -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
+    -sEXIT_RUNTIME=1 -sTOTAL_STACK=1MB)
 endfunction()

@@ -2,7 +2,8 @@
 # Installs the Debian 12 packages the build, the tests and the windowed game need.
 # `--docs` also installs what scripts/player_stats.sh draws its plot with and what the README's
 # screenshots are put together with; `--web` what scripts/web.sh builds the browser build with,
-# and `--web-test` also its browser test's.
+# and `--web-test` also its browser test's; `--cross` what scripts/determinism.sh builds and
+# runs the other targets with (aarch64 under qemu-user, WebAssembly under node).
 set -euo pipefail
 
 packages=(
@@ -23,8 +24,10 @@ for arg in "$@"; do
     # Debian's emscripten and its acorn; apt-get source; SQLite's generator of its one file.
     --web) packages+=(emscripten nodejs node-acorn dpkg-dev tcl) ;;
     --web-test) packages+=(emscripten nodejs node-acorn dpkg-dev tcl chromium npm) ;;
+    # Debian's aarch64 cross compiler and user-mode emulator, and the browser build's tools.
+    --cross) packages+=(g++-aarch64-linux-gnu qemu-user emscripten nodejs node-acorn dpkg-dev tcl) ;;
     *)
-      echo "setup: unknown option $arg (--docs, --web, --web-test)" >&2
+      echo "setup: unknown option $arg (--docs, --web, --web-test, --cross)" >&2
       exit 2
       ;;
   esac

@@ -5,6 +5,9 @@
 #   scripts/web.sh            set up, build the libraries when missing, build build/web/
 #   scripts/web.sh serve      serve build/web/ on http://127.0.0.1:8080/ (PORT=... to change)
 #   scripts/web.sh test       build, then play it in headless Chromium (tests/web/)
+#   scripts/web.sh deps       only the libraries
+#   scripts/web.sh source PKG fetch Debian's source package PKG (newest a mirror serves) into
+#                             the cache and print its folder (scripts/determinism.sh)
 #
 # DUOHOP_WEB_CACHE (default ~/.cache/duohop-web) holds the sources and the built libraries.
 set -euo pipefail
@@ -199,11 +202,13 @@ build_zlib() {
     die "build of zlib failed (see $build)"
 }
 
+# Bullet shapes every run: built with the game's float flags (no contraction), as on aarch64.
 build_bullet() {
   em_cmake "$1" "$2" -DBUILD_BULLET2_DEMOS=OFF -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF \
     -DBUILD_EXTRAS=OFF -DBUILD_UNIT_TESTS=OFF -DBUILD_BULLET3=OFF -DBUILD_PYBULLET=OFF \
     -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF -DUSE_GLUT=OFF -DUSE_GRAPHICAL_BENCHMARK=OFF \
-    -DINSTALL_LIBS=ON -DUSE_DOUBLE_PRECISION=OFF
+    -DINSTALL_LIBS=ON -DUSE_DOUBLE_PRECISION=OFF \
+    -DCMAKE_C_FLAGS="$emflags -ffp-contract=off" -DCMAKE_CXX_FLAGS="$emflags -ffp-contract=off"
 }
 
 build_sqlite3() {
@@ -280,7 +285,7 @@ build_libraries() {
   setup_private_apt
   library sdl2 libsdl2 1
   library sqlite3 sqlite3 1
-  library bullet bullet 1
+  library bullet bullet 2
   library zlib zlib 1
 }
 
@@ -335,15 +340,33 @@ run_tests() {
   return "$status"
 }
 
+print_source() {
+  local pkg=$1 ver
+  mkdir -p "$cache"
+  exec 9>"$cache/.lock"
+  flock 9
+  setup_private_apt
+  for ver in $(source_versions "$pkg"); do
+    if fetch_source "$pkg" "$ver"; then return 0; fi
+    log "no source of $pkg $ver on the mirrors (see $cache/src/${pkg}_$ver/fetch.log)"
+  done
+  die "no version of source package $pkg could be fetched"
+}
+
 main() {
   case "$cmd" in
     build | test) ;;
+    source)
+      [ -n "${2:-}" ] || die "source needs a package name"
+      print_source "$2"
+      return
+      ;;
     serve)
       [ -f "$out/index.html" ] || die "nothing to serve: run scripts/web.sh first"
       exec node tests/web/serve.mjs "$out" "${PORT:-8080}"
       ;;
     deps) ;;
-    *) die "unknown command '$cmd' (build, serve, test)" ;;
+    *) die "unknown command '$cmd' (build, serve, test, deps, source)" ;;
   esac
   setup_packages
   emscripten_env

@@ -1,6 +1,6 @@
 #include "game/model/RulesHash.h"
 
-#include <bit>
+#include "platform/core/Bits.h"
 
 #include "game/balls/Ball3D.h"
 #include "game/model/Tuning.h"
@@ -18,7 +18,7 @@ struct Fnv {
             h *= 0x100000001b3ull;
         }
     }
-    void add(float v) { add(static_cast<uint64_t>(std::bit_cast<uint32_t>(v))); }
+    void add(float v) { add(static_cast<uint64_t>(engine::bitCast<uint32_t>(v))); }
     void add(int v) { add(static_cast<uint64_t>(static_cast<uint32_t>(v))); }
     void add(Vec3 v) {
         add(v.x);

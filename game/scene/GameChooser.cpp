@@ -16,6 +16,7 @@
 #include "platform/assets/AssetStore.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
+#include "platform/core/StableMath.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Renderers.h"
@@ -131,9 +132,9 @@ void buildChooser(engine::Engine& e, SceneRefs& refs) {
     const Vec3 cam = tuning::CAMERA_POSITION;
     const float pitch = glm::radians(tuning::CAMERA_PITCH_DEGREES);
     SceneObject& layer = e.scene().create("Card3DLayer");
-    layer.setPosition(
-        Vec3(cam.x, cam.y - Card3DLayer::CAMERA_DISTANCE * std::tan(pitch), cam.z + 3.0f));
-    layer.setRotation(glm::angleAxis(pitch, Vec3(1, 0, 0)));
+    layer.setPosition(Vec3(cam.x, cam.y - Card3DLayer::CAMERA_DISTANCE * engine::stable::tan(pitch),
+                           cam.z + 3.0f));
+    layer.setRotation(engine::stable::angleAxis(pitch, Vec3(1, 0, 0)));
     auto& stack = layer.add<engine::Layer3D>();
     stack.sortOrder = CHOOSER_SORT_ORDER;
     stack.modal = true;  // while it is up, nothing behind it hears a touch

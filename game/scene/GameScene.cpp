@@ -30,6 +30,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
+#include "platform/core/StableMath.h"
 #include "platform/engine/Engine.h"
 #include "platform/io/PrintableText.h"
 #include "platform/physics/Physics.h"
@@ -116,7 +117,8 @@ bool buildGameScene(engine::Engine& e, std::string& error, SceneRefs* out) {
     SceneObject& camera = e.scene().create("MainCamera");
     camera.setTag("MainCamera");
     camera.setPosition(t::CAMERA_POSITION);
-    camera.setRotation(glm::angleAxis(glm::radians(t::CAMERA_PITCH_DEGREES), Vec3(1, 0, 0)));
+    camera.setRotation(
+        engine::stable::angleAxis(glm::radians(t::CAMERA_PITCH_DEGREES), Vec3(1, 0, 0)));
     auto& cam = camera.add<engine::Camera>();
     cam.fieldOfView = t::CAMERA_FIELD_OF_VIEW;
     cam.farClip = t::CAMERA_FAR;
@@ -141,7 +143,7 @@ bool buildGameScene(engine::Engine& e, std::string& error, SceneRefs* out) {
     light.color = {0.85f, 0.9f, 1.0f, 1.0f};
     light.range = 60.0f;
     SceneObject& sun = e.scene().create("KeyLight");
-    sun.setRotation(glm::angleAxis(glm::radians(50.0f), Vec3(1, 0, 0)));
+    sun.setRotation(engine::stable::angleAxis(glm::radians(50.0f), Vec3(1, 0, 0)));
     sun.add<engine::Light>().directional = true;
 
     // Balls, the runways under their start sub-lanes and those under the inner ones.

@@ -1,7 +1,7 @@
 #include "platform/app/FrameState.h"
 
-#include <bit>
 #include <sstream>
+#include "platform/core/Bits.h"
 
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
@@ -17,9 +17,9 @@ namespace {
 template <class Sink>
 void visitFrameState(Engine& engine, const RunStatus& run, Sink&& sink) {
     const FrameClock& c = engine.clock();
-    sink("clock", "time", std::bit_cast<uint64_t>(c.time()), c.time());
-    sink("clock", "unscaledTime", std::bit_cast<uint64_t>(c.unscaledTime()), c.unscaledTime());
-    sink("clock", "timeScale", std::bit_cast<uint32_t>(c.timeScale()), c.timeScale());
+    sink("clock", "time", bitCast<uint64_t>(c.time()), c.time());
+    sink("clock", "unscaledTime", bitCast<uint64_t>(c.unscaledTime()), c.unscaledTime());
+    sink("clock", "timeScale", bitCast<uint32_t>(c.timeScale()), c.timeScale());
     sink("run", "playing", run.playing, run.playing);
     sink("run", "gameOver", run.gameOver, run.gameOver);
     sink("run", "score", static_cast<uint32_t>(run.score), run.score);
@@ -30,8 +30,7 @@ void visitFrameState(Engine& engine, const RunStatus& run, Sink&& sink) {
         const SceneObject& o = *objects[i];
         auto vec = [&](const char* what, const float* v, int n) {
             static const char* const axes[] = {".x", ".y", ".z", ".w"};
-            for (int k = 0; k < n; ++k)
-                sink(&o, i, what, axes[k], std::bit_cast<uint32_t>(v[k]), v[k]);
+            for (int k = 0; k < n; ++k) sink(&o, i, what, axes[k], bitCast<uint32_t>(v[k]), v[k]);
         };
         sink(&o, i, "active", "", o.activeSelf(), o.activeSelf());
         const Vec3 p = o.localPosition(), s = o.localScale();

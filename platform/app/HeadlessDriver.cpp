@@ -43,7 +43,9 @@ HeadlessDriver::~HeadlessDriver() = default;
 
 int HeadlessDriver::run() {
     if (!options_.replayPath.empty()) return runReplay();
-    return options_.autoplay ? runAutoplay() : runScripted();
+    // A length makes the built-in player play one session, run after run, like a script.
+    const bool session = options_.seconds || options_.frames;
+    return options_.autoplay && !session ? runAutoplay() : runScripted();
 }
 
 std::unique_ptr<Startup> HeadlessDriver::start(uint32_t seed, int& status, const Script* script,
@@ -188,6 +190,14 @@ int HeadlessDriver::runScripted() {
     if (!startup) return status;
     Engine* engine = &startup->engine();
     startRecording(*startup, options_.seed);
+    std::unique_ptr<InputAgent> agent;
+    if (options_.autoplay) {
+        if (!hooks_.makeAutoPlayer ||
+            !(agent = hooks_.makeAutoPlayer(options_.autoplayMode, options_.seed))) {
+            err_ << "duohop: this build has no built-in player '" << options_.autoplayMode << "'\n";
+            return startup->abandon(kExitRunFailed);
+        }
+    }
 
     ScriptPlayer player(std::move(script), dt,
                         [&startup](Engine&, const std::string& path, std::string& error) {
@@ -199,6 +209,7 @@ int HeadlessDriver::runScripted() {
             err_ << player.error() << '\n';
             return startup->abandon(kExitUsage);
         }
+        if (agent) agent->beforeFrame(*engine);
         engine->frame(dt);
         player.afterFrame(*engine);
         if (player.failed()) {

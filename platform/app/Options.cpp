@@ -259,8 +259,10 @@ std::string checkCombinations(Options& o, const Given& g) {
         // plays wherever the game runs, the window included.
         if (g.runs || g.runSeconds) o.headless = true;
         if (g.script) return "--script does not combine with --autoplay";
-        if (o.headless && (g.seconds || g.frames))
-            return "--seconds/--frames do not apply to headless --autoplay; use --run-seconds";
+        // With a length instead, headless --autoplay plays run after run on one engine, as in
+        // the window (a session to record).
+        if ((g.runs || g.runSeconds) && (g.seconds || g.frames))
+            return "--seconds/--frames do not combine with --runs/--run-seconds (a run's limit)";
         const uint64_t last = uint64_t{o.seed} + static_cast<uint64_t>(o.runs) - 1;
         if (last > std::numeric_limits<uint32_t>::max())
             return "--seed " + std::to_string(o.seed) + " with --runs " + std::to_string(o.runs) +

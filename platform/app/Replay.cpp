@@ -1,11 +1,11 @@
 #include "platform/app/Replay.h"
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 #include <sstream>
+#include "platform/core/Bits.h"
 
 #include "platform/io/PrintableText.h"
 #include "platform/io/SafePath.h"
@@ -47,8 +47,8 @@ public:
     void svarint(int64_t v) {
         varint((static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63));
     }
-    void f32(float v) { fixed(std::bit_cast<uint32_t>(v), 4); }
-    void f64(double v) { fixed(std::bit_cast<uint64_t>(v), 8); }
+    void f32(float v) { fixed(bitCast<uint32_t>(v), 4); }
+    void f64(double v) { fixed(bitCast<uint64_t>(v), 8); }
     void text(std::string_view s) {
         varint(s.size());
         bytes.append(s);
@@ -106,10 +106,8 @@ public:
         }
         return static_cast<size_t>(n);
     }
-    float f32(const char* what) {
-        return std::bit_cast<float>(static_cast<uint32_t>(fixed(4, what)));
-    }
-    double f64(const char* what) { return std::bit_cast<double>(fixed(8, what)); }
+    float f32(const char* what) { return bitCast<float>(static_cast<uint32_t>(fixed(4, what))); }
+    double f64(const char* what) { return bitCast<double>(fixed(8, what)); }
     std::string text(const char* what, size_t limit) {
         const size_t n = count(what, 1, limit);
         if (failed()) return {};
@@ -223,7 +221,7 @@ public:
     /// The place of `p` (bit for bit), or -1.
     int find(Vec2 p) const {
         for (int i = 0; i < count_; ++i)
-            if (std::bit_cast<uint64_t>(slots_[i]) == std::bit_cast<uint64_t>(p)) return i;
+            if (bitCast<uint64_t>(slots_[i]) == bitCast<uint64_t>(p)) return i;
         return -1;
     }
     Vec2 at(int i) const { return slots_[i]; }

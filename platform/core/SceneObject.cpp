@@ -1,5 +1,7 @@
 #include "platform/core/SceneObject.h"
 
+#include "platform/core/StableMath.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -117,9 +119,9 @@ void SceneObject::rotateWorld(Vec3 eulerDegrees) {
     // Spinning objects turn by the same angles frame after frame: the turn is kept for them
     // (compared bit for bit, so a -0 is not taken for a 0).
     if (!turnKept_ || std::memcmp(&eulerDegrees, &turnDegrees_, sizeof eulerDegrees) != 0) {
-        const Quat rx = glm::angleAxis(glm::radians(eulerDegrees.x), Vec3(1, 0, 0));
-        const Quat ry = glm::angleAxis(glm::radians(eulerDegrees.y), Vec3(0, 1, 0));
-        const Quat rz = glm::angleAxis(glm::radians(eulerDegrees.z), Vec3(0, 0, 1));
+        const Quat rx = stable::angleAxis(glm::radians(eulerDegrees.x), Vec3(1, 0, 0));
+        const Quat ry = stable::angleAxis(glm::radians(eulerDegrees.y), Vec3(0, 1, 0));
+        const Quat rz = stable::angleAxis(glm::radians(eulerDegrees.z), Vec3(0, 0, 1));
         turn_ = rz * ry * rx;
         turnDegrees_ = eulerDegrees;
         turnKept_ = true;

@@ -106,7 +106,14 @@ std::string randomSuffix() {
     unsigned char bytes[12];
     size_t got = 0;
     while (got < sizeof bytes) {
+#ifdef __EMSCRIPTEN__
+        // Emscripten's C library has no getrandom; its getentropy reads the host's generator.
+        const ssize_t n = ::getentropy(bytes + got, sizeof bytes - got) == 0
+                              ? static_cast<ssize_t>(sizeof bytes - got)
+                              : -1;
+#else
         const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+#endif
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += static_cast<size_t>(n);

@@ -1,5 +1,7 @@
 #include "platform/render/Camera.h"
 
+#include "platform/core/StableMath.h"
+
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -31,7 +33,7 @@ Vec3 Camera::worldToViewportPoint(Vec3 world) const {
         nx = vx / (orthographicSize * aspect());
         ny = vy / orthographicSize;
     } else {
-        const float t = std::tan(glm::radians(fieldOfView) * 0.5f);
+        const float t = stable::tan(glm::radians(fieldOfView) * 0.5f);
         nx = vx / (vz * t * aspect());
         ny = vy / (vz * t);
     }
@@ -47,7 +49,7 @@ Vec3 Camera::viewportToWorldPoint(Vec3 vp) const {
         vx = nx * orthographicSize * aspect();
         vy = ny * orthographicSize;
     } else {
-        const float t = std::tan(glm::radians(fieldOfView) * 0.5f);
+        const float t = stable::tan(glm::radians(fieldOfView) * 0.5f);
         vx = nx * vp.z * t * aspect();
         vy = ny * vp.z * t;
     }

@@ -34,6 +34,7 @@ TEST(ReplayProcess, ARecordedRunReplaysToTheSameState) {
     } cases[] = {
         {"a script", "--seconds 12 --dt 1/50 --script " + quoted(script)},
         {"the human-like player", "--autoplay=human --seed 4 --run-seconds 90"},
+        {"a session of the novice, run after run", "--autoplay=novice --seed 2 --seconds 70"},
     };
     for (const auto& c : cases) {
         const std::string replay = dir.file("run.dhr");
