@@ -11,7 +11,7 @@ packages=(
   libsdl2-dev libgles-dev libegl-dev
   libbullet-dev libglm-dev libsqlite3-dev libstb-dev zlib1g-dev fonts-dejavu-core nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth mesa-utils libgl1-mesa-dri
+  xvfb xauth mesa-utils libgl1-mesa-dri xdotool
   clang-format sqlite3
   libvorbis-dev
   libcpp-httplib-dev libsodium-dev libpqxx-dev postgresql

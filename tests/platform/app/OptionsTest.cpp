@@ -104,6 +104,18 @@ TEST(Options, GoodCommandLines) {
              EXPECT_DOUBLE_EQ(o.runSeconds, 30.5);
              EXPECT_EQ(o.dumpPath, "d.json");
          }},
+        {"--headless --autoplay=skilled --seconds 600 --record s.dhr",
+         [](const Options& o) {  // one session, run after run
+             EXPECT_TRUE(o.headless);
+             EXPECT_EQ(o.runFrames(), 36000u);
+             EXPECT_EQ(o.recordPath, "s.dhr");
+         }},
+        {"--headless --replay r.dhr --frames 10 --frame-hashes h.txt --frame-fields f.txt",
+         [](const Options& o) {
+             EXPECT_EQ(o.replayPath, "r.dhr");
+             EXPECT_EQ(o.frameHashesPath, "h.txt");
+             EXPECT_EQ(o.frameFieldsPath, "f.txt");
+         }},
         {"--autoplay=novice --runs 100",
          [](const Options& o) { EXPECT_EQ(o.autoplayMode, "novice"); }},
         {"--autoplay=skilled", [](const Options& o) { EXPECT_EQ(o.autoplayMode, "skilled"); }},
@@ -161,8 +173,16 @@ TEST(Options, BadCommandLinesNameTheProblem) {
         {{"--autoplay", "--runs", "0"}, "--runs expects"},
         {{"--autoplay", "--run-seconds", "0"}, "--run-seconds expects"},
         {{"--autoplay", "--script", "s.txt"}, "--script does not combine with --autoplay"},
-        {{"--headless", "--autoplay", "--seconds", "5"}, "use --run-seconds"},
-        {{"--autoplay", "--run-seconds", "5", "--frames", "9"}, "use --run-seconds"},
+        {{"--headless", "--autoplay", "--runs", "3", "--seconds", "5"},
+         "do not combine with --runs/--run-seconds"},
+        {{"--autoplay", "--run-seconds", "5", "--frames", "9"},
+         "do not combine with --runs/--run-seconds"},
+        {{"--replay", "r.dhr", "--script", "s.txt"}, "--script does not combine with --replay"},
+        {{"--replay", "r.dhr", "--autoplay"}, "--autoplay does not combine with --replay"},
+        {{"--replay", "r.dhr", "--seconds", "3"}, "--seconds does not combine with --replay"},
+        {{"--replay", "r.dhr", "--record", "b.dhr"}, "--record does not combine with --replay"},
+        {{"--headless", "--frame-hashes", "h.txt"}, "need --replay"},
+        {{"--autoplay", "--runs", "2", "--record", "b.dhr"}, "--record keeps one run"},
         {{"--autoplay", "--seed", "4294967295", "--runs", "2"}, "past the largest seed"},
         {{"--headless", "--screenshot", "a.png"}, "--screenshot needs the window"},
         {{"--autoplay", "--runs", "2", "--fullscreen"}, "--fullscreen needs the window"},
