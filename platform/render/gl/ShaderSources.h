@@ -250,7 +250,7 @@ uniform float uGroundY;
 void main() {
     vec3 dir = viewDir();
     float up = dir.y;
-    vec3 rgb = sky(dir);
+    vec3 rgb;
     float glow = 0.0;
     if (up < -0.001) {
         float t = (uGroundY - uCameraPos.y) / up;
@@ -260,10 +260,13 @@ void main() {
         float line = 1.0 - min(min(g.x, g.y), 1.0);
         // Lines thin out into the distance, where they would only shimmer.
         float fade = exp(-t * uFogDensity * 1.6);
-        vec3 ground = mix(uFogColor * 0.2, uFogColor, 1.0 - fade);
-        ground += uGridColor * line * fade * 0.55;
-        rgb = mix(ground, rgb, smoothstep(-0.02, 0.0, up));
+        rgb = mix(uFogColor * 0.2, uFogColor, 1.0 - fade);
+        rgb += uGridColor * line * fade * 0.55;
+        // Only near the horizon does the ground fade into the sky.
+        if (up > -0.02) rgb = mix(rgb, sky(dir), smoothstep(-0.02, 0.0, up));
         glow = line * fade * 0.35;
+    } else {
+        rgb = sky(dir);
     }
     fragColor = finish(rgb, glow);
 }
