@@ -25,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -173,6 +174,14 @@ int main(int argc, char** argv) {
     // When the last submission was acknowledged: the pool of replays may run out before the
     // end, so throughput is counted over the time there was something to verify.
     std::atomic<long long> lastAcceptMs{0};
+    std::map<std::string, int> errorKinds;  // what failed: a status, or the client's error
+    auto noteError = [&](const httplib::Result& res) {
+        ++errors;
+        std::string kind = res ? "status " + std::to_string(res->status)
+                               : "client " + httplib::to_string(res.error());
+        std::lock_guard lock(m);
+        ++errorKinds[kind];
+    };
     const auto start = Clock::now(), end = start + std::chrono::seconds(seconds);
     std::vector<std::thread> threads;
     for (int c = 0; c < clients; ++c) {
@@ -201,7 +210,7 @@ int main(int argc, char** argv) {
                     if (res && res->status == 200)
                         registered = true;
                     else {
-                        ++errors;
+                        noteError(res);
                         std::this_thread::sleep_for(std::chrono::milliseconds(200));
                     }
                     continue;
@@ -233,7 +242,7 @@ int main(int argc, char** argv) {
                     } else if (res && res->status < 500) {
                         ++refused;
                     } else {
-                        ++errors;
+                        noteError(res);
                         std::this_thread::sleep_for(std::chrono::milliseconds(100));
                     }
                 } else {
@@ -245,7 +254,7 @@ int main(int argc, char** argv) {
                         myRead.push_back(
                             std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
                     else {
-                        ++errors;
+                        noteError(res);
                         std::this_thread::sleep_for(std::chrono::milliseconds(100));
                     }
                 }
@@ -287,6 +296,7 @@ int main(int argc, char** argv) {
         accepted.load() / elapsed, pct(submitMs, 0.5), pct(submitMs, 0.99), pct(readMs, 0.5),
         pct(readMs, 0.99), gameSeconds > 0 ? cpuSeconds * 1000 / (gameSeconds / 60) : 0.0,
         killed ? "yes" : "no", acked.size(), lost);
+    for (const auto& [kind, n] : errorKinds) std::printf("  errors: %d x %s\n", n, kind.c_str());
     std::filesystem::remove_all(dir);
     return lost == 0 ? 0 : 1;
 }

@@ -51,6 +51,14 @@ Exit status: 0 after a clean stop, 2 for bad options, 3 when the store cannot be
 4 when the port cannot be bound.
 )";
 
+/// The library listens with a backlog of 5, which a burst of new clients overflows (each one
+/// dropped then waits a second for its connection to be retried); its socket is its own, so a
+/// subclass widens the backlog once it is bound.
+class HttpServer : public httplib::Server {
+public:
+    void widenBacklog(int n) { ::listen(svr_sock_, n); }
+};
+
 struct ServerOptions {
     std::string db = "duohop-scores.db";
     std::string host = "127.0.0.1";
@@ -190,7 +198,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    httplib::Server http;
+    HttpServer http;
     http.new_task_queue = [n = o.threads] {
         return new httplib::ThreadPool(static_cast<size_t>(n));
     };
@@ -199,7 +207,7 @@ int main(int argc, char** argv) {
     http.set_write_timeout(10, 0);
     http.set_idle_interval(0, 0);
     http.set_keep_alive_timeout(5);
-    http.set_keep_alive_max_count(100);
+    http.set_keep_alive_max_count(100000);
 
     server::ApiOptions apiOptions;
     if (!o.origins.empty()) apiOptions.corsOrigins = o.origins;
