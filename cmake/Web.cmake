@@ -30,7 +30,6 @@ function(duohop_web_page target)
     -sEXPORTED_FUNCTIONS=[_main]
     -sEXPORTED_RUNTIME_METHODS=['ccall','FS']
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/web-library-funcs.json
-    -lidbfs.js
     "SHELL:--pre-js ${DUOHOP_WEB_SRC}/preload.js"
     "SHELL:--preload-file ${DUOHOP_ASSET_DIR}@/assets"
     "SHELL:--preload-file ${DUOHOP_WEB_FONT}@${DUOHOP_WEB_FONT}")

@@ -48,7 +48,8 @@ SaveNotice& SaveNotice::addTo(Engine& engine) {
 }
 
 std::string SaveNotice::textFor(const PrefStore& prefs) {
-    const std::string why = prefs.saveFailure();
+    const std::string why =
+        prefs.saveFailure().empty() ? prefs.storageFailure() : prefs.saveFailure();
     if (why.empty()) return {};
     return (prefs.persistent() ? "Progress could not be saved: "
                                : "Progress is not being saved: ") +

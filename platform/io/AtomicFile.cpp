@@ -105,6 +105,11 @@ std::string randomSuffix() {
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_";
     unsigned char bytes[12];
     size_t got = 0;
+#ifdef __EMSCRIPTEN__
+    // The browser's C library has no getrandom; its file system is the page's alone, so the
+    // fallback below with O_EXCL is enough there.
+    got = 0;
+#else
     while (got < sizeof bytes) {
 #ifdef __EMSCRIPTEN__
         // Emscripten's C library has no getrandom; its getentropy reads the host's generator.
@@ -118,10 +123,13 @@ std::string randomSuffix() {
         if (n <= 0) break;
         got += static_cast<size_t>(n);
     }
+#endif
     // Without the kernel's generator (never seen on Linux), O_EXCL still keeps it safe.
     if (got < sizeof bytes) {
+        static unsigned calls = 0;  // each try gets another name
+        ++calls;
         for (size_t i = got; i < sizeof bytes; ++i)
-            bytes[i] = static_cast<unsigned char>(::getpid() * 31 + i * 7);
+            bytes[i] = static_cast<unsigned char>(::getpid() * 31 + i * 7 + calls * (i + 1) * 13);
     }
     std::string s;
     for (unsigned char b : bytes) s += kAlphabet[b & 63];

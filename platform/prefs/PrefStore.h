@@ -34,12 +34,18 @@ public:
     virtual std::string saveFailure() const { return {}; }
     /// The same as one full line for a log: the file, the step that failed and the reason.
     virtual std::string saveFailureDetail() const { return saveFailure(); }
+    /// Why the storage the file lives in does not keep it, in a few words ("browser storage
+    /// is full"): the browser page's IndexedDB, which its driver watches and sets here. The
+    /// file's own saves may work meanwhile; empty while the storage keeps up.
+    void setStorageFailure(std::string why) { storageFailure_ = std::move(why); }
+    const std::string& storageFailure() const { return storageFailure_; }
 
 protected:
     /// The store's own flush, as `flush` describes it.
     virtual void flushNow() = 0;
 
 private:
+    std::string storageFailure_;
     int holds_ = 0;
     bool flushAsked_ = false;
 };

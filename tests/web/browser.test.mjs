@@ -421,6 +421,103 @@ test("a page closed while a save is on its way to IndexedDB keeps the last compl
   await page.close();
 });
 
+test("a save that IndexedDB refuses shows the save notice, and the next good save keeps the progress", async () => {
+  const { page, problems } = await openGame();
+  const before = await until(page, "the home screen", (t) => t.layers.HomeLayer);
+  // Every write transaction aborts, as one does when the storage is full.
+  await page.evaluate(() => {
+    const put = IDBObjectStore.prototype.put;
+    window.duohopTestPut = put;
+    IDBObjectStore.prototype.put = function (...args) {
+      const request = put.apply(this, args);
+      this.transaction.abort();
+      return request;
+    };
+  });
+  await clickElement(page, "SoundEffectButton");
+  const failing = await until(
+    page,
+    "the save notice",
+    (t) => t.layers.SaveNoticeLayer && /could not be saved: browser storage failed/.test(t.texts.SaveNoticeText ?? ""),
+    20_000
+  );
+  const persist = await page.evaluate(() => ({ ...Module.duohop.persist, db: null }));
+  assert.ok(persist.failures >= 1 && !persist.syncing, "the aborted save is over and counted");
+  assert.ok(persist.durable < persist.changes, "the change is not taken for saved");
+  // The storage comes back: the retry stores the change and the notice goes.
+  await page.evaluate(() => {
+    IDBObjectStore.prototype.put = window.duohopTestPut;
+  });
+  await page.waitForFunction(() => Module.duohop.persist.durable === Module.duohop.persist.changes, { timeout: 60_000 });
+  await until(page, "the notice gone", (t) => !t.layers.SaveNoticeLayer, 10_000);
+  // The database deleted under the page (the site's data cleared): the next save makes it again.
+  await page.evaluate(
+    () => new Promise((done, fail) => {
+      const r = indexedDB.deleteDatabase("duohop");
+      r.onsuccess = done;
+      r.onerror = () => fail(r.error);
+    })
+  );
+  const seen = await page.evaluate(() => Module.duohop.persist.changes);
+  await clickElement(page, "SoundEffectButton");
+  await until(page, "the switch off again", (t) => t.prefs.sound_effect_flag !== failing.prefs.sound_effect_flag);
+  await clickElement(page, "SoundEffectButton");
+  await until(page, "the switch back", (t) => t.prefs.sound_effect_flag === failing.prefs.sound_effect_flag);
+  await page.waitForFunction(
+    (from) => Module.duohop.persist.changes > from && Module.duohop.persist.durable === Module.duohop.persist.changes,
+    { timeout: 60_000 },
+    seen
+  );
+  await page.reload();
+  await waitForGame(page, problems);
+  const after = await until(page, "the home screen after a reload", (t) => t.layers.HomeLayer);
+  assert.equal(after.prefs.sound_effect_flag ?? null, failing.prefs.sound_effect_flag ?? null, "the switch as it was last set");
+  if (keptBest !== undefined) assert.equal(after.prefs.best_score1, keptBest, "the best score is kept");
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test("when saved progress cannot be read, the page never writes its defaults over it", async () => {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 360, height: 640, hasTouch: true });
+  const problems = [];
+  page.on("pageerror", (e) => problems.push(e.message));
+  // The first open of the game's database fails, as in a broken profile.
+  await page.evaluateOnNewDocument(() => {
+    const open = indexedDB.open.bind(indexedDB);
+    let first = true;
+    indexedDB.open = function (...args) {
+      if (!first) return open(...args);
+      first = false;
+      const fake = {};
+      setTimeout(() => {
+        fake.error = new DOMException("the test broke it", "UnknownError");
+        fake.onerror?.();
+      }, 0);
+      return fake;
+    };
+  });
+  await page.goto(base);
+  await waitForGame(page, problems);
+  const fresh = await until(
+    page,
+    "the notice that nothing is saved",
+    (t) => t.layers.HomeLayer && /saved progress could not be read/.test(t.texts.SaveNoticeText ?? ""),
+    20_000
+  );
+  assert.equal(fresh.prefs.best_score1 ?? 0, 0, "this page plays from the defaults");
+  await clickElement(page, "SoundEffectButton");
+  await sleep(1500);
+  await page.close();
+  // A page that reads the database again finds the progress as it was.
+  const { page: next, problems: nextProblems } = await openGame();
+  const kept = await until(next, "the home screen", (t) => t.layers.HomeLayer);
+  if (keptBest !== undefined) assert.equal(kept.prefs.best_score1, keptBest, "the stored best score is still there");
+  assert.equal(kept.prefsSaveFailure ?? null, null);
+  assert.deepEqual(nextProblems, []);
+  await next.close();
+});
+
 test("the built-in player plays 30 seconds in the browser without falling", async () => {
   const { page, problems } = await openGame("?autoplay=perfect");
   let s = await until(page, "the built-in player's run", (t) => t.gameState === "Playing", 30_000);

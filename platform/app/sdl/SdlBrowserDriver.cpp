@@ -33,7 +33,7 @@ namespace engine {
 
 namespace {
 
-/// The page's progress folder, kept in IndexedDB (preload.js mounts and syncs it).
+/// The page's progress folder, kept in IndexedDB (preload.js loads and syncs it).
 constexpr const char* kProgressRoot = "/persist";
 /// Longest frame time fed to the game; a tab that stalls is slowed down, not skipped ahead.
 constexpr double kMaxFrameSeconds = 0.1;
@@ -44,6 +44,9 @@ EM_JS(void, pageStarted, (void* driver), {
     if (Module["onGameStarted"]) Module["onGameStarted"]();
 });
 EM_JS(void, persistCheck, (), { Module["duohopPersist"].check(); });
+// Why the progress folder does not reach IndexedDB, in a few words; empty while it does.
+EM_JS(void, persistFailure, (char* out, int size),
+      { stringToUTF8(Module["duohopPersist"].failure(), out, size); });
 // A script on the page asked for the next drawn frame (Module.duohop.capture).
 EM_JS(int, captureWanted, (), { return Module["duohop"].captureWanted() ? 1 : 0; });
 EM_JS(void, captured, (const uint8_t* rgba, int width, int height), {
@@ -87,6 +90,7 @@ private:
     Vec2 toPage(Vec2 drawablePoint) const;
     EventUse onEvent(const SDL_Event& ev);
     void hidden();
+    void syncProgress();
     void applyQuality();
 
     Options options_;
@@ -159,7 +163,15 @@ void SdlBrowserDriver::hidden() {
     if (hooks_.onFocusLost) hooks_.onFocusLost();
     sdl_.engine().audio().setSuspended(true);
     sdl_.engine().prefs().flush();
+    syncProgress();
+}
+
+// Hands the progress folder to IndexedDB (preload.js) and the save notice what it says.
+void SdlBrowserDriver::syncProgress() {
     persistCheck();
+    char why[128] = {};
+    persistFailure(why, sizeof why);
+    sdl_.engine().prefs().setStorageFailure(why);
 }
 
 // The window's events the page heeds; the rest is input (and hidden tabs are watched above).
@@ -214,7 +226,7 @@ void SdlBrowserDriver::frame() {
         const std::vector<uint8_t> rgba = sdl_.renderer().readPixels(w, h);
         captured(rgba.data(), w, h);
     }
-    persistCheck();
+    syncProgress();
 }
 
 /// CSS pixels from the canvas's top-left, for drawable pixels from its bottom-left.

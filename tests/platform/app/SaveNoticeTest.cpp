@@ -61,4 +61,18 @@ TEST(SaveNotice, ShowsWhileFlushesFailAndHidesOnceOneSucceeds) {
     EXPECT_TRUE(store.pending().empty());
 }
 
+// What each failure says: the file's own save first, then the storage under it (the browser
+// page's IndexedDB), then the score file's.
+TEST(SaveNotice, SaysWhichSaveFails) {
+    MemoryPrefStore prefs;
+    EXPECT_EQ(SaveNotice::textFor(prefs), "");
+    prefs.setStorageFailure("browser storage is full");
+    EXPECT_EQ(SaveNotice::textFor(prefs), "Progress is not being saved: browser storage is full");
+    prefs.failFlushesWith("disk full");
+    EXPECT_EQ(SaveNotice::textFor(prefs), "Progress is not being saved: disk full");
+    EXPECT_EQ(SaveNotice::scoresTextFor(""), "");
+    EXPECT_EQ(SaveNotice::scoresTextFor("the file is locked by another process"),
+              "Scores could not be saved: the file is locked by another process");
+}
+
 }  // namespace
