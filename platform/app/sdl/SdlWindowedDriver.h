@@ -34,7 +34,7 @@ struct WindowFrameTiming {
     double gameTime = 0.0;   ///< scaled game time after the frame
     double update = 0.0;     ///< Engine::frame: input, physics, behaviours, timers
     double updateCpu = 0.0;  ///< CPU time of the main thread in Engine::frame
-    double render = 0.0;     ///< the renderer walking the scene and issuing GL calls
+    double render = 0.0;     ///< building the draw list and issuing it
     double renderCpu = 0.0;  ///< CPU time of the main thread while rendering
     double present = 0.0;    ///< swap (the GL driver finishing the frame)
     int meshes = 0;
