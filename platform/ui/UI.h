@@ -23,6 +23,7 @@
 #include "platform/assets/AssetStore.h"
 #include "platform/core/Component.h"
 #include "platform/core/Types.h"
+#include "platform/ui/TextAlign.h"
 
 namespace engine {
 
@@ -106,8 +107,6 @@ public:
     float cornerRadius = 0.0f;  ///< reference units; rounded panels and buttons
     std::unique_ptr<Component> clone() const override;
 };
-
-enum class TextAlign { Left, Center, Right };
 
 class Text : public UIElement {
 public:

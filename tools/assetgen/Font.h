@@ -1,13 +1,19 @@
 #pragma once
-/// A TrueType font for captions baked into sprites. Loading may fail (no font installed);
-/// a font that did not load draws nothing, so the sprites still come out, without text.
+/// A TrueType font for captions baked into sprites, drawn by the game's own text rasteriser
+/// (platform/render/text/), so a caption in a sprite is set as the game sets its UI texts.
+/// Loading may fail (no font installed); a font that did not load draws nothing, so the
+/// sprites still come out, without text. Safe to draw with from several jobs at once.
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
-#include <vector>
 
 #include "Shapes.h"
+
+namespace engine {
+class TextRasterizer;
+}
 
 namespace assetgen {
 
@@ -18,18 +24,17 @@ public:
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
 
-    bool loaded() const { return loaded_; }
-    /// Width in pixels of `text` at `pixelHeight`.
-    float measure(const std::string& text, float pixelHeight) const;
-    /// Calls `plot(x, y, coverage)` for every covered pixel of `text`, centred on `centre`.
-    void draw(const std::string& text, float pixelHeight, V2 centre,
+    bool loaded() const;
+    /// Calls `plot(x, y, coverage)` for every covered pixel of `text` at `pixelSize` (the em
+    /// size, as the game's texts give it), centred on `centre`: across on its width, down on
+    /// the height of its capitals.
+    void draw(const std::string& text, int pixelSize, V2 centre,
               const std::function<void(int, int, float)>& plot) const;
 
 private:
-    struct Impl;
-    std::vector<unsigned char> data_;
-    std::unique_ptr<Impl> impl_;
-    bool loaded_ = false;
+    std::unique_ptr<engine::TextRasterizer> text_;
+    /// The rasteriser keeps glyphs and scratch between calls; the sprite jobs run at once.
+    mutable std::mutex mutex_;
 };
 
 }  // namespace assetgen

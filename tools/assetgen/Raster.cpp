@@ -84,17 +84,16 @@ void Raster::mask(const std::function<float(V2)>& m) {
         }
 }
 
-void Raster::text(const Font& font, const std::string& str, float pixelHeight, V2 centre,
-                  Rgba color) {
-    font.draw(str, pixelHeight, centre, [&](int x, int y, float coverage) {
+void Raster::text(const Font& font, const std::string& str, int pixelSize, V2 centre, Rgba color) {
+    font.draw(str, pixelSize, centre, [&](int x, int y, float coverage) {
         if (x >= 0 && y >= 0 && x < width_ && y < height_) blend(x, y, color, coverage);
     });
 }
 
-void Raster::textGlow(const Font& font, const std::string& str, float pixelHeight, V2 centre,
+void Raster::textGlow(const Font& font, const std::string& str, int pixelSize, V2 centre,
                       Rgba color, int radius) {
     std::vector<float> cov(static_cast<size_t>(width_ * height_), 0.0f);
-    font.draw(str, pixelHeight, centre, [&](int x, int y, float c) {
+    font.draw(str, pixelSize, centre, [&](int x, int y, float c) {
         if (x >= 0 && y >= 0 && x < width_ && y < height_) {
             float& v = cov[static_cast<size_t>(y * width_ + x)];
             v = std::min(1.0f, v + c);

@@ -49,12 +49,13 @@ public:
     /// Multiplies alpha by `mask(p)` in 0..1.
     void mask(const std::function<float(V2)>& mask);
 
-    /// Draws `text` `pixelHeight` tall, centred on `centre` (cap height centred vertically).
+    /// Draws `text` at `pixelSize` (the em size), centred on `centre` (cap height centred
+    /// vertically).
     /// Draws nothing when the font did not load.
-    void text(const Font& font, const std::string& text, float pixelHeight, V2 centre, Rgba color);
+    void text(const Font& font, const std::string& text, int pixelSize, V2 centre, Rgba color);
     /// A blurred halo of `text` (as drawn by `text`), `radius` pixels wide.
-    void textGlow(const Font& font, const std::string& text, float pixelHeight, V2 centre,
-                  Rgba color, int radius);
+    void textGlow(const Font& font, const std::string& text, int pixelSize, V2 centre, Rgba color,
+                  int radius);
 
     /// Straight-alpha 8-bit RGBA rows, top row first.
     std::vector<uint8_t> bytes() const;

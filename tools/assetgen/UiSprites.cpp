@@ -9,6 +9,12 @@ namespace assetgen {
 
 namespace {
 
+// Caption sizes in pixels of the em, as the game sizes its texts (DejaVu Sans Bold's line is
+// 1.164 em, so 46 is a line 54 pixels tall).
+constexpr int kBadgeSize = 46;
+constexpr int kTapSize = 40;
+constexpr int kTitleSize = 163;
+
 constexpr float kPi = 3.14159265f;
 
 float smoothstep(float e0, float e1, float x) {
@@ -129,8 +135,8 @@ void badge(AssetWriter& out, const Font& font) {
     r.glow(banner, Rgba{1.0f, 0.6f, 0.3f, 0.55f}, 12.0f);
     r.fill(banner, [=](V2 p) { return mix(gold, coral, smoothstep(c.y - 42, c.y + 42, p.y)); });
     r.fill([=](V2 p) { return std::abs(banner(p) + 6.0f) - 2.0f; }, Rgba{1, 1, 1, 0.55f});
-    r.text(font, "NEW BEST!", 54.0f, {c.x + 2, c.y + 3}, Rgba{0.45f, 0.08f, 0.18f, 0.55f});
-    r.text(font, "NEW BEST!", 54.0f, c, Rgba{1, 1, 1, 1});
+    r.text(font, "NEW BEST!", kBadgeSize, {c.x + 2, c.y + 3}, Rgba{0.45f, 0.08f, 0.18f, 0.55f});
+    r.text(font, "NEW BEST!", kBadgeSize, c, Rgba{1, 1, 1, 1});
     // Two small sparkles.
     for (V2 s : {V2{c.x - 186, c.y - 44}, V2{c.x + 182, c.y - 46}}) {
         const auto star = starPolygon(s, 4, 16, 4.5f);
@@ -183,7 +189,7 @@ void how2play(AssetWriter& out, const Font& font) {
         r.fill([=](V2 p) { return sdfCircle(p, t, 30); }, white, touch);
         r.fill([=](V2 p) { return sdfRing(p, t, 52, 4.5f); }, Rgba{1, 1, 1, 0.8f}, touch);
         r.fill([=](V2 p) { return sdfRing(p, t, 74, 3.5f); }, Rgba{1, 1, 1, 0.45f}, touch);
-        r.text(font, "TAP", 46.0f, {x, 460}, white);
+        r.text(font, "TAP", kTapSize, {x, 460}, white);
     }
     out.png("UI/how2play", r);
 }
@@ -192,7 +198,7 @@ void title(AssetWriter& out, const Font& font) {
     const int w = 1024, h = 300;
     Raster r(w, h);
     const V2 c{w * 0.5f, h * 0.5f};
-    const float size = 190.0f;
+    const int size = kTitleSize;
     // Neon tube look: a wide coloured halo, a tighter bright one, then the white core.
     r.textGlow(font, "DUO HOP", size, c, Rgba{0.95f, 0.25f, 0.85f, 0.75f}, 10);
     r.textGlow(font, "DUO HOP", size, c, Rgba{1.0f, 0.7f, 1.0f, 0.6f}, 3);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/UI.h"
+#include "platform/ui/TextAlign.h"
 
 namespace engine {
 
