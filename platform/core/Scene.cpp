@@ -60,11 +60,13 @@ SceneObject& Scene::instantiate(const SceneObject& original, SceneObject* parent
 
 namespace {
 
-/// Calls `fn` for every behaviour of `obj`, in component order.
+/// Calls `fn` for every behaviour of `obj`, in component order. By index: a hook may add a
+/// component to its own object, which would move the list under an iterator; the new one is
+/// visited too, as objects created during a walk are.
 template <class Fn>
 void forBehaviours(const SceneObject& obj, Fn&& fn) {
-    for (const auto& c : obj.components())
-        if (Behaviour* b = c->asBehaviour()) fn(*b);
+    for (size_t i = 0; i < obj.components().size(); ++i)
+        if (Behaviour* b = obj.components()[i]->asBehaviour()) fn(*b);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Behaviour lifecycle and frame order of the engine context.
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,6 +34,21 @@ private:
     Log& log_;
 };
 
+/// Adds a Recorder to its own object in each hook, so the object's component list grows (and
+/// moves) while the scene walks it.
+class Grower : public Behaviour {
+public:
+    explicit Grower(Log& log) : log_(log) {}
+    void awake() override { grow(); }
+    void update() override { grow(); }
+
+private:
+    void grow() {
+        for (int i = 0; i < 8; ++i) object().add<Recorder>(log_);
+    }
+    Log& log_;
+};
+
 class SceneLifecycleTest : public ::testing::Test {
 protected:
     static constexpr double kFrame = 0.125;  // exact in binary, so scaled time sums exactly
@@ -61,6 +77,20 @@ TEST_F(SceneLifecycleTest, LaunchAwakesActiveObjectsInSceneOrderOnly) {
     engine_.launch();
     EXPECT_EQ(log_, (Log{"a:awake", "b:awake", "c:awake"}));
     EXPECT_FALSE(hidden.get<Recorder>()->isAwake());
+}
+
+TEST_F(SceneLifecycleTest, HooksThatAddComponentsToTheirOwnObjectAreSafe) {
+    SceneObject& o = engine_.scene().create("grows");
+    o.add<Grower>(log_);
+    engine_.launch();
+    engine_.frame(kFrame);
+    engine_.frame(kFrame);
+    // Every Recorder added along the way woke (at once, on a live object), and the ones there
+    // before a frame's walk started and updated in it.
+    size_t recorders = o.components().size() - 1;
+    EXPECT_EQ(recorders, 24u);
+    EXPECT_EQ(std::count(log_.begin(), log_.end(), "grows:awake"), 24);
+    EXPECT_GE(std::count(log_.begin(), log_.end(), "grows:update"), 8);
 }
 
 TEST_F(SceneLifecycleTest, FirstFrameStartsEveryAwokenBehaviourBeforeAnyUpdate) {
