@@ -13,6 +13,7 @@
 #include "game/shop/NeonShopButtonScript.h"
 #include "game/shop/PanelListener.h"
 #include "game/shop/ShopItemSetting.h"
+#include "game/ui/Toast.h"
 #include "platform/assets/AssetStore.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
@@ -40,7 +41,6 @@ constexpr float BALL_SIZE = 0.27f;
 constexpr ColorF CYAN{0.25f, 0.92f, 1.0f, 1.0f};
 constexpr ColorF GOLD{1.0f, 0.84f, 0.25f, 1.0f};
 constexpr ColorF BACKDROP{0.035f, 0.025f, 0.1f, 1.0f};
-constexpr ColorF HOT{1.0f, 0.35f, 0.85f, 1.0f};
 
 class ChooserBuilder {
 public:
@@ -142,10 +142,11 @@ void buildChooser(engine::Engine& e, SceneRefs& refs) {
     auto& chooser = layer.add<Card3DLayer>();
     chooser.gameControllerObj = refs.controller;
     chooser.camera = refs.camera;
+    chooser.toast = refs.toast ? refs.toast->get<Toast>() : nullptr;
 
     // Covers the screens behind it (the game-over screen stays active under the chooser).
     SceneObject& backdrop = b.node("ChooserBackdrop", layer, Vec3(0.0f, 0.0f, 0.8f));
-    b.card(backdrop, {8.0f, 10.0f}, nullptr, BACKDROP);
+    b.card(backdrop, {24.0f, 12.0f}, nullptr, BACKDROP);  // wider than any window's view
 
     SceneObject& title = b.node("ChooserTitle", layer, Vec3(0.0f, 1.5f, -0.05f));
     b.text(title, "BALL KITS", 0.24f, CYAN);
@@ -159,7 +160,7 @@ void buildChooser(engine::Engine& e, SceneRefs& refs) {
 
     // The back control: a round home button.
     SceneObject& back = b.node("ChooserBackButton", layer, Vec3(-0.62f, -1.62f, -0.02f));
-    b.card(back, {0.36f, 0.36f}, "UI/kit_card", HOT);
+    b.card(back, {0.36f, 0.36f}, "UI/chooser_home", {1, 1, 1, 1});
     b.tappable(back);
     back.add<BackButtonScript>().parentLayer = &chooser;
     SceneObject& backIcon = b.node("ChooserBackIcon", layer, Vec3(-0.62f, -1.62f, -0.06f));
@@ -167,7 +168,7 @@ void buildChooser(engine::Engine& e, SceneRefs& refs) {
 
     // The way to the neon kits of the flat shop.
     SceneObject& neon = b.node("ChooserNeonButton", layer, Vec3(0.3f, -1.62f, -0.02f));
-    b.card(neon, {1.0f, 0.36f}, "UI/kit_card", CYAN);
+    b.card(neon, {1.0f, 0.36f}, "UI/chooser_neon", {1, 1, 1, 1});
     b.tappable(neon);
     auto& neonScript = neon.add<NeonShopButtonScript>();
     neonScript.parentLayer = &chooser;

@@ -210,7 +210,7 @@ void buildLeaderboard(Builder& b, SceneRefs& refs) {
     };
     const Column cols[] = {{"Rank", -380, 80, engine::TextAlign::Center},
                            {"Player", -165, 310, engine::TextAlign::Left},
-                           {"Score", 95, 170, engine::TextAlign::Right},
+                           {"Score", 70, 170, engine::TextAlign::Right},
                            {"Date", 290, 240, engine::TextAlign::Right}};  // clear of the round end
     const char* heads[] = {"#", "PLAYER", "SCORE", "DATE"};
     SceneObject& header =

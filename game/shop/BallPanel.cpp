@@ -1,11 +1,14 @@
 #include "game/shop/BallPanel.h"
 
+#include <string>
+
 #include "game/flow/GameController.h"
 #include "game/flow/GamePlayScript.h"
 #include "game/model/ApplicationModel.h"
 #include "game/persistence/SharedPreferences.h"
 #include "game/shop/Ball3DScript.h"
 #include "game/shop/Card3DLayer.h"
+#include "game/ui/Toast.h"
 #include "platform/core/SceneObject.h"
 #include "platform/render/Renderers.h"
 
@@ -24,7 +27,13 @@ void BallPanel::onClick() {
     if (SharedPreferences::isUnlockedCartBallKit(panelId)) {
         SharedPreferences::setCurrentBallKit(panelId);
     } else {
-        if (SharedPreferences::LoadBonusScore() < DEFAULT_PRICE) return;
+        const int balance = SharedPreferences::LoadBonusScore();
+        if (balance < DEFAULT_PRICE) {
+            // Nothing is bought or stored; the player is told why nothing happened.
+            if (Toast* toast = cart3Dlayer->get<Card3DLayer>()->toast)
+                toast->Show("Not enough points: " + std::to_string(DEFAULT_PRICE) + " needed");
+            return;
+        }
         SharedPreferences::setUnlockCartBallKit(panelId);
         showPanelUnlock();
         UpdateBonusScore();

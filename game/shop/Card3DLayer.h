@@ -16,6 +16,7 @@ class TextMesh;
 namespace game {
 
 class BallPanel;
+class Toast;
 
 class Card3DLayer : public engine::Behaviour {
 public:
@@ -23,6 +24,8 @@ public:
     std::vector<BallPanel*> ballPanels;  ///< authored; the loops below follow this order
     engine::TextMesh* bonus = nullptr;
     engine::SceneObject* camera = nullptr;
+    /// Says "not enough points" when a locked kit is tapped without its price (null: silent).
+    Toast* toast = nullptr;
 
     /// Distance in front of the camera (along z) at which the layer opens.
     static constexpr float CAMERA_DISTANCE = 3.0f;

@@ -232,6 +232,27 @@ TEST_F(ShopFixture, TheCurrentNeonKitLightsTheStartRunways) {
     EXPECT_NEAR(shown.b, level0.b, 1e-4f);
 }
 
+// A locked kit tapped without its price says so, and nothing is bought or stored.
+TEST_F(ShopFixture, ALockedKitWithoutEnoughPointsSaysSoAndStoresNothing) {
+    bootWith(70);
+    openChooserFromHome();
+    ASSERT_TRUE(panel(2).isLockShown());
+    auto& store = dynamic_cast<engine::MemoryPrefStore&>(engine().prefs());
+    const int flushes = store.flushCount();
+    const auto pending = store.pending();
+    tap3d("BallPanel_2_Bg");
+    frames(2);
+    EXPECT_EQ(text("ToastText"), "Not enough points: 100 needed");
+    EXPECT_TRUE(visible("ToastPanel"));
+    EXPECT_EQ(SharedPreferences::LoadBonusScore(), 70);
+    EXPECT_FALSE(SharedPreferences::isUnlockedCartBallKit(2));
+    EXPECT_EQ(SharedPreferences::getCurrentBallKitId(), 0);
+    EXPECT_TRUE(panel(2).isLockShown());
+    EXPECT_EQ(store.flushCount(), flushes);
+    EXPECT_EQ(store.pending(), pending) << "nothing new to store";
+    EXPECT_EQ(chosenPanels(), std::vector<int>{0}) << "the chosen kit stays chosen";
+}
+
 // Reached from the chooser, the flat shop sells neon kits only: a ball kit costs the chooser's
 // price wherever the game sells it.
 TEST_F(ShopFixture, TheShopReachedFromTheChooserSellsNoBallKit) {

@@ -63,7 +63,7 @@ protected:
     const std::vector<Vec2> sizes_ = {{540, 960}, {1080, 1920}, {1280, 720}};
 };
 
-TEST_F(TextFit, TheSignedOutLineTheHowToPlayTextAndTheShopTitleFitTheirPanels) {
+TEST_F(TextFit, TheSignedOutLineTheHowToPlayTextTheShopTitleAndTheKitSignFitTheirPanels) {
     ASSERT_TRUE(fonts_.ok()) << fonts_.error();
     signedOut_ = true;
     boot();
@@ -109,6 +109,17 @@ TEST_F(TextFit, TheSignedOutLineTheHowToPlayTextAndTheShopTitleFitTheirPanels) {
             EXPECT_GE(icon.x, rectOf("ShopBackdrop").x);
         }
         shop.HomeBtnClick();
+    }
+
+    // The sign a locked kit gives when the points are short.
+    press("HomeCartButton");
+    tap3d("BallPanel_2_Bg");
+    frames(2);
+    ASSERT_NE(text("ToastText").find("Not enough points"), std::string::npos);
+    for (const Vec2 size : sizes_) {
+        SCOPED_TRACE(testing::Message() << size.x << " x " << size.y);
+        at(size);
+        expectInside("ToastText", "ToastPanel", 30);
     }
 }
 

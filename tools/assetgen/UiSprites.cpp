@@ -47,12 +47,14 @@ void overlay(AssetWriter& out) {
 
 void button(AssetWriter& out) {
     // Square with modest corners: the scene rounds buttons further with a corner radius,
-    // up to circles, and the shape survives any stretch.
+    // up to circles, and the shape survives any stretch. The sides run to the texture's edge
+    // (their soft edge falls outside it): a side drawn a pixel in would cut flats into a disc
+    // where the circle meets it.
     const int s = 256;
     const float radius = 40.0f;
     Raster r(s, s);
     auto shape = [=](V2 p) {
-        return sdfRoundBox(p, {s * 0.5f, s * 0.5f}, {s * 0.5f - 1, s * 0.5f - 1}, radius);
+        return sdfRoundBox(p, {s * 0.5f, s * 0.5f}, {s * 0.5f + 1, s * 0.5f + 1}, radius);
     };
     // White so the scene can tint it; a soft top-to-bottom shade gives it depth.
     r.fill(shape, [=](V2 p) {
@@ -85,14 +87,12 @@ void panel(AssetWriter& out) {
     out.png("UI/panel", r);
 }
 
-void kitCard(AssetWriter& out) {
-    // The chooser's panel face: opaque (it is drawn in the 3D pass without blending), a deep
-    // indigo face under a bright rim. The scene tints it white, or magenta for the chosen kit,
-    // which recolours the rim and warms the face.
-    const int w = 384, h = 320;
+/// A face of the chooser: opaque (it is drawn in the 3D pass without blending), a deep indigo
+/// face under a bright rim of `rim`, at `w` x `h` with corners of `radius`.
+void chooserFace(AssetWriter& out, const char* name, int w, int h, float radius, Rgba rim) {
     Raster r(w, h);
     auto shape = [=](V2 p) {
-        return sdfRoundBox(p, {w * 0.5f, h * 0.5f}, {w * 0.5f - 14, h * 0.5f - 14}, 34.0f);
+        return sdfRoundBox(p, {w * 0.5f, h * 0.5f}, {w * 0.5f - 14, h * 0.5f - 14}, radius);
     };
     // Outside the rounded face: the chooser's backdrop colour, so the corners do not show.
     r.fill([](V2) { return -1e6f; }, Rgba{0.035f, 0.025f, 0.1f, 1});
@@ -107,8 +107,19 @@ void kitCard(AssetWriter& out) {
                float v = 0.55f * (1.0f - d);
                return Rgba{0.16f + v, 0.13f + v, 0.34f + v, 1};
            });
-    r.fill([=](V2 p) { return std::abs(shape(p) + 4.0f) - 4.0f; }, Rgba{1, 1, 1, 1});
-    out.png("UI/kit_card", r);
+    r.fill([=](V2 p) { return std::abs(shape(p) + 4.0f) - 4.0f; }, rim);
+    out.png(name, r);
+}
+
+void kitCard(AssetWriter& out) {
+    // The panels' face. The scene tints it white, or magenta for the chosen kit, which
+    // recolours the rim and warms the face.
+    chooserFace(out, "UI/kit_card", 384, 320, 34.0f, Rgba{1, 1, 1, 1});
+    // The chooser's two buttons keep their colour in the rim, drawn untinted: a tint would
+    // colour the backdrop-coloured corners too, a box around the button. Home is round, as
+    // every home button is; the neon-kits button a pill of its own proportions.
+    chooserFace(out, "UI/chooser_home", 256, 256, 114.0f, Rgba{1.0f, 0.35f, 0.85f, 1});
+    chooserFace(out, "UI/chooser_neon", 560, 200, 86.0f, Rgba{0.25f, 0.92f, 1.0f, 1});
 }
 
 void badge(AssetWriter& out, const Font& font) {
