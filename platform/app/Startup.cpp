@@ -140,7 +140,8 @@ bool Startup::save() {
     bool ok = saveBeforeExit(engine_->prefs(), err_);
     std::string line;
     if (localGames_ && !localGames_->saveBeforeExit(line)) {
-        err_ << "duohop: " << line << '\n';
+        // The same scores still waiting after each of many --runs runs: said once.
+        if (firstTimeWarned(line)) err_ << "duohop: " << line << '\n';
         ok = false;
     }
     return ok;

@@ -394,6 +394,27 @@ TEST_F(SqlitePrefStoreTest, DamagedDatabasePagesAreDetected) {
     EXPECT_EQ(r.store->getInt("key3", -1), -1);
 }
 
+// The integrity check's report quotes the file's pages over many lines: the warning stays one
+// escaped line of readable length.
+TEST_F(SqlitePrefStoreTest, AnIntegrityReportOfManyLinesBecomesOneWarningLine) {
+    {
+        auto store = openOk(path_);
+        for (int i = 0; i < 500; ++i) store->setInt("key" + std::to_string(i), i);
+        store->flush();
+    }
+    std::string bytes = readFile(path_);
+    const size_t page = 4096;
+    ASSERT_GT(bytes.size(), 3 * page);
+    // Each page after the first claims fragmented bytes it does not have.
+    for (size_t at = page; at + page <= bytes.size(); at += page) bytes[at + 7] = 0x55;
+    writeFile(path_, bytes);
+    auto r = SqlitePrefStore::open(path_, quiet());
+    ASSERT_EQ(r.status, Status::RecoveredFromCorrupt) << r.warning;
+    EXPECT_NE(r.warning.find("integrity check"), std::string::npos) << r.warning;
+    EXPECT_EQ(r.warning.find('\n'), std::string::npos) << r.warning;
+    EXPECT_LT(r.warning.size(), 800u) << r.warning;
+}
+
 TEST_F(SqlitePrefStoreTest, EmptyFileIsAFreshDatabase) {
     writeFile(path_, "");
     auto store = openOk(path_);
