@@ -120,6 +120,9 @@ void buildHow2Play(Builder& b, SceneRefs& refs) {
            MAGENTA);
     b.text(layer, "How2PlayLine4", Builder::line(0.335f, 60), "Two fingers hop both balls.", 38,
            MAGENTA);
+    script.keysLine = &b.text(layer, "How2PlayKeys", Builder::line(0.3f, 60),
+                              "Keys: F or Left, J or Right; P pauses.", 34, SOFT)
+                           .object();
     Button& home =
         b.button(layer, "How2PlayHomeButton", {0.5f, 0.2f}, {-150, 0}, 200, "UI/icon_home");
     home.addListener([&script] { script.HomeBtnClick(); });

@@ -26,7 +26,10 @@ void CommonHelper::update() {
 }
 
 void CommonHelper::Rate() {
-    object().scene().service<engine::Device>().openUrl(Constants::ANDROID_MARKET_URL);
+    // market: only where a store app answers it; a desktop opens the store's web page.
+    engine::Device& device = object().scene().service<engine::Device>();
+    device.openUrl(device.opensStoreLinks() ? Constants::ANDROID_MARKET_URL
+                                            : Constants::ANDROID_APP_URL);
 }
 
 }  // namespace game

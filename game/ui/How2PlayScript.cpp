@@ -2,11 +2,14 @@
 
 #include "game/flow/GameController.h"
 #include "game/persistence/SharedPreferences.h"
+#include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
+#include "platform/services/Services.h"
 
 namespace game {
 
 void How2PlayScript::How2Play() {
+    if (keysLine) keysLine->setActive(object().scene().service<engine::Device>().hasKeyboard());
     object().setActive(true);
 }
 

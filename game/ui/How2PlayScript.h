@@ -12,6 +12,8 @@ namespace game {
 class How2PlayScript : public engine::Behaviour {
 public:
     engine::SceneObject* gameControllerObj = nullptr;
+    /// The line that names the keys, shown where there is a keyboard.
+    engine::SceneObject* keysLine = nullptr;
 
     void How2Play();
     void Home();

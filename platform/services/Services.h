@@ -79,6 +79,11 @@ public:
     /// Whether `openUrl` hands `url` on: its scheme (case-insensitive) is market or https.
     static bool allowedLink(const std::string& url);
 
+    /// Whether a store app takes `market:` links here (a phone). Elsewhere the game opens the
+    /// store's https page instead.
+    virtual bool opensStoreLinks() const { return false; }
+    /// Whether the game is played with a keyboard at hand (a desktop): screens name the keys.
+    virtual bool hasKeyboard() const { return false; }
     virtual void moveTaskToBack() = 0;
     /// A short buzz of `strength` (0..1) for `seconds`; silently nothing without a motor.
     virtual void vibrate(float strength, double seconds) = 0;
@@ -105,6 +110,7 @@ protected:
 /// recorded for the state dump.
 class DesktopDevice : public Device {
 public:
+    bool hasKeyboard() const override { return true; }
     static constexpr const char* kNoPluginToast = "The plug-in is not available here";
 
     void moveTaskToBack() override;
@@ -139,6 +145,9 @@ private:
 /// share. Shares count as put on the clipboard, as on the desktop.
 class RecordingDevice final : public DesktopDevice {
 public:
+    /// Set to stand in for a phone whose store app takes market: links.
+    bool storeApp = false;
+    bool opensStoreLinks() const override { return storeApp; }
     struct Pulse {
         double time;
         float strength;

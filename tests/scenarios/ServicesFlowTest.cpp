@@ -115,15 +115,24 @@ TEST_F(ServicesFlow, TheVirtualWallClockFollowsFrameTimeAndCanBeSetBack) {
     EXPECT_LT(engine().wallClock().now(), before);
 }
 
+// The store app's market: link where one takes it (a phone), the store's https page elsewhere.
 TEST_F(ServicesFlow, RateOnHomeAndGameOverOpensTheSameStorePage) {
-    boot();
-    press("RateButton");
-    playThenFall(3.0);
-    press("GameOverRateButton");
-    ASSERT_EQ(device().opened().size(), 2u);
-    EXPECT_EQ(device().opened()[0], game::Constants::ANDROID_MARKET_URL);
-    EXPECT_EQ(device().opened()[1], game::Constants::ANDROID_MARKET_URL);
-    EXPECT_EQ(device().opened()[0].rfind("market://details?id=", 0), 0u);
+    for (const bool storeApp : {false, true}) {
+        SCOPED_TRACE(storeApp ? "a phone with a store app" : "a desktop");
+        boot();
+        const_cast<engine::RecordingDevice&>(device()).storeApp = storeApp;
+        press("RateButton");
+        playThenFall(3.0);
+        press("GameOverRateButton");
+        ASSERT_EQ(device().opened().size(), 2u);
+        const std::string& page =
+            storeApp ? game::Constants::ANDROID_MARKET_URL : game::Constants::ANDROID_APP_URL;
+        EXPECT_EQ(device().opened()[0], page);
+        EXPECT_EQ(device().opened()[1], page);
+        EXPECT_EQ(device().opened()[0].rfind(storeApp ? "market://details?id=" : "https://", 0),
+                  0u);
+        TearDown();
+    }
 }
 
 TEST_F(ServicesFlow, ARunThatDoesNotBeatTheStoredBestReportsNothing) {

@@ -86,8 +86,8 @@ TEST_F(TextFit, TheSignedOutLineTheHowToPlayTextTheShopTitleAndTheKitSignFitThei
     for (const Vec2 size : sizes_) {
         SCOPED_TRACE(testing::Message() << size.x << " x " << size.y);
         at(size);
-        for (const char* line :
-             {"How2PlayTitle", "How2PlayLine1", "How2PlayLine2", "How2PlayLine3", "How2PlayLine4"})
+        for (const char* line : {"How2PlayTitle", "How2PlayLine1", "How2PlayLine2", "How2PlayLine3",
+                                 "How2PlayLine4", "How2PlayKeys"})
             expectInside(line, "How2PlayPanel", 30);
     }
     press("How2PlayHomeButton");

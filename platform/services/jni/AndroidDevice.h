@@ -18,6 +18,7 @@ namespace engine::jni {
 class AndroidDevice final : public Device {
 public:
     explicit AndroidDevice(Bridge& bridge) : activity_(bridge) {}
+    bool opensStoreLinks() const override { return true; }
 
     void moveTaskToBack() override { activity_.moveTaskToBack(); }
     /// After one refused buzz (no vibrator service, no permission) the device stays still

@@ -1,7 +1,16 @@
 #include "platform/services/sdl/SdlDevice.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
+
+#if defined(__linux__) && !defined(__ANDROID__)
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include <SDL.h>
 
@@ -42,11 +51,49 @@ void SdlDevice::findMotor() {
     }
 }
 
+#if defined(__linux__) && !defined(__ANDROID__)
+// The desktop's opener (xdg-open) talks on its own stdout and stderr, a dozen lines on a
+// machine without a browser. It runs with both on /dev/null, in a process of its own that
+// the game does not wait for; that process says in one line when the opener failed. Only
+// async-signal-safe calls after the fork: the audio thread may hold a lock.
+void SdlDevice::systemOpenUrl(const std::string& url) {
+    const std::string failed = "duohop: warning: cannot open " + inQuotes(url) +
+                               ": xdg-open failed (is a web browser installed?)\n";
+    const pid_t first = fork();
+    if (first < 0) {
+        std::fprintf(stderr, "duohop: warning: cannot open %s: %s\n", inQuotes(url).c_str(),
+                     std::strerror(errno));
+        return;
+    }
+    if (first == 0) {
+        if (fork() != 0) _exit(0);  // the game reaps this one at once; the next is init's
+        const pid_t opener = fork();
+        if (opener == 0) {
+            const int null = open("/dev/null", O_RDWR);
+            if (null >= 0) {
+                dup2(null, STDIN_FILENO);
+                dup2(null, STDOUT_FILENO);
+                dup2(null, STDERR_FILENO);
+            }
+            execlp("xdg-open", "xdg-open", url.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        const bool ok = opener > 0 && waitpid(opener, &status, 0) == opener && WIFEXITED(status) &&
+                        WEXITSTATUS(status) == 0;
+        if (!ok) (void)!write(STDERR_FILENO, failed.data(), failed.size());
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(first, &status, 0);
+}
+#else
 void SdlDevice::systemOpenUrl(const std::string& url) {
     if (SDL_OpenURL(url.c_str()) != 0)
         std::fprintf(stderr, "duohop: warning: cannot open %s: %s\n", inQuotes(url).c_str(),
                      SDL_GetError());
 }
+#endif
 
 void SdlDevice::systemMoveToBack() {
     if (window_) SDL_MinimizeWindow(window_);
