@@ -273,6 +273,17 @@ const Place kPlaces[] = {
          if (k == Kind::DanglingLink) o.says = "bonus";
          return o;
      }},
+    {"Font", true, [](Sandbox& b) { return b.dir.file("font.ttf"); },
+     [](Kind k) {
+         if (k == Kind::ReadOnly || k == Kind::Locked) return skip();
+         // The user's file: a link is followed; text instead of a font is said as such. A
+         // font that cannot be used leaves the game playing without text, as before.
+         Outcome o = refused(0, k);
+         if (k == Kind::LinkToFile) o.says = "not a TrueType";
+         if (k == Kind::LinkToFolder) o.says = "folder";
+         if (k == Kind::DanglingLink) o.says = "font";
+         return o;
+     }},
     {"ProgramFile", true, [](Sandbox& b) { return b.programs + "/lit.bin"; },
      [](Kind k) {
          if (k == Kind::ReadOnly || k == Kind::Locked) return skip();
@@ -352,6 +363,7 @@ TEST_P(HostileFiles, NoHangNoWriteOutsideOneLineTheRightStatusNothingLost) {
     std::string args;
     if (place.window) {
         args = "--frames 3 --prefs '" + box.prefs + "'";
+        if (place.name == std::string("Font")) args += " --font '" + path + "'";
     } else {
         args = "--headless --seconds " + std::string(kGameOverSeconds) + " --script '" +
                box.script + "' --prefs '" + box.prefs + "'";

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/io/SafePath.h"
+
 namespace engine {
 
 namespace {
@@ -13,6 +15,15 @@ constexpr Sint64 kMaxBytes = Sint64(1) << 30;
 
 /// Opens `file` and measures it; null with `error` set.
 SDL_RWops* openSized(const std::string& file, Sint64& size, std::string& error) {
+#if !defined(__ANDROID__)
+    // The path rule: SDL would open a FIFO and block until a writer came (a --font FIFO hung
+    // the window). A name SDL resolves in the APK is no path here.
+    bool missing = false;
+    if (std::string why; !checkReadableFile(file, why, &missing) && !missing) {
+        error = "cannot open " + file + ": " + why;
+        return nullptr;
+    }
+#endif
     SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
     if (!rw) {
         // SDL's message may only repeat the name ("Couldn't open <file>").
