@@ -29,6 +29,7 @@
 #include "game/model/ApplicationModel.h"
 #include "game/scene/GameScene.h"
 #include "game/track/MapCube.h"
+#include "platform/app/ReplayRecorder.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/engine/Engine.h"
@@ -505,6 +506,56 @@ void BM_AllocationsPerFrameWithoutSpawn(benchmark::State& state) {
                     : 0.0;
 }
 BENCHMARK(BM_AllocationsPerFrameWithoutSpawn)->Iterations(3600)->Unit(benchmark::kMicrosecond);
+
+/// What recording a run costs a frame: one run, blocks of 240 frames with the replay recorder
+/// on and off in turns (the order swapped every round), the ratio of their medians; then, each
+/// round, 60 recorded frames counted one by one: the allocations of those that spawn no cube
+/// (0 without recording, BM_AllocationsPerFrameWithoutSpawn).
+void BM_RecordingCost(benchmark::State& state) {
+    if (!alloccount::available()) {
+        state.SkipWithError("allocations cannot be counted in this build (sanitizer)");
+        return;
+    }
+    MidRun run(kWarmSeconds);
+    engine::Replay header;
+    header.tickSeconds = kDt;
+    engine::ReplayRecorder recorder(header, run.engine->clock());
+    std::vector<double> with, without;
+    long long quietFrames = 0, quietAllocations = 0;
+    bool recordFirst = true;
+    for (auto _ : state) {
+        for (int pass = 0; pass < 2; ++pass) {
+            const bool on = (pass == 0) == recordFirst;
+            run.engine->input().setObserver(on ? &recorder : nullptr);
+            const double t = seconds([&] {
+                for (int i = 0; i < 240; ++i) run.frame();
+            });
+            (on ? with : without).push_back(t / 240.0 * 1e6);
+        }
+        recordFirst = !recordFirst;
+        // Then a block recorded and counted, frame by frame (not timed).
+        run.engine->input().setObserver(&recorder);
+        for (int i = 0; i < 60; ++i) {
+            const unsigned before = run.placements();
+            alloccount::start();
+            run.frame();
+            const long long made = alloccount::stop();
+            if (run.placements() == before) {
+                ++quietFrames;
+                quietAllocations += made;
+            }
+        }
+        if (!game::ApplicationModel::isPlayingState()) state.SkipWithError("the run ended");
+    }
+    run.engine->input().setObserver(nullptr);
+    state.counters["us_per_frame_recording"] = median(with);
+    state.counters["us_per_frame_not_recording"] = median(without);
+    state.counters["ratio"] = median(with) / median(without);
+    state.counters["recorded_frames_without_spawn"] = static_cast<double>(quietFrames);
+    state.counters["allocs_in_them"] = static_cast<double>(quietAllocations);
+    state.counters["recorded_frames"] = recorder.replay().frameCount();
+}
+BENCHMARK(BM_RecordingCost)->Iterations(61)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -19,6 +19,10 @@ class FrameClock;
 class Startup;
 struct GameHooks;
 
+/// The tick of live frames: the window steps the game by its measured frame time rounded to
+/// whole milliseconds (the remainder carried to the next frame), so a replay holds it exactly.
+constexpr double kLiveFrameTick = 0.001;
+
 /// The header of a recording of the launched `startup`: the game's version, rules and kits
 /// from `hooks`, the preferences it launched with, the engine's screen. Frame k lasts
 /// `tickSeconds` × its ticks.

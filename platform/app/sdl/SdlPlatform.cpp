@@ -1,5 +1,8 @@
 #include "platform/app/sdl/SdlPlatform.h"
 
+#include "platform/io/AtomicFile.h"
+#include "platform/time/WallClock.h"
+
 #include <ctime>
 #include <iostream>
 
@@ -67,6 +70,8 @@ void SdlPlatform::contextReset() {
 }
 
 Startup& SdlPlatform::makeStartup(const Options& options, const GameHooks& hooks) {
+    options_ = &options;
+    hooks_ = &hooks;
     startup_ = std::make_unique<Startup>(options, hooks, std::cerr);
     return *startup_;
 }
@@ -198,8 +203,17 @@ bool SdlPlatform::launch(uint64_t seed, DriverParts parts) {
     // The platform may have brought its own device or sound.
     if (parts.device.get() != device_) device_ = nullptr;
     if (parts.audio.get() != audio_) audio_ = nullptr;
+    const bool virtualClock = parts.virtualWallClock;
     if (!startup_->launch(seed, std::move(parts))) return false;
     engine_ = &startup_->engine();
+    // Every run is recorded as it is played: fixed frames in ticks of --dt, live ones in the
+    // whole milliseconds the driver steps them by.
+    recorder_ = std::make_unique<ReplayRecorder>(
+        makeReplayHeader(*startup_, *hooks_, static_cast<uint32_t>(seed),
+                         virtualClock ? options_->dt : kLiveFrameTick,
+                         virtualClock ? kVirtualWallClockStart : engine_->wallClock().now()),
+        engine_->clock());
+    engine_->input().setObserver(recorder_.get());
     reportStartup("scene");
     return true;
 }
@@ -278,11 +292,33 @@ void SdlPlatform::updateSizes() {
     windowSize_ = glm::max(Vec2(static_cast<float>(ww), static_cast<float>(wh)), Vec2(1.0f));
     drawable_ = glm::max(Vec2(static_cast<float>(width_), static_cast<float>(height_)), Vec2(1.0f));
     input_->setSizes(windowSize_, drawable_);
-    if (engine_) engine_->setScreenSize(drawable_);
+    if (!engine_) return;
+    if (recorder_ && drawable_ != engine_->screenSize()) recorder_->resized(drawable_);
+    engine_->setScreenSize(drawable_);
 }
 
 void SdlPlatform::releaseInput() {
     input_->releaseAll(engine_->input());
+}
+
+void SdlPlatform::recordFocusLost() {
+    if (recorder_) recorder_->focusLost();
+}
+
+Replay SdlPlatform::recording() const {
+    return recorder_->finish(hooks_->runStatus ? hooks_->runStatus().score : 0);
+}
+
+int SdlPlatform::finish() {
+    if (recorder_ && !options_->recordPath.empty()) {
+        std::string why;
+        if (!writeFileAtomically(options_->recordPath, encodeReplay(recording()), why)) {
+            std::cerr << "duohop: --record: " << why << '\n';
+            startup_->finish();
+            return kExitRunFailed;
+        }
+    }
+    return startup_->finish();
 }
 
 }  // namespace engine

@@ -17,6 +17,7 @@
 
 #include "platform/app/GameHooks.h"
 #include "platform/app/Options.h"
+#include "platform/app/ReplayRecorder.h"
 #include "platform/app/Startup.h"
 #include "platform/render/gl/GlRenderer.h"
 
@@ -116,6 +117,13 @@ public:
     void updateSizes();
     /// Lifts every touch still down (focus lost: none stays stuck).
     void releaseInput();
+    /// The driver paused the run for a lost focus: the recording notes it for the next frame.
+    void recordFocusLost();
+    /// The replay of what has been played since launch (every live frame is recorded), with
+    /// the score reached; written to --record's file by `finish`.
+    Replay recording() const;
+    /// Ends the run: the --record file, then the start-up's finish (dump, last save).
+    int finish();
 
     SDL_Window* window() const { return window_; }
     /// The GL context was made anew by SDL (a lost one, on Android).
@@ -148,6 +156,9 @@ private:
     SdlDevice* device_ = nullptr;            // the engine's, unless the platform brought its own
     DeferredAudioBackend* audio_ = nullptr;  // likewise; null when opened at once
     std::unique_ptr<SdlInputMapper> input_;
+    const Options* options_ = nullptr;
+    const GameHooks* hooks_ = nullptr;
+    std::unique_ptr<ReplayRecorder> recorder_;  // from launch on
     int width_ = 0, height_ = 0;
     Vec2 windowSize_{1.0f}, drawable_{1.0f};
     uint64_t steps_ = 0;

@@ -1,6 +1,7 @@
 #include "platform/app/sdl/SdlWindowedDriver.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <optional>
 #include <utility>
@@ -37,6 +38,7 @@ struct SdlWindowedDriver::State {
     // Timing of live play.
     Uint64 last = 0;
     double wallElapsed = 0.0;
+    double owedSeconds = 0.0;  // measured time not yet stepped (under a millisecond)
 
     Engine& engine() { return sdl.engine(); }
 };
@@ -86,7 +88,8 @@ int SdlWindowedDriver::run() {
     if (!s.sdl.open(plan)) return kExitSetup;
     RenderSettings initial;
     initial.bloom = extras_.bloom && options_.quality != "low";
-    if (!s.sdl.startRenderer(initial, options_.assetsDir, options_.fontPath, true)) return kExitSetup;
+    if (!s.sdl.startRenderer(initial, options_.assetsDir, options_.fontPath, true))
+        return kExitSetup;
 
     DriverParts parts = s.sdl.makeParts(options_.assetsDir, AudioOpening::AfterFirstFrame);
     parts.virtualWallClock = fixed;
@@ -126,6 +129,7 @@ bool SdlWindowedDriver::fixedFrames() const {
 
 void SdlWindowedDriver::pauseRun(State& s) const {
     s.sdl.releaseInput();
+    s.sdl.recordFocusLost();
     if (hooks_.onFocusLost) hooks_.onFocusLost();
 }
 
@@ -159,11 +163,11 @@ EventUse SdlWindowedDriver::onEvent(State& s, const SDL_Event& ev) const {
     Engine& engine = s.engine();
     switch (ev.type) {
         case SDL_QUIT:
-            s.exit = s.sdl.startup().finish();
+            s.exit = s.sdl.finish();
             return EventUse::Stop;
         case SDL_APP_TERMINATING:
             engine.prefs().flush();
-            s.exit = s.sdl.startup().finish();
+            s.exit = s.sdl.finish();
             return EventUse::Stop;
         case SDL_APP_WILLENTERBACKGROUND:
         case SDL_APP_DIDENTERBACKGROUND:
@@ -182,7 +186,8 @@ EventUse SdlWindowedDriver::onEvent(State& s, const SDL_Event& ev) const {
             // The GL context was lost and made anew (Android, with the surface): every GPU
             // resource is built again from the asset store.
             s.sdl.contextReset();
-            if (s.sdl.startRenderer({}, options_.assetsDir, options_.fontPath, false)) return EventUse::Taken;
+            if (s.sdl.startRenderer({}, options_.assetsDir, options_.fontPath, false))
+                return EventUse::Taken;
             s.exit = kExitRunFailed;
             return EventUse::Stop;
         case SDL_WINDOWEVENT:
@@ -244,7 +249,11 @@ double SdlWindowedDriver::frameSeconds(State& s, uint64_t frame) const {
                          "quality for now (high is tried again later; --quality low|high to "
                          "choose)\n";
     }
-    return std::clamp(measured, 0.0, kMaxFrameSeconds);
+    // Whole milliseconds, the remainder owed to the next frame: what a replay records exactly.
+    const double wanted = std::clamp(measured, 0.0, kMaxFrameSeconds) + s.owedSeconds;
+    const double step = std::max(0.0, std::round(wanted / kLiveFrameTick)) * kLiveFrameTick;
+    s.owedSeconds = wanted - step;
+    return step;
 }
 
 bool SdlWindowedDriver::lastOfRun(const State& s, uint64_t frame) const {
@@ -316,8 +325,8 @@ int SdlWindowedDriver::loop(State& s) {
         timing.meshes = st.meshes;
         timing.uiElements = st.uiElements;
         timing.textBuilds = st.textBuilds;
-        if (extras_.onFrame && !extras_.onFrame(timing)) return s.sdl.startup().finish();
-        if (last) return s.sdl.startup().finish();
+        if (extras_.onFrame && !extras_.onFrame(timing)) return s.sdl.finish();
+        if (last) return s.sdl.finish();
         ++frame;
     }
 }
