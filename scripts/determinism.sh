@@ -13,7 +13,7 @@
 #   SECONDS_PER_RUN=60 scripts/determinism.sh native   # only the x86-64 builds, shorter runs
 #
 # Targets: native (the four x86-64 builds), aarch64, wasm; default all. The aarch64 libraries
-# (Bullet and SQLite, from Debian's source packages, built with the game's float flags) are
+# (Bullet, SQLite and zlib, from Debian's source packages, built with the game's float flags) are
 # cached in DUOHOP_CROSS_CACHE (default ~/.cache/duohop-cross); the WebAssembly ones are the
 # browser build's (scripts/web.sh, DUOHOP_WEB_CACHE).
 set -euo pipefail
@@ -37,8 +37,9 @@ want() {
   return 1
 }
 
-# Only the headless game: no window, tests or benchmarks.
-headless_flags=(-DDUOHOP_WINDOWED=OFF -DDUOHOP_TESTS=OFF -DDUOHOP_BENCH=OFF -DDUOHOP_WERROR=ON)
+# Only the headless game: no window, tests, benchmarks or score server.
+headless_flags=(-DDUOHOP_WINDOWED=OFF -DDUOHOP_TESTS=OFF -DDUOHOP_BENCH=OFF -DDUOHOP_SERVER=OFF
+  -DDUOHOP_WERROR=ON)
 
 build_native() {  # NAME COMPILER BUILD_TYPE
   local dir="$det/$1"
@@ -76,12 +77,13 @@ source_of() {  # PACKAGE -> prints the unpacked folder
 }
 
 build_cross_libraries() {
-  local key="bullet+sqlite3 $(aarch64-linux-gnu-g++ -dumpversion) $cross_flags r1"
+  local key="bullet+sqlite3+zlib $(aarch64-linux-gnu-g++ -dumpversion) $cross_flags r2"
   if [ "$(cat "$cross_prefix/.key" 2>/dev/null)" = "$key" ]; then return 0; fi
   cross_toolchain
-  local bullet sqlite work="$cross_cache/work"
+  local bullet sqlite zlib work="$cross_cache/work"
   bullet=$(source_of bullet) || die "no Debian source of bullet"
   sqlite=$(source_of sqlite3) || die "no Debian source of sqlite3"
+  zlib=$(source_of zlib) || die "no Debian source of zlib"
   rm -rf "$cross_prefix" "$work" && mkdir -p "$cross_prefix/lib/pkgconfig" "$cross_prefix/include" "$work"
   log "building Bullet for aarch64 from $(basename "$bullet")"
   cmake -S "$bullet" -B "$work/bullet" -DCMAKE_TOOLCHAIN_FILE="$cross_cache/aarch64.cmake" \
@@ -111,6 +113,12 @@ Version: 3
 Libs: -L\${prefix}/lib -lsqlite3 -lpthread -lm
 Cflags: -I\${prefix}/include
 EOF
+  log "building zlib for aarch64 from $(basename "$zlib")"
+  rm -rf "$work/zlib" && cp -a "$zlib" "$work/zlib"
+  (cd "$work/zlib" && CC=aarch64-linux-gnu-gcc AR=aarch64-linux-gnu-ar RANLIB=aarch64-linux-gnu-ranlib \
+    CFLAGS="$cross_flags" ./configure --static --prefix="$cross_prefix" >configure.log 2>&1 &&
+    make -j "$jobs" libz.a >make.log 2>&1 && make install >>make.log 2>&1) ||
+    die "building zlib for aarch64 failed (see $work/zlib)"
   # Header-only libraries of the build machine, one folder each (never its /usr/include).
   for h in glm stb nlohmann; do ln -sfn "/usr/include/$h" "$cross_prefix/include/$h"; done
   echo "$key" >"$cross_prefix/.key"
