@@ -67,7 +67,7 @@ struct PairTraits {
     bool parked = false;
 };
 
-/// Which pairs reach the narrowphase (Unity's rules, roughly): those of one layer, anything
+/// Which pairs reach the narrowphase: those of one layer, anything
 /// against a dynamic body; otherwise only a trigger against a kinematic body. Never a parked
 /// body, never an object against itself.
 bool pairMeets(const PairTraits& a, const PairTraits& b);
