@@ -355,9 +355,12 @@ TEST_P(HostileFiles, NoHangNoWriteOutsideOneLineTheRightStatusNothingLost) {
     if (place.window && !std::getenv("DISPLAY")) GTEST_SKIP() << "no display for the window";
 
     Sandbox box;
-    const std::string env = "HOME='" + box.dir.file("home") + "' XDG_CACHE_HOME='" + box.cache +
-                            "' XDG_DATA_HOME='" + box.dir.file("xdg-data") +
-                            "' SDL_AUDIODRIVER=dummy";
+    std::string env = "HOME='" + box.dir.file("home") + "' XDG_CACHE_HOME='" + box.cache +
+                      "' XDG_DATA_HOME='" + box.dir.file("xdg-data") + "' SDL_AUDIODRIVER=dummy";
+    // As for the window tests: under the sanitizers, Mesa and SDL's D-Bus connection leave a
+    // few allocations behind at exit in libraries unloaded before the leak check, which would
+    // turn the window's exit status into the leak checker's. Memory errors are still caught.
+    if (place.window) env += " LSAN_OPTIONS=detect_leaks=0";
     const std::string path = place.path(box);
     fs::create_directories(fs::path(path).parent_path());
     std::string args;
