@@ -48,6 +48,12 @@ std::string sha256Hex(std::string_view bytes) {
 }
 
 std::optional<std::string> fromBase64(std::string_view text) {
+    // libsodium 1.0.18's decoder takes bytes above 0x7f for digits; only the alphabet passes.
+    for (char c : text) {
+        const bool digit = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=';
+        if (!digit) return std::nullopt;
+    }
     std::string out(text.size() / 4 * 3 + 3, '\0');
     size_t len = 0;
     const char* end = nullptr;

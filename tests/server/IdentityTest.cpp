@@ -77,6 +77,8 @@ TEST(Identity, Base64RoundTripsAndRefusesJunk) {
         EXPECT_EQ(fromBase64(toBase64(s)), s);
     EXPECT_FALSE(fromBase64("not base64!"));
     EXPECT_FALSE(fromBase64("YWJj="));  // bad padding
+    EXPECT_FALSE(
+        fromBase64("e\230l\342npv\230l\342np"));  // bytes outside the alphabet (the fuzzer's find)
     EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
