@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
@@ -81,25 +82,39 @@ std::string verdictToJson(const Verdict& v) {
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-Verdict verdictFromJson(std::string_view text) {
+Verdict verdictFromJson(std::string_view answer) {
     Verdict v;
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    nlohmann::json j = nlohmann::json::parse(answer, nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
         v.error = "the verifier gave no answer";
         return v;
     }
-    const std::string kind = j.value("kind", "");
+    // Each member only as the type it should be: anything else reads as empty or 0, never as
+    // an exception or a conversion out of range.
+    auto text = [&](const char* key) -> std::string {
+        auto it = j.find(key);
+        return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    auto whole = [&](const char* key) -> int64_t {
+        auto it = j.find(key);
+        if (it == j.end()) return 0;
+        if (it->is_number_unsigned())
+            return it->get<uint64_t>() > uint64_t(INT64_MAX) ? 0 : it->get<int64_t>();
+        return it->is_number_integer() ? it->get<int64_t>() : 0;
+    };
+    const std::string kind = text("kind");
     v.kind = kind == "accepted"      ? Verdict::Kind::Accepted
              : kind == "wrong-rules" ? Verdict::Kind::WrongRules
              : kind == "mismatch"    ? Verdict::Kind::Mismatch
                                      : Verdict::Kind::Malformed;
-    v.error = j.value("error", "");
-    v.score = j.value("score", int64_t{0});
-    v.claimed = j.value("claimed", int64_t{0});
-    v.frames = j.value("frames", int64_t{0});
-    v.board = j.value("board", "");
-    v.review = j.value("review", false);
-    v.reviewReason = j.value("review_reason", "");
+    v.error = text("error");
+    v.score = whole("score");
+    v.claimed = whole("claimed");
+    v.frames = whole("frames");
+    v.board = text("board");
+    auto review = j.find("review");
+    v.review = review != j.end() && review->is_boolean() && review->get<bool>();
+    v.reviewReason = text("review_reason");
     return v;
 }
 
