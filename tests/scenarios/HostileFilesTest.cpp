@@ -316,17 +316,8 @@ constexpr Kind kKinds[] = {Kind::Fifo,         Kind::Socket,     Kind::Device,
 
 /// Runs the binary with `env` under a time limit; status 124 is a hang.
 ProcessResult runLimited(const std::string& env, const std::string& args) {
-    ProcessResult r;
-    const std::string cmd =
-        "env " + env + " timeout -k 5 60 '" + DUOHOP_BINARY + "' " + args + " 2>&1 </dev/null";
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-    const int raw = pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
+    return runCommand("env " + env + " timeout -k 5 60 '" + DUOHOP_BINARY + "' " + args +
+                      " 2>&1 </dev/null");
 }
 
 struct Case {

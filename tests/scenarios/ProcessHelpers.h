@@ -17,10 +17,9 @@ struct ProcessResult {
     std::string out;
 };
 
-/// `args` are appended to the binary's path as they are (quote them yourself).
-inline ProcessResult runDuohop(const std::string& args) {
+/// Runs a shell command line and collects what it prints (put `2>&1` in it for stderr too).
+inline ProcessResult runCommand(const std::string& cmd) {
     ProcessResult r;
-    const std::string cmd = std::string("'") + DUOHOP_BINARY + "' " + args + " 2>&1";
     FILE* pipe = popen(cmd.c_str(), "r");
     if (!pipe) return r;
     std::array<char, 4096> buf{};
@@ -29,6 +28,11 @@ inline ProcessResult runDuohop(const std::string& args) {
     const int raw = pclose(pipe);
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return r;
+}
+
+/// `args` are appended to the binary's path as they are (quote them yourself).
+inline ProcessResult runDuohop(const std::string& args) {
+    return runCommand(std::string("'") + DUOHOP_BINARY + "' " + args + " 2>&1");
 }
 
 inline std::string readFile(const std::filesystem::path& p) {
