@@ -134,9 +134,17 @@ const Sprite* AssetStore::sprite(const std::string& path) {
     return load(sprites_, path, ".png",
                 [this](const std::string& name, Sprite& s, std::string& error) {
                     s.file = name;
-                    std::vector<uint8_t> head;
-                    return reader_->read(name, head, error, kPngHeaderBytes) &&
-                           readPngSize(head, reader_->locate(name), s.width, s.height, error);
+                    auto bytes = std::make_shared<std::vector<uint8_t>>();
+                    // One byte more than allowed tells a file that is too large.
+                    if (!reader_->read(name, *bytes, error, kMaxSpriteBytes + 1)) return false;
+                    const std::string where = reader_->locate(name);
+                    if (bytes->size() > kMaxSpriteBytes) {
+                        error = where + " is too large for a sprite";
+                        return false;
+                    }
+                    if (!readPngSize(*bytes, where, s.width, s.height, error)) return false;
+                    s.png = std::move(bytes);
+                    return true;
                 });
 }
 

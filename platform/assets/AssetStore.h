@@ -1,9 +1,10 @@
 #pragma once
 /// Assets loaded by path through an AssetReader: materials ("<path>.mat", a small text format),
 /// sprites ("<path>.png") and sound clips ("<path>.wav"). Loaded once and cached; the store
-/// owns them for its whole life and hands out stable pointers. A sprite is only measured here
-/// (its PNG header) and a clip timed (its WAVE headers); the renderer and the sound backend
-/// read their bytes through the same reader, by `Sprite::file` and `AudioClip::file`.
+/// owns them for its whole life and hands out stable pointers. A sprite's PNG is read whole
+/// here and kept (the renderer decodes it from memory, so drawing never reads a file); a clip
+/// is only timed (its WAVE headers), and the sound backend reads its bytes through the same
+/// reader by `AudioClip::file`.
 ///
 /// Asset paths are relative to the root and use '/', e.g. "Materials/Balls/Left/left_2"; the
 /// extension is added by the store. An absolute path, an empty path, a backslash, a NUL byte
@@ -50,6 +51,9 @@ struct Sprite {
     int width = 0;     ///< pixels
     int height = 0;    ///< pixels
     float pixelsPerUnit = 100.0f;
+    /// The PNG file's bytes, read when the sprite is loaded; shared so that a decoder on
+    /// another thread can hold them.
+    std::shared_ptr<const std::vector<uint8_t>> png;
     /// Size at scale 1 in world units.
     Vec2 worldSize() const { return {width / pixelsPerUnit, height / pixelsPerUnit}; }
 };
@@ -90,6 +94,8 @@ public:
     static bool parseMaterial(const std::string& text, Material& out, std::string& error);
     /// True for a relative path with no ".." component (see above).
     static bool isSafeAssetPath(const std::string& path);
+    /// The largest sprite file the store reads.
+    static constexpr size_t kMaxSpriteBytes = 16u << 20;
     /// Bytes a PNG's size needs: the signature and the IHDR chunk.
     static constexpr size_t kPngHeaderBytes = 33;
     /// Width and height from a PNG's IHDR chunk (the first kPngHeaderBytes are enough).

@@ -85,10 +85,9 @@ protected:
         ASSERT_TRUE(renderer_->init(options(), error)) << error;
         EXPECT_TRUE(renderer_->warning().empty()) << renderer_->warning();
     }
-    /// The engine's reader for the sprites, the font by its path.
+    /// The font by its path; sprites come with their bytes from the engine's store.
     RendererOptions options() const {
         RendererOptions o;
-        o.assets = engine_->assets().reader();
         o.fontFile = kFont;
         o.fonts = std::make_shared<const SdlAssetReader>("");
         o.desktopGl = desktop_;
@@ -334,7 +333,6 @@ TEST_F(GlRendererTest, SpritesKeepTheMipLevelsTheirDrawnSizeReads) {
     ASSERT_NE(button, nullptr);
     ASSERT_EQ(button->width, 256);
     GlTextureCache cache;
-    cache.setReader(engine_->assets().reader());
     struct Step {
         int w, h;      // the size it is drawn at; 0 x 0: any size (a 3D material)
         int expected;  // the largest level kept
@@ -349,25 +347,20 @@ TEST_F(GlRendererTest, SpritesKeepTheMipLevelsTheirDrawnSizeReads) {
         EXPECT_EQ(tex->height(), s.expected);
     }
     GlTextureCache fresh;
-    fresh.setReader(engine_->assets().reader());
     EXPECT_EQ(fresh.get(button, 10, 10)->width(), 16);
     EXPECT_EQ(fresh.get(button)->width(), 256) << "any size needs every level";
     EXPECT_EQ(fresh.get(button, 10, 10)->width(), 256);
 }
 
-/// The game's assets, plus files of its own that shadow them, counting the reads of each.
-class ShadowingReader final : public AssetReader {
+/// The game's assets, counting the reads of each file.
+class CountingReader final : public AssetReader {
 public:
-    explicit ShadowingReader(std::shared_ptr<const AssetReader> base) : base_(std::move(base)) {}
-    std::map<std::string, std::vector<uint8_t>> files;
+    explicit CountingReader(std::shared_ptr<const AssetReader> base) : base_(std::move(base)) {}
     mutable std::map<std::string, int> reads;
     bool read(const std::string& name, std::vector<uint8_t>& bytes, std::string& error,
               size_t maxBytes, uint64_t offset) const override {
         ++reads[name];
-        auto f = files.find(name);
-        if (f == files.end()) return base_->read(name, bytes, error, maxBytes, offset);
-        bytes = f->second;
-        return true;
+        return base_->read(name, bytes, error, maxBytes, offset);
     }
     bool size(const std::string& name, uint64_t& bytes, std::string& error) const override {
         return base_->size(name, bytes, error);
@@ -383,7 +376,6 @@ TEST_F(GlRendererTest, APrefetchedSpriteIsTheTextureGetWouldHaveMade) {
     const Sprite* button = engine_->assets().sprite("UI/button");  // 256 x 256
     ASSERT_NE(button, nullptr);
     GlTextureCache cache;
-    cache.setReader(engine_->assets().reader());
     struct Step {
         int w, h;
         bool starts;   // whether the prefetch decodes anything
@@ -409,7 +401,6 @@ TEST_F(GlRendererTest, APrefetchedSpriteIsTheTextureGetWouldHaveMade) {
     ASSERT_NE(icon, nullptr);
     ASSERT_NE(panel, nullptr);
     GlTextureCache batch;
-    batch.setReader(engine_->assets().reader());
     batch.prefetch(icon, 50, 50);
     batch.prefetch(panel);
     batch.startDecoding();
@@ -423,24 +414,67 @@ TEST_F(GlRendererTest, APrefetchedSpriteIsTheTextureGetWouldHaveMade) {
 }
 
 TEST_F(GlRendererTest, ASpriteThatDoesNotDecodeInAPrefetchIsMissingAndNotRetried) {
-    auto reader = std::make_shared<ShadowingReader>(engine_->assets().reader());
     const Sprite* button = engine_->assets().sprite("UI/button");
     ASSERT_NE(button, nullptr);
-    reader->files[button->file] = {0x89, 'P', 'N', 'G', 1, 2, 3};
+    Sprite broken = *button;  // its name, other bytes
+    broken.png = std::make_shared<const std::vector<uint8_t>>(
+        std::vector<uint8_t>{0x89, 'P', 'N', 'G', 1, 2, 3});
     GlTextureCache cache;
-    cache.setReader(reader);
-    cache.prefetch(button, 50, 50);
+    cache.prefetch(&broken, 50, 50);
     EXPECT_EQ(cache.pending(), 1u);
     cache.startDecoding();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(cache.get(button, 50, 50), nullptr);
-    EXPECT_EQ(cache.get(button, 200, 200), nullptr);
-    cache.prefetch(button, 200, 200);
+    EXPECT_EQ(cache.get(&broken, 50, 50), nullptr);
+    EXPECT_EQ(cache.get(&broken, 200, 200), nullptr);
+    cache.prefetch(&broken, 200, 200);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(cache.pending(), 0u);
-    EXPECT_EQ(reader->reads[button->file], 1);
     EXPECT_NE(err.find("sprite not drawn"), std::string::npos) << err;
     EXPECT_EQ(err.find("sprite not drawn"), err.rfind("sprite not drawn")) << "reported once";
+    // The same file name with the store's good bytes is another texture, not the failure.
+    EXPECT_NE(cache.get(button, 50, 50), nullptr);
+}
+
+TEST_F(GlRendererTest, DrawingReadsNoAssetFile) {
+    auto reader = std::make_shared<CountingReader>(engine_->assets().reader());
+    EngineConfig config;
+    config.screenSize = Vec2(kW, kH);
+    config.assetReader = reader;
+    renderer_.reset();
+    engine_.reset();  // one engine at a time
+    engine_ = std::make_unique<Engine>(std::move(config));
+    SceneObject& cam = engine_->scene().create("Camera");
+    cam.setPosition(Vec3(0, 0, -10));
+    engine_->setMainCamera(&cam.add<Camera>());
+    // A textured mesh (a ball's material), a world sprite and a UI image, all loaded up front.
+    SceneObject& ball = engine_->scene().create("Ball");
+    const Material* kit = engine_->assets().material("Materials/Balls/Left/left_1");
+    ASSERT_NE(kit, nullptr);
+    ASSERT_FALSE(kit->texture.empty());
+    ball.add<MeshRenderer>(MeshKind::Sphere).setSharedMaterial(kit);
+    ball.setLocalScale(Vec3(3.0f));
+    ASSERT_NE(engine_->assets().sprite(kit->texture), nullptr);
+    SceneObject& mark = engine_->scene().create("Mark");
+    mark.setPosition(Vec3(3, 3, 0));
+    mark.add<SpriteRenderer>().sprite = engine_->assets().sprite("UI/icon_play");
+    SceneObject& root = canvas();
+    auto& img = engine_->scene().create("Icon", &root).add<Image>();
+    img.sprite = engine_->assets().sprite("UI/button");
+    img.rect = RectTransform::at({0.5f, 0.2f}, {0, 0}, {200, 200});
+    ASSERT_TRUE(engine_->assets().missing().empty());
+    const auto loaded = reader->reads;
+    EXPECT_EQ(loaded.at("UI/button.png"), 1) << "a sprite's file is read once, whole, at load";
+
+    renderer_ = std::make_unique<GlRenderer>();
+    std::string error;
+    ASSERT_TRUE(renderer_->init(options(), error)) << error;
+    for (float size : {200.0f, 60.0f, 500.0f}) {  // new mip levels are decoded, not read
+        img.rect = RectTransform::at({0.5f, 0.2f}, {0, 0}, {size, size});
+        draw();
+    }
+    EXPECT_EQ(reader->reads, loaded) << "drawing read an asset file";
+    EXPECT_NE(at(kW / 2, kH / 2).r + at(kW / 2, kH / 2).g + at(kW / 2, kH / 2).b, 0)
+        << "the ball is drawn";
 }
 
 TEST_F(GlRendererTest, ASpriteDrawnSmallLooksTheSameWhicheverLevelsAreKept) {

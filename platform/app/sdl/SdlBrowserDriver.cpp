@@ -128,7 +128,7 @@ bool SdlBrowserDriver::start(int& status) {
     plan.surface = "the canvas";
     plan.context = "a WebGL 2";
     if (!sdl_.open(plan)) return false;
-    if (!sdl_.startRenderer({}, options_.assetsDir, options_.fontPath, true)) return false;
+    if (!sdl_.startRenderer({}, options_.fontPath, true)) return false;
     // The page has no threads to open the sound on, and its audio waits for the first tap.
     if (!sdl_.launch(options_.seed, sdl_.makeParts(options_.assetsDir, AudioOpening::Now))) {
         status = startup.status();

@@ -140,14 +140,13 @@ const std::shared_ptr<const AssetReader>& SdlPlatform::assets(const std::string&
     return assets_;
 }
 
-bool SdlPlatform::startRenderer(const RenderSettings& initial, const std::string& assetsDir,
-                                const std::string& fontPath, bool first) {
+bool SdlPlatform::startRenderer(const RenderSettings& initial, const std::string& fontPath,
+                                bool first) {
     // A renderer left from a lost context goes first (its GL names mean nothing in the new
     // context, where deleting unknown names does nothing); the new one draws as it did.
     RendererOptions ro;
     ro.settings = renderer_ ? renderer_->settings() : initial;
     renderer_.reset();
-    ro.assets = assets(assetsDir);
     ro.fontFile = fontPath.empty() ? kDefaultFont : fontPath;
     // A path on the desktop, on Android a name in the APK's assets: SDL finds either.
     if (!fonts_) fonts_ = std::make_shared<const SdlAssetReader>("");

@@ -90,11 +90,10 @@ public:
     /// SDL's hints and start, the window and its GL context; false with the reason on stderr.
     bool open(const SdlWindowPlan& plan);
     /// Makes the renderer in the current GL context, anew after a lost context (drawing as the
-    /// last one did; `initial` the first time). It reads the sprites through the asset reader
-    /// of `assetsDir` and the font at `fontPath` (empty: the default) through a reader of its
-    /// own. False with the reason on stderr.
-    bool startRenderer(const RenderSettings& initial, const std::string& assetsDir,
-                       const std::string& fontPath, bool first);
+    /// last one did; `initial` the first time). It reads the font at `fontPath` (empty: the
+    /// default) through a reader of its own; sprites come decoded from the store's bytes.
+    /// False with the reason on stderr.
+    bool startRenderer(const RenderSettings& initial, const std::string& fontPath, bool first);
     /// The asset reader (one for the store, the sound and the renderer: on Android it reads the
     /// APK), the device on this window, the sound device, the screen's size.
     DriverParts makeParts(const std::string& assetsDir, AudioOpening audio);

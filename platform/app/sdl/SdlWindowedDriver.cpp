@@ -88,7 +88,7 @@ int SdlWindowedDriver::run() {
     if (!s.sdl.open(plan)) return kExitSetup;
     RenderSettings initial;
     initial.bloom = extras_.bloom && options_.quality != "low";
-    if (!s.sdl.startRenderer(initial, options_.assetsDir, options_.fontPath, true))
+    if (!s.sdl.startRenderer(initial, options_.fontPath, true))
         return kExitSetup;
 
     DriverParts parts = s.sdl.makeParts(options_.assetsDir, AudioOpening::AfterFirstFrame);
@@ -186,7 +186,7 @@ EventUse SdlWindowedDriver::onEvent(State& s, const SDL_Event& ev) const {
             // The GL context was lost and made anew (Android, with the surface): every GPU
             // resource is built again from the asset store.
             s.sdl.contextReset();
-            if (s.sdl.startRenderer({}, options_.assetsDir, options_.fontPath, false))
+            if (s.sdl.startRenderer({}, options_.fontPath, false))
                 return EventUse::Taken;
             s.exit = kExitRunFailed;
             return EventUse::Stop;

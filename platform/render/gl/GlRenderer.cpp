@@ -177,7 +177,6 @@ bool GlRenderer::Impl::init(std::string& error) {
     }
     glGenVertexArrays(1, &emptyVao);
 
-    textures.setReader(options.assets);
     if (options.fonts) {
         rasterizer = std::make_unique<TextRasterizer>(options.fontFile, *options.fonts);
         if (!rasterizer->ok()) warning = "text is not drawn: " + rasterizer->error();

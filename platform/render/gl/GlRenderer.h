@@ -32,8 +32,6 @@ struct RenderSettings {
 enum class BloomBlur { Auto, Gpu, Cpu };
 
 struct RendererOptions {
-    /// Reads the sprites' files (Sprite::file): the asset store's reader. Null: no textures.
-    std::shared_ptr<const AssetReader> assets;
     std::string fontFile;  ///< TrueType font for UI and 3D text, read through `fonts`
     /// Null: texts are not drawn (a warning says so).
     std::shared_ptr<const AssetReader> fonts;

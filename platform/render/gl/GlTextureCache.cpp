@@ -27,15 +27,6 @@ void GlTextureCache::waitForDecoding() {
     started_.clear();
 }
 
-void GlTextureCache::setReader(const std::shared_ptr<const AssetReader>& reader) {
-    if (reader == reader_) return;
-    waitForDecoding();
-    reader_ = reader;
-    textures_.clear();
-    queued_.reset();
-    pending_ = 0;
-}
-
 bool GlTextureCache::needs(Entry& e, int width, int height) {
     if (e.made && (!e.texture || e.texture->covers(width, height))) return false;
     const bool any = width <= 0 || height <= 0 || (e.made && e.fitWidth == 0);
@@ -45,15 +36,37 @@ bool GlTextureCache::needs(Entry& e, int width, int height) {
 }
 
 void GlTextureCache::decode(Job& job) {
-    job.result.ok = decodePngLevels(job.png, job.what, job.result.error, job.result.levels,
+    job.result.ok = decodePngLevels(*job.png, job.what, job.result.error, job.result.levels,
                                     job.fitWidth, job.fitHeight);
-    job.png = {};
+    job.png.reset();
+}
+
+GlTextureCache::Entry& GlTextureCache::entryFor(const Sprite& sprite) {
+    Entry& e = textures_[sprite.file];
+    if (e.png != sprite.png) {
+        if (e.batch) {
+            // Its decode is for the old bytes: let it finish unread.
+            --pending_;
+            e.batch.reset();
+        }
+        e = Entry{};
+        e.png = sprite.png;
+    }
+    return e;
+}
+
+GlTextureCache::Job GlTextureCache::jobFor(const Sprite& sprite, const Entry& e) {
+    Job job;
+    job.png = sprite.png;
+    job.what = sprite.file;
+    job.fitWidth = e.fitWidth;
+    job.fitHeight = e.fitHeight;
+    return job;
 }
 
 const GlTexture* GlTextureCache::get(const Sprite* sprite, int width, int height) {
-    if (!sprite || sprite->file.empty() || !reader_) return nullptr;
-    const std::string& file = sprite->file;
-    Entry& e = textures_[file];
+    if (!sprite || sprite->file.empty() || !sprite->png) return nullptr;
+    Entry& e = entryFor(*sprite);
     if (e.batch) {
         std::shared_ptr<Batch> batch = std::move(e.batch);
         Job& job = batch->jobs[e.job];
@@ -65,35 +78,20 @@ const GlTexture* GlTextureCache::get(const Sprite* sprite, int width, int height
         finish(e, std::move(job.result));
     }
     if (!needs(e, width, height)) return e.texture.get();
-    Job job;
-    if (reader_->read(file, job.png, job.result.error)) {
-        job.what = reader_->locate(file);
-        job.fitWidth = e.fitWidth;
-        job.fitHeight = e.fitHeight;
-        decode(job);
-    }
+    Job job = jobFor(*sprite, e);
+    decode(job);
     finish(e, std::move(job.result));
     return e.texture.get();
 }
 
 void GlTextureCache::prefetch(const Sprite* sprite, int width, int height) {
-    if (!kThreads || !sprite || sprite->file.empty() || !reader_) return;
-    const std::string& file = sprite->file;
-    auto found = textures_.find(file);
-    Entry fresh;
-    Entry& e = found != textures_.end() ? found->second : fresh;
+    if (!kThreads || !sprite || sprite->file.empty() || !sprite->png) return;
+    Entry& e = entryFor(*sprite);
     if (e.batch || !needs(e, width, height)) return;
-    Job job;
-    if (!reader_->read(file, job.png, job.result.error)) return;  // get() reads it and says why
-    job.what = reader_->locate(file);
-    job.fitWidth = e.fitWidth;
-    job.fitHeight = e.fitHeight;
     if (!queued_) queued_ = std::make_shared<Batch>();
-    queued_->jobs.push_back(std::move(job));
-    Entry& kept =
-        found != textures_.end() ? e : textures_.emplace(file, std::move(fresh)).first->second;
-    kept.batch = queued_;
-    kept.job = queued_->jobs.size() - 1;
+    queued_->jobs.push_back(jobFor(*sprite, e));
+    e.batch = queued_;
+    e.job = queued_->jobs.size() - 1;
     ++pending_;
 }
 

@@ -1,15 +1,15 @@
 #pragma once
-/// Sprite textures by asset file, read through the asset store's reader on first use and kept
-/// for the renderer's life. A file that fails to load is reported once and then drawn as
-/// missing (nullptr), not retried. A sprite drawn only small (a UI icon) keeps only the
+/// Sprite textures by asset file, decoded on first use from the PNG bytes the asset store read
+/// when it loaded the sprite (Sprite::png), and kept for the renderer's life: drawing never
+/// reads a file. A sprite that fails to decode is reported once and then drawn as missing
+/// (nullptr), not retried. A sprite drawn only small (a UI icon) keeps only the
 /// mipmap levels that size reads (GlTexture::uploadRgba); drawn larger later, it is read
 /// again with the levels that size needs.
 ///
 /// A frame can name the sprites it is about to draw (prefetch, then startDecoding): their PNGs
 /// are then decoded on one worker thread while the frame draws what comes before them, and
 /// get() only uploads. One worker, not one per sprite: it keeps up with the drawing, and each
-/// thread that allocates would keep a heap of its own. Files are still read on the calling
-/// thread, as the reader requires.
+/// thread that allocates would keep a heap of its own.
 
 #include <future>
 #include <map>
@@ -29,8 +29,6 @@ public:
     GlTextureCache(const GlTextureCache&) = delete;
     GlTextureCache& operator=(const GlTextureCache&) = delete;
 
-    /// Where sprites are read from; a different reader drops every texture read so far.
-    void setReader(const std::shared_ptr<const AssetReader>& reader);
     /// The sprite's texture for drawing at most `width` × `height` pixels; 0 × 0: any size.
     const GlTexture* get(const Sprite* sprite, int width = 0, int height = 0);
     /// Queues the sprite for decoding at that size, unless what get() would return already
@@ -49,7 +47,7 @@ private:
         std::string error;
     };
     struct Job {
-        std::vector<uint8_t> png;
+        std::shared_ptr<const std::vector<uint8_t>> png;
         std::string what;
         int fitWidth = 0, fitHeight = 0;
         Decoded result;
@@ -61,9 +59,12 @@ private:
     };
     struct Entry {
         std::unique_ptr<GlTexture> texture;  // null: failed, or not made yet
-        bool made = false;                   // a texture was made (or failed) for it
-        int fitWidth = 0, fitHeight = 0;     // the largest size asked for so far
-        std::shared_ptr<Batch> batch;        // queued for decoding there, at `job`
+        // The bytes it was made from: another sprite of the same file name (from another
+        // store) is made again.
+        std::shared_ptr<const std::vector<uint8_t>> png;
+        bool made = false;                // a texture was made (or failed) for it
+        int fitWidth = 0, fitHeight = 0;  // the largest size asked for so far
+        std::shared_ptr<Batch> batch;     // queued for decoding there, at `job`
         size_t job = 0;
     };
     /// Whether the entry must be (re)made to draw at `width` × `height`; if so, widens its fit.
@@ -71,8 +72,10 @@ private:
     static void decode(Job& job);
     void finish(Entry& e, Decoded decoded);
     void waitForDecoding();
+    /// The sprite's entry; a new one when the sprite's bytes are not those it was made from.
+    Entry& entryFor(const Sprite& sprite);
+    static Job jobFor(const Sprite& sprite, const Entry& e);
 
-    std::shared_ptr<const AssetReader> reader_;
     std::map<std::string, Entry> textures_;
     std::shared_ptr<Batch> queued_;  // being filled this frame
     std::vector<std::shared_ptr<Batch>> started_;

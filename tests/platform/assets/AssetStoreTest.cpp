@@ -260,6 +260,10 @@ TEST_F(AssetStoreTest, MeasuresASpritePng) {
     EXPECT_EQ(s->height, 12);
     EXPECT_FLOAT_EQ(s->worldSize().x, 0.37f);
     EXPECT_FLOAT_EQ(s->worldSize().y, 0.12f);
+    // The whole file is kept: the renderer decodes it without reading again.
+    ASSERT_NE(s->png, nullptr);
+    const std::string file = readFile(root_ / "Sprites/UI/button.png");
+    EXPECT_EQ(std::string(s->png->begin(), s->png->end()), file);
     EXPECT_EQ(store.sprite("Sprites/UI/button"), s);
     EXPECT_TRUE(store.missing().empty());
 }
