@@ -151,7 +151,8 @@ const std::vector<OptionDef>& optionDefs() {
          [](Options& o, Given&, const std::string& v) {
              return needPath("--record", v, o.recordPath);
          }},
-        {"--replay", Arg::Required, "FILE", "play a replay file (headless: re-simulate it)",
+        {"--replay", Arg::Required, "FILE",
+         "watch a replay file (Space pauses, 1/2/4 its speed; headless: re-simulate it)",
          [](Options& o, Given& g, const std::string& v) {
              g.replay = true;
              return needPath("--replay", v, o.replayPath);
@@ -249,6 +250,8 @@ std::string checkCombinations(Options& o, const Given& g) {
         if (o.autoplay) return "--autoplay does not combine with --replay";
         if (g.seconds) return "--seconds does not combine with --replay (--frames N stops early)";
         if (!o.recordPath.empty()) return "--record does not combine with --replay";
+        if (!o.headless && (!o.frameHashesPath.empty() || !o.frameFieldsPath.empty()))
+            return "--frame-hashes and --frame-fields need --headless";
     } else if (!o.frameHashesPath.empty() || !o.frameFieldsPath.empty()) {
         return "--frame-hashes and --frame-fields need --replay";
     }

@@ -271,7 +271,7 @@ std::optional<int> SdlPlatform::step(double dt, int width, int height, const Fra
         (*players.adjustRendering)(settings);
         renderer_->setSettings(settings);
     }
-    renderer_->render(engine.renderList(), width, height);
+    draw(width, height);
     if (first) reportStartup("render");
     if (times) {
         const double c2 = threadCpuSeconds();
@@ -284,6 +284,16 @@ std::optional<int> SdlPlatform::step(double dt, int width, int height, const Fra
     return std::nullopt;
 }
 
+void SdlPlatform::draw(int width, int height, const std::function<void(RenderList&)>& extra) {
+    if (!extra) {
+        renderer_->render(engine_->renderList(), width, height);
+        return;
+    }
+    composed_ = engine_->renderList();  // the buffers keep their size from frame to frame
+    extra(composed_);
+    renderer_->render(composed_, width, height);
+}
+
 void SdlPlatform::updateSizes() {
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
@@ -291,7 +301,7 @@ void SdlPlatform::updateSizes() {
     windowSize_ = glm::max(Vec2(static_cast<float>(ww), static_cast<float>(wh)), Vec2(1.0f));
     drawable_ = glm::max(Vec2(static_cast<float>(width_), static_cast<float>(height_)), Vec2(1.0f));
     input_->setSizes(windowSize_, drawable_);
-    if (!engine_) return;
+    if (!engine_ || !screenFollowsWindow_) return;
     if (recorder_ && drawable_ != engine_->screenSize()) recorder_->resized(drawable_);
     engine_->setScreenSize(drawable_);
 }

@@ -19,6 +19,7 @@
 #include "platform/app/Options.h"
 #include "platform/app/ReplayRecorder.h"
 #include "platform/app/Startup.h"
+#include "platform/render/RenderList.h"
 #include "platform/render/gl/GlRenderer.h"
 
 struct SDL_Window;
@@ -111,6 +112,12 @@ public:
     /// abandoned, the reason on stderr); `times` gets where the time went.
     std::optional<int> step(double dt, int width, int height, const FramePlayers& players,
                             StepTimes* times = nullptr);
+    /// Draws the engine's last frame at `width` × `height` pixels; `extra` (may be empty)
+    /// first adds to a copy of its list what is no part of the scene (a replay's label).
+    void draw(int width, int height, const std::function<void(RenderList&)>& extra = {});
+    /// From now on the engine's screen keeps its size whatever the window's (a replay sets
+    /// it, as it was recorded).
+    void keepScreenSize() { screenFollowsWindow_ = false; }
 
     /// Reads the window's sizes again (after a resize) and hands them on.
     void updateSizes();
@@ -158,6 +165,8 @@ private:
     const Options* options_ = nullptr;
     const GameHooks* hooks_ = nullptr;
     std::unique_ptr<ReplayRecorder> recorder_;  // from launch on
+    RenderList composed_;                       // the engine's list and what `draw` added to it
+    bool screenFollowsWindow_ = true;
     int width_ = 0, height_ = 0;
     Vec2 windowSize_{1.0f}, drawable_{1.0f};
     uint64_t steps_ = 0;

@@ -17,6 +17,7 @@
 #include "platform/app/WindowedDriver.h"
 #include "platform/app/sdl/ScreenshotWriter.h"
 #include "platform/app/sdl/SdlPlatform.h"
+#include "platform/app/sdl/SdlWindowedState.h"
 #include "platform/app/sdl/StartupReport.h"
 #include "platform/audio/Audio.h"
 #include "platform/engine/Engine.h"
@@ -28,21 +29,6 @@
 
 namespace engine {
 
-struct SdlWindowedDriver::State {
-    SdlPlatform sdl;  // first in, last out: the window outlives everything drawn in it
-    std::unique_ptr<QualitySwitch> quality;
-    std::unique_ptr<ScriptPlayer> script;  // refers to the start-up: goes before it
-    bool background = false;               // the app is behind others: nothing drawn, nothing heard
-    bool focused = true, minimized = false;
-    std::optional<int> exit;  // the status a lifecycle event ended the run with
-    // Timing of live play.
-    Uint64 last = 0;
-    double wallElapsed = 0.0;
-    double owedSeconds = 0.0;  // measured time not yet stepped (under a millisecond)
-
-    Engine& engine() { return sdl.engine(); }
-};
-
 SdlWindowedDriver::SdlWindowedDriver(const Options& options, const GameHooks& hooks,
                                      WindowExtras extras)
     : options_(options), hooks_(hooks), extras_(std::move(extras)) {}
@@ -51,6 +37,7 @@ SdlWindowedDriver::~SdlWindowedDriver() = default;
 
 int SdlWindowedDriver::run() {
     reportStartup("start");
+    if (watching()) return watchReplay();
     const bool fixed = fixedFrames();
 
     // Everything that can be checked without a window first: a bad script or folder should
@@ -122,12 +109,14 @@ void SdlWindowedDriver::applyQuality(State& s) const {
 }
 
 bool SdlWindowedDriver::fixedFrames() const {
-    return extras_.fixedFrames || !options_.scriptPath.empty() || !options_.screenshotPath.empty();
+    return extras_.fixedFrames || !options_.scriptPath.empty() ||
+           !options_.screenshotPath.empty() || watching();
 }
 
 // --- lifecycle: focus, the app's background, the window's state, the GL context ---
 
 void SdlWindowedDriver::pauseRun(State& s) const {
+    if (watching()) return;  // a replay pauses where it was recorded pausing, nowhere else
     s.sdl.releaseInput();
     s.sdl.recordFocusLost();
     if (hooks_.onFocusLost) hooks_.onFocusLost();

@@ -22,6 +22,8 @@
 
 #include "platform/app/GameHooks.h"
 #include "platform/app/Options.h"
+#include "platform/app/Replay.h"
+#include "platform/app/ReplayViewer.h"
 #include "platform/app/Startup.h"
 #include "platform/app/sdl/SdlPlatform.h"
 #include "platform/render/gl/GlRenderer.h"
@@ -82,7 +84,8 @@ public:
     /// nothing). Call it before any thread starts: runWindowed does.
     static void shareOneHeap();
 
-    /// Opens the window and plays; returns the exit status (kExitOk, ...).
+    /// Opens the window and plays (with --replay: shows the replay); returns the exit status
+    /// (kExitOk, ...).
     int run();
 
 private:
@@ -109,6 +112,13 @@ private:
     /// The screenshot, the frame on screen, then what the first frame did not need; an exit
     /// status when the screenshot could not be written.
     std::optional<int> present(State& s, uint64_t frame, bool last) const;
+
+    // Watching a replay (--replay): its own preferences, screen and clock, its input only;
+    // the window's keys drive the viewer (SdlReplayWindow.cpp).
+    int watchReplay();
+    int replayLoop(State& s, const Replay& replay, uint32_t frames);
+    EventUse onReplayEvent(State& s, const SDL_Event& ev, ReplayViewer& viewer) const;
+    bool watching() const { return !options_.replayPath.empty(); }
 
     const Options& options_;
     const GameHooks& hooks_;

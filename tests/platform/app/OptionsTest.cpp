@@ -182,6 +182,7 @@ TEST(Options, BadCommandLinesNameTheProblem) {
         {{"--replay", "r.dhr", "--seconds", "3"}, "--seconds does not combine with --replay"},
         {{"--replay", "r.dhr", "--record", "b.dhr"}, "--record does not combine with --replay"},
         {{"--headless", "--frame-hashes", "h.txt"}, "need --replay"},
+        {{"--replay", "r.dhr", "--frame-fields", "f.txt"}, "need --headless"},
         {{"--autoplay", "--runs", "2", "--record", "b.dhr"}, "--record keeps one run"},
         {{"--autoplay", "--seed", "4294967295", "--runs", "2"}, "past the largest seed"},
         {{"--headless", "--screenshot", "a.png"}, "--screenshot needs the window"},
