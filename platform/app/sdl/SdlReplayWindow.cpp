@@ -92,8 +92,7 @@ int SdlWindowedDriver::watchReplay() {
     RenderSettings initial;
     initial.bloom = extras_.bloom && options_.quality != "low";
     if (!initial.bloom) initial.renderScale = QualitySwitch::kLowRenderScale;
-    if (!s.sdl.startRenderer(initial, options_.assetsDir, options_.fontPath, true))
-        return kExitSetup;
+    if (!s.sdl.startRenderer(initial, options_.fontPath, true)) return kExitSetup;
 
     DriverParts parts = s.sdl.makeParts(options_.assetsDir, AudioOpening::AfterFirstFrame);
     parts.screenSize = replay.screenSize;
