@@ -186,21 +186,21 @@ private:
     };
     static BodySpec specOf(const engine::SceneObject& o, const engine::Collider& c) {
         BodySpec spec;
-        spec.trigger = c.isTrigger;
-        spec.layer = c.layer;
+        spec.trigger = c.isTrigger();
+        spec.layer = c.layer();
         spec.owner = &o;
         if (const auto* rb = o.get<engine::Rigidbody>()) {
-            spec.motion = rb->isKinematic ? Motion::Kinematic : Motion::Dynamic;
-            spec.mass = rb->mass;
+            spec.motion = rb->isKinematic() ? Motion::Kinematic : Motion::Dynamic;
+            spec.mass = rb->mass();
         }
         const engine::Vec3 scale = glm::abs(o.lossyScale());
         if (const auto* sphere = dynamic_cast<const engine::SphereCollider*>(&c)) {
             spec.sphere = true;
-            spec.radius = sphere->radius * std::max({scale.x, scale.y, scale.z});
-            spec.localRadius = sphere->radius;
+            spec.radius = sphere->radius() * std::max({scale.x, scale.y, scale.z});
+            spec.localRadius = sphere->radius();
         } else if (const auto* box = dynamic_cast<const engine::BoxCollider*>(&c)) {
-            spec.half = toBt(glm::abs(box->size) * 0.5f);
-            spec.boxSize = box->size;
+            spec.half = toBt(glm::abs(box->size()) * 0.5f);
+            spec.boxSize = box->size();
         }
         return spec;
     }

@@ -65,8 +65,8 @@ public:
     /// A pick shape for taps: the object's unit box, on the chooser's collision layer.
     void tappable(SceneObject& o) {
         auto& box = o.add<engine::BoxCollider>();
-        box.isTrigger = true;  // nothing is meant to rest on it
-        box.layer = CHOOSER_COLLISION_LAYER;
+        box.setTrigger(true);  // nothing is meant to rest on it
+        box.setLayer(CHOOSER_COLLISION_LAYER);
     }
     void sprite(SceneObject& o, const char* path, float width, ColorF color = {1, 1, 1, 1}) {
         auto& s = o.add<engine::SpriteRenderer>();

@@ -67,11 +67,11 @@ SceneObject& makeBall(engine::Engine& e, const char* name, bool left) {
     ball.setTag(Constants::TAG_BALL);
     ball.setLocalScale(Vec3(t::BALL_RADIUS * 2.0f));
     auto& collider = ball.add<engine::SphereCollider>();
-    collider.radius = 0.5f;  // unit sphere scaled to the ball's diameter
-    collider.friction = t::BALL_FRICTION;
-    collider.restitution = t::BALL_BOUNCE;
+    collider.setRadius(0.5f);  // unit sphere scaled to the ball's diameter
+    collider.setFriction(t::BALL_FRICTION);
+    collider.setRestitution(t::BALL_BOUNCE);
     auto& body = ball.add<engine::Rigidbody>();
-    body.mass = t::BALL_MASS;
+    body.setMass(t::BALL_MASS);
     ball.add<engine::MeshRenderer>(engine::MeshKind::Sphere);
     // A soft shadow on the highest bar below, fading as the ball rises: it tells the player
     // where a hop will come down.
@@ -187,8 +187,8 @@ bool buildGameScene(engine::Engine& e, std::string& error, SceneRefs* out) {
         bonusObj.setPosition(t::PARKED);
         bonusObj.setLocalScale(Vec3(t::BONUS_SIZE));
         auto& trigger = bonusObj.add<engine::BoxCollider>();
-        trigger.isTrigger = true;
-        trigger.size = Vec3(t::BONUS_TRIGGER_SIZE);
+        trigger.setTrigger(true);
+        trigger.setSize(Vec3(t::BONUS_TRIGGER_SIZE));
         bonusObj.add<engine::MeshRenderer>(engine::MeshKind::Cube).setSharedMaterial(bonusMaterial);
         bonusFactory.mapBonuses.push_back(&bonusObj.add<MapBonus>());
     }

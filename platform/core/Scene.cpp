@@ -80,23 +80,38 @@ void Scene::wake(Behaviour& b) {
 
 template <class Fn>
 void Scene::forActiveBehaviours(Fn&& fn) {
-    // Most objects carry no behaviour (UI elements, pool members' parts): walk those that do,
-    // in scene order, found again only when the scene's structure changed.
+    // Most objects carry no behaviour (UI elements, pool members' parts) and most of those
+    // that do are hidden: walk the behaviours found when the scene's structure last changed,
+    // object by object in scene order, asking an object's activity again only when some
+    // activity changed.
     if (behaviourObjectsVersion_ != structureVersion_ || behaviourObjectsEnd_ > objects_.size()) {
-        behaviourObjects_.clear();
-        for (size_t i = 0; i < objects_.size(); ++i)
-            for (const auto& c : objects_[i]->components())
-                if (c->asBehaviour()) {
-                    behaviourObjects_.push_back(i);
-                    break;
-                }
+        behaviourRuns_.clear();
+        behaviours_.clear();
+        for (size_t i = 0; i < objects_.size(); ++i) {
+            const auto& comps = objects_[i]->components();
+            BehaviourRun run{objects_[i].get(), static_cast<uint32_t>(behaviours_.size()), 0,
+                             static_cast<uint32_t>(comps.size())};
+            for (const auto& c : comps)
+                if (Behaviour* b = c->asBehaviour()) behaviours_.push_back(b);
+            run.end = static_cast<uint32_t>(behaviours_.size());
+            if (run.end != run.begin) behaviourRuns_.push_back(run);
+        }
         behaviourObjectsVersion_ = structureVersion_;
         behaviourObjectsEnd_ = objects_.size();
     }
     const size_t known = behaviourObjectsEnd_;
-    for (size_t k = 0; k < behaviourObjects_.size(); ++k) {
-        const SceneObject& obj = *objects_[behaviourObjects_[k]];
-        if (obj.activeInHierarchy()) forBehaviours(obj, fn);
+    for (size_t k = 0; k < behaviourRuns_.size(); ++k) {
+        BehaviourRun& run = behaviourRuns_[k];
+        if (run.activeSeen != hierarchyVersion_) {
+            run.active = run.object->activeInHierarchy();
+            run.activeSeen = hierarchyVersion_;
+        }
+        if (!run.active) continue;
+        for (uint32_t b = run.begin; b < run.end; ++b) fn(*behaviours_[b]);
+        // A hook attached a component to this object during the walk: visited too, by index.
+        const auto& comps = run.object->components();
+        for (size_t i = run.components; i < comps.size(); ++i)
+            if (Behaviour* b = comps[i]->asBehaviour()) fn(*b);
     }
     // A hook may create objects, which land at the end: they are visited in this walk too.
     for (size_t i = known; i < objects_.size(); ++i) {

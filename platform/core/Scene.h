@@ -88,9 +88,18 @@ private:
     // hierarchy version: until either changes, no walk is due.
     size_t idleCount_ = ~size_t(0);
     uint64_t idleVersion_ = 0;
-    /// Indices of the objects that carry a behaviour, as of behaviourObjectsVersion_ (a
-    /// behaviour attached during a walk to an object found before it waits for the next).
-    std::vector<size_t> behaviourObjects_;
+    /// The behaviours of one object that carries some, and its activity as last asked.
+    struct BehaviourRun {
+        const SceneObject* object = nullptr;
+        uint32_t begin = 0, end = 0;  ///< its range in behaviours_, in component order
+        uint32_t components = 0;      ///< its component count when found
+        uint64_t activeSeen = 0;      ///< hierarchy version `active` was read at (0: never)
+        bool active = false;
+    };
+    /// The objects that carry a behaviour and their behaviours, as of behaviourObjectsVersion_
+    /// (a behaviour attached during a walk to an object without one waits for the next).
+    std::vector<BehaviourRun> behaviourRuns_;
+    std::vector<Behaviour*> behaviours_;
     uint64_t behaviourObjectsVersion_ = ~uint64_t(0);
     size_t behaviourObjectsEnd_ = 0;  ///< objects_.size() when they were found
 };

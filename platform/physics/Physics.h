@@ -30,19 +30,37 @@ struct PhysicsBody;  // the world's record of one collider (Bullet backend)
 struct PhysicsCore;  // the Bullet world behind PhysicsWorld
 }  // namespace detail
 
-/// Shape settings are read before every fixed step, so changes apply at the next step.
+/// Shape settings apply at the next fixed step. They are set through setters so that the
+/// world reads again only the bodies whose settings changed.
 class Collider : public Component {
 public:
     ~Collider() override;  ///< leaves the physics world
-    bool isTrigger = false;
+    bool isTrigger() const { return isTrigger_; }
+    void setTrigger(bool trigger) { set(isTrigger_, trigger); }
     /// Collision layer: colliders meet (contacts, triggers) only colliders of the same layer,
     /// so a menu's pick shapes never touch the run's bodies. Ray picks may ask for one layer.
-    int layer = 0;
-    float friction = 0.0f;
-    float restitution = 0.0f;
+    int layer() const { return layer_; }
+    void setLayer(int layer) { set(layer_, layer); }
+    float friction() const { return friction_; }
+    void setFriction(float friction) { set(friction_, friction); }
+    float restitution() const { return restitution_; }
+    void setRestitution(float restitution) { set(restitution_, restitution); }
+
+protected:
+    template <class T>
+    void set(T& field, T value) {
+        field = value;
+        settingsChanged();
+    }
+    /// Tells the world to read this collider's settings again before its next step.
+    void settingsChanged();
 
 private:
     friend struct detail::PhysicsCore;
+    bool isTrigger_ = false;
+    int layer_ = 0;
+    float friction_ = 0.0f;
+    float restitution_ = 0.0f;
     detail::PhysicsBody* body_ =
         nullptr;  ///< owned by the physics world; null until it first sees it
 };
@@ -50,13 +68,21 @@ private:
 /// A box of `size` in the object's local units (a unit cube by default), scaled by the object.
 class BoxCollider : public Collider {
 public:
-    Vec3 size{1.0f};
+    Vec3 size() const { return size_; }
+    void setSize(Vec3 size) { set(size_, size); }
+
+private:
+    Vec3 size_{1.0f};
 };
 
 /// A sphere of `radius` in local units, scaled by the largest axis of the object's scale.
 class SphereCollider : public Collider {
 public:
-    float radius = 0.5f;
+    float radius() const { return radius_; }
+    void setRadius(float radius) { set(radius_, radius); }
+
+private:
+    float radius_ = 0.5f;
 };
 
 /// Drives the first collider of its object: dynamic (simulated) or kinematic (moved by code).
@@ -64,10 +90,14 @@ public:
 class Rigidbody : public Component {
 public:
     ~Rigidbody() override;
-    float mass = 1.0f;
-    bool isKinematic = false;
-    float linearDamping = 0.0f;
-    float angularDamping = 0.0f;
+    float mass() const { return mass_; }
+    void setMass(float mass) { set(mass_, mass); }
+    bool isKinematic() const { return isKinematic_; }
+    void setKinematic(bool kinematic) { set(isKinematic_, kinematic); }
+    float linearDamping() const { return linearDamping_; }
+    void setLinearDamping(float damping) { set(linearDamping_, damping); }
+    float angularDamping() const { return angularDamping_; }
+    void setAngularDamping(float damping) { set(angularDamping_, damping); }
 
     Vec3 velocity() const;
     void setVelocity(Vec3 v);
@@ -78,9 +108,19 @@ public:
 
 private:
     friend struct detail::PhysicsCore;
+    template <class T>
+    void set(T& field, T value) {
+        field = value;
+        settingsChanged();
+    }
+    void settingsChanged();
     /// The record of the collider this body drives, owned by the physics world; null until
     /// the world first sees the body.
     detail::PhysicsBody* body_ = nullptr;
+    float mass_ = 1.0f;
+    bool isKinematic_ = false;
+    float linearDamping_ = 0.0f;
+    float angularDamping_ = 0.0f;
     Vec3 velocity_{0.0f};
     Vec3 angularVelocity_{0.0f};
     bool useGravity_ = true;

@@ -35,9 +35,9 @@ protected:
         const engine::Camera* cam = engine().mainCamera();
         float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
         for (int corner = 0; corner < 8; ++corner) {
-            const Vec3 local((corner & 1 ? 0.5f : -0.5f) * box.size.x,
-                             (corner & 2 ? 0.5f : -0.5f) * box.size.y,
-                             (corner & 4 ? 0.5f : -0.5f) * box.size.z);
+            const Vec3 local((corner & 1 ? 0.5f : -0.5f) * box.size().x,
+                             (corner & 2 ? 0.5f : -0.5f) * box.size().y,
+                             (corner & 4 ? 0.5f : -0.5f) * box.size().z);
             const Vec3 p = cam->worldToScreenPoint(obj.transformPoint(local));
             x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
             x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);

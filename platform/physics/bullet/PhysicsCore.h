@@ -20,7 +20,7 @@
 
 namespace engine::detail {
 
-/// The settings a body was built from; compared every step to pick up changes.
+/// The settings a body was built from; compared with its components' when a setter ran.
 struct BodyConfig {
     bool trigger = false;
     int layer = 0;
@@ -49,11 +49,12 @@ struct PhysicsBody {
     std::unique_ptr<btCollisionShape> shape;  ///< btBoxShape or btSphereShape, in world units
     std::unique_ptr<btRigidBody> body;        ///< no motion state: transforms are set directly
     BodyConfig config;
-    bool sharesObject = false;  ///< another body sits on the same object
-    bool inWorld = false;       ///< in Bullet's world, parked or not
-    bool parked = false;        ///< in Bullet's world but taking part in nothing (object hidden)
-    uint64_t seenVersion = 0;   ///< transform versions (summed up the parent chain) last synced
-    Vec3 seenScale{-1.0f};      ///< lossy scale the shape was last sized for
+    bool sharesObject = false;     ///< another body sits on the same object
+    bool inWorld = false;          ///< in Bullet's world, parked or not
+    bool parked = false;           ///< in Bullet's world but taking part in nothing (object hidden)
+    bool settingsChanged = false;  ///< a setter of its collider or rigidbody ran since the sync
+    uint64_t seenVersion = 0;      ///< transform versions (summed up the parent chain) last synced
+    Vec3 seenScale{-1.0f};         ///< lossy scale the shape was last sized for
     btTransform synced =
         btTransform::getIdentity();  ///< Bullet transform last pushed or written back
 
@@ -100,6 +101,7 @@ struct PhysicsCore {
     // Called from component destructors and setters.
     void destroyBody(PhysicsBody& b);
     void detachRigidbody(PhysicsBody& b);
+    void noteSettings(PhysicsBody& b);
     void applyGravity(PhysicsBody& b);
 
     PairFilter filter;
@@ -114,6 +116,8 @@ struct PhysicsCore {
     /// write-back moved an object that carries other bodies or children. Between two steps
     /// of one frame it usually has not, and the second step needs no sync.
     bool sceneChanged = true;
+    /// Some body's settingsChanged is set: only then does a sync read settings at all.
+    bool settingsChanged = false;
     std::vector<size_t> seenComponents;  ///< per scene object: components already scanned
     uint64_t scannedVersion = 0;         ///< the scene's structure when last scanned
 
@@ -127,6 +131,8 @@ private:
     void linkRigidbody(Rigidbody& rb);
     BodyConfig configOf(const PhysicsBody& b) const;
     void configure(PhysicsBody& b);
+    /// Applies the settings of a body whose setters ran, rebuilding it when its motion changed.
+    void syncSettings(PhysicsBody& b);
     void applyMaterial(PhysicsBody& b);
     void sizeShape(PhysicsBody& b, Vec3 scale);
     void addToWorld(PhysicsBody& b);

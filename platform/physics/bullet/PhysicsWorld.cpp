@@ -156,7 +156,8 @@ void PhysicsCore::linkRigidbody(Rigidbody& rb) {
         if (b->object == &rb.object() && !b->rigidbody) {
             b->rigidbody = &rb;
             rb.body_ = b;
-            return;  // the next sync sees the new motion and rebuilds the body
+            noteSettings(*b);  // the next sync sees the new motion and rebuilds the body
+            return;
         }
     }
 }
@@ -176,24 +177,30 @@ void PhysicsCore::detachRigidbody(PhysicsBody& b) {
     if (b.inWorld) removeFromWorld(b, true);
     if (b.rigidbody) b.rigidbody->body_ = nullptr;
     b.rigidbody = nullptr;
+    noteSettings(b);
+}
+
+void PhysicsCore::noteSettings(PhysicsBody& b) {
+    b.settingsChanged = true;
+    settingsChanged = true;
 }
 
 // --- body settings --------------------------------------------------------------------------
 
 BodyConfig PhysicsCore::configOf(const PhysicsBody& b) const {
     BodyConfig c;
-    c.trigger = b.collider->isTrigger;
-    c.layer = b.collider->layer;
-    c.friction = b.collider->friction;
-    c.restitution = b.collider->restitution;
+    c.trigger = b.collider->isTrigger();
+    c.layer = b.collider->layer();
+    c.friction = b.collider->friction();
+    c.restitution = b.collider->restitution();
     if (b.rigidbody) {
-        c.motion = b.rigidbody->isKinematic ? Motion::Kinematic : Motion::Dynamic;
-        c.linearDamping = b.rigidbody->linearDamping;
-        c.angularDamping = b.rigidbody->angularDamping;
-        if (c.motion == Motion::Dynamic) c.mass = std::max(b.rigidbody->mass, 1e-6f);
+        c.motion = b.rigidbody->isKinematic() ? Motion::Kinematic : Motion::Dynamic;
+        c.linearDamping = b.rigidbody->linearDamping();
+        c.angularDamping = b.rigidbody->angularDamping();
+        if (c.motion == Motion::Dynamic) c.mass = std::max(b.rigidbody->mass(), 1e-6f);
     }
-    if (b.box) c.boxSize = b.box->size;
-    if (b.sphere) c.radius = b.sphere->radius;
+    if (b.box) c.boxSize = b.box->size();
+    if (b.sphere) c.radius = b.sphere->radius();
     return c;
 }
 
@@ -305,28 +312,38 @@ void PhysicsCore::dropPairsOf(const PhysicsBody& b) {
                    touching.end());
 }
 
+void PhysicsCore::syncSettings(PhysicsBody& b) {
+    const BodyConfig c = configOf(b);
+    if (c == b.config) return;
+    // What the pair rule reads needs the body's pairs made anew: out of the world and back.
+    const bool remake = c.motion != b.config.motion || c.trigger != b.config.trigger ||
+                        c.layer != b.config.layer;
+    const bool resize =
+        c.mass != b.config.mass || c.boxSize != b.config.boxSize || c.radius != b.config.radius;
+    b.config = c;
+    if (remake) {
+        // Re-added by the sync if still active; a contact in progress is not reported again.
+        if (b.inWorld) removeFromWorld(b, false);
+        configure(b);
+    } else {
+        applyMaterial(b);
+        if (resize) {  // resized and re-placed by the sync
+            b.seenScale = Vec3(-1.0f);
+            b.seenVersion = 0;
+        }
+    }
+}
+
 void PhysicsCore::sync(Scene& s) {
     scan(s);
+    const bool anySettings = settingsChanged;
+    settingsChanged = false;
     for (size_t i = 0; i < bodies.size(); ++i) {
         PhysicsBody& b = *bodies[i];
         const bool active = &b.object->scene() == &s && b.object->activeInHierarchy();
-        const BodyConfig c = configOf(b);
-        if (!(c == b.config)) {
-            const bool remake = c.motion != b.config.motion || c.trigger != b.config.trigger;
-            const bool resize = c.mass != b.config.mass || c.boxSize != b.config.boxSize ||
-                                c.radius != b.config.radius;
-            b.config = c;
-            if (remake) {
-                // Re-added below if still active; a contact in progress is not reported again.
-                if (b.inWorld) removeFromWorld(b, false);
-                configure(b);
-            } else {
-                applyMaterial(b);
-                if (resize) {  // resized and re-placed below
-                    b.seenScale = Vec3(-1.0f);
-                    b.seenVersion = 0;
-                }
-            }
+        if (anySettings && b.settingsChanged) {
+            b.settingsChanged = false;
+            syncSettings(b);
         }
         if (active) {
             if (!b.takesPart())

@@ -21,6 +21,14 @@ Collider::~Collider() {
     if (body_) body_->core->destroyBody(*body_);
 }
 
+void Collider::settingsChanged() {
+    if (body_) body_->core->noteSettings(*body_);
+}
+
+void Rigidbody::settingsChanged() {
+    if (body_) body_->core->noteSettings(*body_);
+}
+
 Rigidbody::~Rigidbody() {
     if (body_) body_->core->detachRigidbody(*body_);
 }

@@ -161,6 +161,45 @@ TEST_F(SceneLifecycleTest, OnlyObjectsActiveInTheHierarchyAreUpdated) {
     }
 }
 
+/// Sets another object's active flag in its update.
+class Switcher : public Behaviour {
+public:
+    SceneObject* target = nullptr;
+    bool show = false;
+    void update() override { target->setActive(show); }
+};
+
+TEST_F(SceneLifecycleTest, AnUpdateThatHidesOrShowsALaterObjectDecidesItsUpdateInTheSameFrame) {
+    SceneObject& a = make("a");
+    auto& switcher = a.add<Switcher>();
+    SceneObject& b = make("b");
+    make("c");
+    switcher.target = &b;
+    switcher.show = true;
+    engine_.launch();
+    engine_.frame(kFrame);
+    engine_.frame(kFrame);  // an unchanged hierarchy: activity read from the walk's own record
+
+    struct Case {
+        bool show;
+        Log updates;
+    };
+    const Case cases[] = {
+        {false, {"a:update", "c:update"}},
+        {false, {"a:update", "c:update"}},
+        {true, {"a:update", "b:update", "c:update"}},
+        {true, {"a:update", "b:update", "c:update"}},
+        {false, {"a:update", "c:update"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.show ? "shown" : "hidden");
+        switcher.show = c.show;
+        const size_t mark = log_.size();
+        engine_.frame(kFrame);
+        EXPECT_EQ(since(mark), c.updates);
+    }
+}
+
 TEST_F(SceneLifecycleTest, ComponentsAreFoundOnInactiveObjects) {
     SceneObject& hidden = make("hidden", nullptr, false);
     SceneObject& inner = engine_.scene().create("inner", &hidden);
@@ -215,7 +254,7 @@ TEST_F(SceneLifecycleTest, FrameRunsPhysicsStartsClicksUpdatesThenTimers) {
     engine_.physics().setGravity({0, 0, 0});
 
     SceneObject& zone = engine_.scene().create("zone");
-    zone.add<BoxCollider>().isTrigger = true;
+    zone.add<BoxCollider>().setTrigger(true);
     zone.setLocalScale(Vec3(4.0f));
 
     SceneObject& ball = make("ball", nullptr, false);  // enters the world in the frame under test

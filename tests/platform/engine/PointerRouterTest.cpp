@@ -60,7 +60,7 @@ protected:
         SceneObject& o = engine_.scene().create(name, &parent);
         o.setPosition(Vec3(x, 0.0f, 10.0f));
         o.setLocalScale(Vec3(2.0f));
-        o.add<BoxCollider>().layer = kMenuLayer;
+        o.add<BoxCollider>().setLayer(kMenuLayer);
         o.add<Probe>(log_, name);
         return o;
     }

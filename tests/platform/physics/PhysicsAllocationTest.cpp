@@ -97,7 +97,7 @@ public:
             side.ball = &e.scene().create("ball");
             side.ball->setTag("Ball");
             side.ball->setPosition({kLanes[s][0], 0.7f, 2.0f});
-            side.ball->add<SphereCollider>().radius = 0.45f;
+            side.ball->add<SphereCollider>().setRadius(0.45f);
             side.body = &side.ball->add<Rigidbody>();
             side.body->setVelocity({0, 0, 8});
             side.ball->add<Counter>();
@@ -110,7 +110,7 @@ public:
                 SceneObject& bonus = e.scene().create("bonus");
                 bonus.setTag("BonusItem");
                 bonus.setLocalScale(Vec3(0.6f));
-                bonus.add<BoxCollider>().isTrigger = true;
+                bonus.add<BoxCollider>().setTrigger(true);
                 bonus.add<Counter>();
                 side.bonuses.push_back(&bonus);
                 place(side, i);

@@ -43,7 +43,7 @@ protected:
         SceneObject& o = scene().create(name);
         o.setPosition(position);
         o.setLocalScale(scale);
-        o.add<BoxCollider>().isTrigger = trigger;
+        o.add<BoxCollider>().setTrigger(trigger);
         o.add<ContactLog>();
         return o;
     }
@@ -52,7 +52,7 @@ protected:
     SceneObject& ball(const char* name, Vec3 position) {
         SceneObject& o = scene().create(name);
         o.setPosition(position);
-        o.add<SphereCollider>().radius = kRadius;
+        o.add<SphereCollider>().setRadius(kRadius);
         o.add<Rigidbody>();
         o.add<ContactLog>();
         return o;
@@ -107,7 +107,7 @@ TEST_F(PhysicsWorldTest, CodeMovedCollidersKeepTheExactFloatsCodeWrote) {
     const Vec3 p2(2.2500001f, -0.35f, 123.456f);
     SceneObject& fixed = box("fixed", p1, {1.8f, 0.5f, 9.0f});
     SceneObject& moved = box("moved", {0, 0, -10}, {1.8f, 0.5f, 9.0f});
-    moved.add<Rigidbody>().isKinematic = true;
+    moved.add<Rigidbody>().setKinematic(true);
     engine_.launch();
     run(0.5);
     moved.setPosition(p2);
@@ -128,7 +128,7 @@ TEST_F(PhysicsWorldTest, CodeMovedCollidersKeepTheExactFloatsCodeWrote) {
 
 TEST_F(PhysicsWorldTest, TeleportedKinematicBoxGivesARestingBallNoKick) {
     SceneObject& cube = box("cube", {0, 0, 0}, {2.0f, 0.5f, 2.0f});
-    cube.add<Rigidbody>().isKinematic = true;
+    cube.add<Rigidbody>().setKinematic(true);
     SceneObject& b = ball("ball", {0, kTop + kRadius, 0});
     engine_.launch();
     run(1.0);
@@ -215,12 +215,12 @@ TEST_F(PhysicsWorldTest, ContactThatBeginsAndEndsWithinOneFrameIsReported) {
     physics().setGravity({0, 0, 0});
     SceneObject& gate = box("gate", {0, 0, 1.5f}, {2.0f, 2.0f, 0.5f}, true);
     SceneObject& wall = box("wall", {3.0f, 0, -5}, {0.5f, 2.0f, 2.0f});
-    wall.get<BoxCollider>()->restitution = 1.0f;
+    wall.get<BoxCollider>()->setRestitution(1.0f);
     SceneObject& b = ball("ball", {0, 0, 0});
-    b.get<SphereCollider>()->restitution = 1.0f;
+    b.get<SphereCollider>()->setRestitution(1.0f);
     rb(b).setVelocity({0, 0, 10});
     SceneObject& c = ball("bouncer", {1.5f, 0, -5});
-    c.get<SphereCollider>()->restitution = 1.0f;
+    c.get<SphereCollider>()->setRestitution(1.0f);
     rb(c).setVelocity({10, 0, 0});
     engine_.launch();
     // One frame of 0.3 s is 36 fixed steps: the ball crosses the gate in it, the bouncer hits
@@ -281,6 +281,59 @@ TEST_F(PhysicsWorldTest, InactiveObjectsLeaveTheWorldAndReportAgainOnReturn) {
     EXPECT_EQ(ground.position(), Vec3(0));
 }
 
+TEST(PhysicsSettingsTest, SettingsChangedOnALiveBodyApplyFromTheNextStep) {
+    constexpr float kRadius = 0.45f;
+    constexpr double kFrame = 1.0 / 60.0;
+    // A ball rests on the ground; then one setting changes and the ball shows it.
+    struct Case {
+        const char* what;
+        void (*change)(SceneObject& ground, SceneObject& ball);
+        float lowest, highest;  ///< where the ball's centre ends up
+    };
+    const float rest = kTop + kRadius;
+    const Case cases[] = {
+        {"nothing changed", [](SceneObject&, SceneObject&) {}, rest - 0.02f, rest + 0.02f},
+        {"ground made a trigger",
+         [](SceneObject& g, SceneObject&) { g.get<BoxCollider>()->setTrigger(true); }, -100.0f,
+         -1.0f},
+        {"ground moved to another layer",
+         [](SceneObject& g, SceneObject&) { g.get<BoxCollider>()->setLayer(1); }, -100.0f, -1.0f},
+        {"ground made taller",
+         [](SceneObject& g, SceneObject&) {
+             g.get<BoxCollider>()->setSize({1.0f, 3.0f, 1.0f});
+         },
+         0.75f + kRadius - 0.02f, 0.75f + kRadius + 0.3f},
+        {"ball made larger",
+         [](SceneObject&, SceneObject& b) { b.get<SphereCollider>()->setRadius(0.9f); },
+         kTop + 0.9f - 0.02f, kTop + 0.9f + 0.3f},
+        {"ball made kinematic, ground taken away",
+         [](SceneObject& g, SceneObject& b) {
+             b.get<Rigidbody>()->setKinematic(true);
+             g.setPosition({0, -50, 0});
+         },
+         rest - 0.02f, rest + 0.02f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine engine;
+        engine.physics().setFixedStep(1.0f / 120.0f);
+        SceneObject& ground = engine.scene().create("ground");
+        ground.setLocalScale({2.0f, 0.5f, 2.0f});
+        ground.add<BoxCollider>();
+        SceneObject& b = engine.scene().create("ball");
+        b.setPosition({0, 1.0f, 0});
+        b.add<SphereCollider>().setRadius(kRadius);
+        b.add<Rigidbody>();
+        engine.launch();
+        for (int i = 0; i < 90; ++i) engine.frame(kFrame);
+        ASSERT_NEAR(b.position().y, rest, 0.02f);
+        c.change(ground, b);
+        for (int i = 0; i < 90; ++i) engine.frame(kFrame);
+        EXPECT_GE(b.position().y, c.lowest);
+        EXPECT_LE(b.position().y, c.highest);
+    }
+}
+
 TEST_F(PhysicsWorldTest, TimeScaleZeroTakesNoSteps) {
     SceneObject& b = ball("ball", {0, 5, 0});
     rb(b).setVelocity({1, 0, 0});
@@ -332,7 +385,7 @@ std::vector<Vec3> hopRun() {
     }
     SceneObject& b = s.create("ball");
     b.setPosition({0, 0.7f, 0});
-    b.add<SphereCollider>().radius = 0.45f;
+    b.add<SphereCollider>().setRadius(0.45f);
     auto& body = b.add<Rigidbody>();
     body.setVelocity({0, 0, 8});
     engine.launch();
@@ -386,7 +439,7 @@ std::vector<std::pair<std::string, int>> gateRun(const BetweenStepsCase& c, floa
     std::vector<std::pair<std::string, int>> log;
     SceneObject& ball = scene.create("ball");
     ball.setPosition({0, 0, offset});
-    ball.add<SphereCollider>().radius = 0.2f;
+    ball.add<SphereCollider>().setRadius(0.2f);
     Rigidbody& body = ball.add<Rigidbody>();
     body.setUseGravity(false);
     body.setVelocity({0, 0, 6});  // 0.05 a step
@@ -394,20 +447,20 @@ std::vector<std::pair<std::string, int>> gateRun(const BetweenStepsCase& c, floa
         SceneObject& sensor = scene.create("sensor", &ball);
         sensor.setLocalPosition({0, 0, 1.0f});
         sensor.setLocalScale(Vec3(0.1f));
-        sensor.add<BoxCollider>().isTrigger = true;
+        sensor.add<BoxCollider>().setTrigger(true);
     }
     if (c.secondSensor) {
         auto& second = ball.add<BoxCollider>();
-        second.isTrigger = true;
-        second.size = Vec3(0.1f);
+        second.setTrigger(true);
+        second.setSize(Vec3(0.1f));
     }
     // Kinematic gates: a code-moved trigger meets them (and the ball meets anything).
     auto gate = [&](const char* name, float z) -> SceneObject& {
         SceneObject& g = scene.create(name);
         g.setPosition({0, 0, z});
         g.setLocalScale({1.0f, 1.0f, 0.1f});
-        g.add<BoxCollider>().isTrigger = !c.hideNextGate;
-        g.add<Rigidbody>().isKinematic = true;
+        g.add<BoxCollider>().setTrigger(!c.hideNextGate);
+        g.add<Rigidbody>().setKinematic(true);
         auto& l = g.add<StepLog>();
         l.physics = &physics;
         l.log = &log;
@@ -419,7 +472,7 @@ std::vector<std::pair<std::string, int>> gateRun(const BetweenStepsCase& c, floa
     SceneObject& second = gate("second", c.hideNextGate ? 1.675f : 1.9f);
     if (c.hideNextGate) {
         // The ball itself reports: the gates are solid kinematic boxes it passes as a ghost.
-        ball.get<SphereCollider>()->isTrigger = true;
+        ball.get<SphereCollider>()->setTrigger(true);
         first.get<StepLog>()->hide = &second;
         // A hidden object hears nothing: the ball tells whether the hidden gate was met.
         auto& l = ball.add<StepLog>();
