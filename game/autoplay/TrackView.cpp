@@ -59,6 +59,7 @@ void TrackView::refresh(const engine::Scene& scene) {
         if (cube) cubes_.push_back(obj.get());
         if (cube || obj->tag() == "Runway") pieces_.push_back(obj.get());
     }
+    carriers_.reserve(pieces_.size());
 }
 
 bool TrackView::nextCube(float lane, float z, Span& out) const {
@@ -79,18 +80,22 @@ bool TrackView::nextCube(float lane, float z, Span& out) const {
 }
 
 float TrackView::supportEnd(float lane, float z) const {
+    // The pieces that may carry a ball on this lane, looked at once.
+    carriers_.clear();
+    for (const engine::SceneObject* obj : pieces_) {
+        if (!obj->activeInHierarchy()) continue;
+        const engine::Vec3 p = obj->position();
+        if (!onLane(p.x, lane) || p.y > SETTLED_HEIGHT) continue;
+        const float half = obj->localScale().z * 0.5f;
+        carriers_.push_back({p.z - half, p.z + half});
+    }
     // Pieces that meet carry the ball on: the runway hands it to the first cube.
     float end = -1e9f;
     for (float at = z;;) {
         float reached = end;
-        for (const engine::SceneObject* obj : pieces_) {
-            if (!obj->activeInHierarchy()) continue;
-            const engine::Vec3 p = obj->position();
-            if (!onLane(p.x, lane) || p.y > SETTLED_HEIGHT) continue;
-            const float half = obj->localScale().z * 0.5f;
-            if (p.z - half <= at + reach() && p.z + half + reach() >= at)
-                reached = std::max(reached, p.z + half);
-        }
+        for (const Span& s : carriers_)
+            if (s.begin <= at + reach() && s.end + reach() >= at)
+                reached = std::max(reached, s.end);
         if (reached <= end) return end;
         end = at = reached;
     }

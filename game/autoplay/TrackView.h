@@ -60,6 +60,7 @@ private:
     uint64_t version_ = 0;
     std::vector<const engine::SceneObject*> cubes_;   ///< tagged as track cubes
     std::vector<const engine::SceneObject*> pieces_;  ///< the cubes and the runway
+    mutable std::vector<Span> carriers_;              ///< supportEnd's scratch, reused
 };
 
 /// The ball's run speed along the track, units per second.
