@@ -22,7 +22,7 @@ function(duohop_web_page target)
     DUOHOP_VERSION="${PROJECT_VERSION}")
   set_target_properties(${target} PROPERTIES SUFFIX ".js"
     RUNTIME_OUTPUT_DIRECTORY ${DUOHOP_WEB_OUT}
-    LINK_DEPENDS "${DUOHOP_ASSET_DIR}/.stamp;${DUOHOP_WEB_SRC}/preload.js")
+    LINK_DEPENDS "${DUOHOP_ASSET_DIR}/.stamp;${DUOHOP_WEB_SRC}/preload.js;${DUOHOP_WEB_SRC}/page_services.js")
   target_link_options(${target} PRIVATE
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
@@ -31,6 +31,7 @@ function(duohop_web_page target)
     -sEXPORTED_RUNTIME_METHODS=['ccall','FS']
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/web-library-funcs.json
     "SHELL:--pre-js ${DUOHOP_WEB_SRC}/preload.js"
+    "SHELL:--js-library ${DUOHOP_WEB_SRC}/page_services.js"
     "SHELL:--preload-file ${DUOHOP_ASSET_DIR}@/assets"
     "SHELL:--preload-file ${DUOHOP_WEB_FONT}@${DUOHOP_WEB_FONT}")
   configure_file(${DUOHOP_WEB_SRC}/index.html.in ${DUOHOP_WEB_OUT}/index.html @ONLY)

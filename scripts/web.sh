@@ -318,6 +318,23 @@ build_game() {
 }
 
 # --- the browser test ---------------------------------------------------------------------
+node_game="$root/build/web-node"
+
+# The headless game for node, which replays the runs the test plays in the page.
+build_node_game() {
+  log "building the headless game for node (replays of the page's runs)"
+  PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH="" \
+    cmake -S "$root" -B "$node_game" -G "Unix Makefiles" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
+    -DDUOHOP_WERROR=ON -DDUOHOP_TESTS=OFF -DDUOHOP_BENCH=OFF -DDUOHOP_WINDOWED=OFF \
+    -DDUOHOP_SERVER=OFF -DDUOHOP_STB_INCLUDE="$prefix/include/stb" \
+    -DDUOHOP_HOST_ASSETS="$host/assets" >"$node_game.configure.log" 2>&1 ||
+    { tail -30 "$node_game.configure.log" >&2; die "configuring the node game failed"; }
+  cmake --build "$node_game" --target duohop -j "$jobs" >"$node_game.build.log" 2>&1 ||
+    { tail -30 "$node_game.build.log" >&2; die "building the node game failed (see $node_game.build.log)"; }
+}
+
 run_tests() {
   command -v chromium >/dev/null || die "no chromium on PATH (Debian package chromium)"
   local tests="$root/tests/web" want
@@ -334,8 +351,9 @@ run_tests() {
   home=$(mktemp -d "$root/build/web-test-home.XXXXXX")
   # The test needs node's fetch (puppeteer): only the build turned it off.
   HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
-    NODE_OPTIONS="$user_node_options" DUOHOP_WEB_DIR="$out" \
-    node --test "$tests/browser.test.mjs" || status=$?
+    NODE_OPTIONS="$user_node_options" DUOHOP_WEB_DIR="$out" DUOHOP_NODE_GAME="$node_game/duohop.js" \
+    DUOHOP_NODE_ASSETS="$host/assets" \
+    node --test --test-concurrency=1 "$tests/browser.test.mjs" "$tests/services.test.mjs" || status=$?
   rm -rf "$home"
   return "$status"
 }
@@ -379,7 +397,7 @@ main() {
   [ "$cmd" = deps ] && return 0
   build_assets
   build_game
-  [ "$cmd" = test ] && run_tests
+  [ "$cmd" = test ] && build_node_game && run_tests
   return 0
 }
 

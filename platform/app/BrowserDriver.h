@@ -7,8 +7,10 @@
 /// once; the tab shown again brings the sound back on the pause screen. The preference file
 /// is /persist/duohop/prefs.db (the games client's score file beside it), in a folder the
 /// page keeps in IndexedDB and writes back after every frame that changed it
-/// (platform/app/web/preload.js). Implemented in platform/app/sdl/SdlBrowserDriver.cpp and
-/// built only for the browser (emscripten).
+/// (platform/app/web/preload.js). The browser's back is the back key; a lost WebGL context is
+/// asked back and the renderer made anew once it is; every run is recorded as in the window and
+/// handed to the page on request (platform/app/web/page_services.js). Implemented in
+/// platform/app/sdl/SdlBrowserDriver.cpp and built only for the browser (emscripten).
 
 #include "platform/app/GameHooks.h"
 #include "platform/app/Options.h"

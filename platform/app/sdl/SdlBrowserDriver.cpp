@@ -7,15 +7,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <SDL.h>
 
 #include "platform/app/Json.h"
 #include "platform/app/QualitySwitch.h"
+#include "platform/app/Replay.h"
 #include "platform/app/Script.h"
 #include "platform/app/Startup.h"
 #include "platform/app/StateDump.h"
@@ -23,11 +26,20 @@
 #include "platform/audio/Audio.h"
 #include "platform/core/Scene.h"
 #include "platform/engine/Engine.h"
+#include "platform/input/Input.h"
 #include "platform/prefs/PrefStore.h"
 #include "platform/render/Camera.h"
 #include "platform/render/gl/GlRenderer.h"
 #include "platform/services/Services.h"
 #include "platform/ui/UI.h"
+
+// The page's services (platform/app/web/page_services.js).
+extern "C" {
+int duohop_page_take_backs();
+void duohop_page_hand_recording(const char* bytes, size_t size);
+void duohop_page_context_lost();
+void duohop_page_context_restored();
+}
 
 namespace engine {
 
@@ -35,8 +47,11 @@ namespace {
 
 /// The page's progress folder, kept in IndexedDB (preload.js loads and syncs it).
 constexpr const char* kProgressRoot = "/persist";
-/// Longest frame time fed to the game; a tab that stalls is slowed down, not skipped ahead.
+/// Longest step fed to the game in one frame. A slower frame's time beyond it is owed to the
+/// frames after (a phone's page drawing at 8-20 frames a second keeps real time), up to
+/// kMaxOwedSeconds: a tab that stalls for longer is slowed down, not skipped ahead.
 constexpr double kMaxFrameSeconds = 0.1;
+constexpr double kMaxOwedSeconds = 0.25;
 
 // The page's side: start-up news and the progress folder's sync (preload.js).
 EM_JS(void, pageStarted, (void* driver), {
@@ -84,6 +99,8 @@ public:
     /// Where the world point shows on the canvas (CSS pixels from the top-left, and the
     /// distance in front of the camera), or null without a main camera.
     const char* point(Vec3 world);
+    /// Hands the page the recording of everything played since launch.
+    void handRecording();
 
 private:
     static int watch(void* self, SDL_Event* ev);
@@ -92,6 +109,11 @@ private:
     void hidden();
     void syncProgress();
     void applyQuality();
+    void pauseRun();
+    double frameSeconds();
+    static EM_BOOL contextLost(int type, const void* event, void* self);
+    static EM_BOOL contextRestored(int type, const void* event, void* self);
+    bool rebuildRenderer();
 
     Options options_;
     GameHooks hooks_;
@@ -99,6 +121,8 @@ private:
     std::unique_ptr<InputAgent> agent_;
     std::unique_ptr<QualitySwitch> quality_;
     Uint64 last_ = 0;
+    double owedSeconds_ = 0.0;  // measured time not yet stepped
+    bool contextLost_ = false, contextBack_ = false;
     std::string text_;
 };
 
@@ -141,6 +165,12 @@ bool SdlBrowserDriver::start(int& status) {
     applyQuality();
 
     SDL_AddEventWatch(&SdlBrowserDriver::watch, this);
+    // The browser drops the GL context when the GPU is needed elsewhere (or resets); cancelling
+    // the loss asks for it back, and the renderer is then made anew.
+    emscripten_set_webglcontextlost_callback("#canvas", this, EM_FALSE,
+                                             &SdlBrowserDriver::contextLost);
+    emscripten_set_webglcontextrestored_callback("#canvas", this, EM_FALSE,
+                                                 &SdlBrowserDriver::contextRestored);
     status = kExitOk;
     return true;
 }
@@ -157,10 +187,40 @@ int SdlBrowserDriver::watch(void* self, SDL_Event* ev) {
     return 1;
 }
 
+// The run pauses, as in the window, and its recording says so.
+void SdlBrowserDriver::pauseRun() {
+    sdl_.releaseInput();
+    sdl_.recordFocusLost();
+    if (hooks_.onFocusLost) hooks_.onFocusLost();
+}
+
+EM_BOOL SdlBrowserDriver::contextLost(int, const void*, void* self) {
+    auto* d = static_cast<SdlBrowserDriver*>(self);
+    d->contextLost_ = true;
+    duohop_page_context_lost();
+    return EM_TRUE;  // the default is to give the context up for good
+}
+
+EM_BOOL SdlBrowserDriver::contextRestored(int, const void*, void* self) {
+    auto* d = static_cast<SdlBrowserDriver*>(self);
+    d->contextBack_ = true;
+    return EM_TRUE;
+}
+
+// The context is back with nothing in it: every GPU resource is built again from the asset
+// store, as the window does after a reset, drawing as before.
+bool SdlBrowserDriver::rebuildRenderer() {
+    contextLost_ = contextBack_ = false;
+    duohop_page_context_restored();
+    sdl_.contextReset();
+    if (!sdl_.startRenderer({}, options_.fontPath, false)) return false;
+    applyQuality();
+    return true;
+}
+
 // A hidden tab may never come back (a phone closes it unseen): pause, go quiet, save now.
 void SdlBrowserDriver::hidden() {
-    sdl_.releaseInput();
-    if (hooks_.onFocusLost) hooks_.onFocusLost();
+    pauseRun();
     sdl_.engine().audio().setSuspended(true);
     sdl_.engine().prefs().flush();
     syncProgress();
@@ -181,8 +241,7 @@ EventUse SdlBrowserDriver::onEvent(const SDL_Event& ev) {
         ev.window.event == SDL_WINDOWEVENT_RESIZED) {
         sdl_.updateSizes();
     } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-        sdl_.releaseInput();
-        if (hooks_.onFocusLost) hooks_.onFocusLost();
+        pauseRun();
     }
     return EventUse::Taken;
 }
@@ -202,27 +261,45 @@ void SdlBrowserDriver::applyQuality() {
     renderer.setSettings(settings);
 }
 
-void SdlBrowserDriver::frame() {
-    sdl_.pollEvents([this](const SDL_Event& ev) { return onEvent(ev); });
+// The step for this frame, timed as the window times live frames.
+double SdlBrowserDriver::frameSeconds() {
     const Uint64 now = SDL_GetPerformanceCounter();
+    const Uint64 last = std::exchange(last_, now);
+    if (sdl_.steps() == 0) return options_.dt;
     const double measured =
-        static_cast<double>(now - last_) / static_cast<double>(SDL_GetPerformanceFrequency());
-    const double dt = sdl_.steps() == 0 ? options_.dt : std::clamp(measured, 0.0, kMaxFrameSeconds);
-    last_ = now;
+        static_cast<double>(now - last) / static_cast<double>(SDL_GetPerformanceFrequency());
     // Judged as in the window: live play only, never the first frame.
     const bool playing = hooks_.runStatus && hooks_.runStatus().playing;
-    if (sdl_.steps() > 0 && quality_->frame(measured, playing)) {
+    if (quality_->frame(measured, playing)) {
         applyQuality();
         if (quality_->quality() == Quality::Low)
             std::cerr << "duohop: the page cannot keep up with the display; drawing at low "
                          "quality for now\n";
     }
+    // Whole milliseconds, the remainder owed to the next frames: what a replay holds exactly.
+    const double wanted = std::max(measured, 0.0) + owedSeconds_;
+    const double step = std::min(
+        std::max(0.0, std::round(wanted / kLiveFrameTick)) * kLiveFrameTick, kMaxFrameSeconds);
+    owedSeconds_ = std::min(wanted - step, kMaxOwedSeconds);
+    return step;
+}
+
+void SdlBrowserDriver::frame() {
+    sdl_.pollEvents([this](const SDL_Event& ev) { return onEvent(ev); });
+    // The browser's back (its history) is the back key, as Escape is.
+    for (int n = duohop_page_take_backs(); n > 0; --n) sdl_.engine().input().keyDown(Key::Back);
+    if (contextBack_ && !rebuildRenderer()) {
+        std::cerr << "duohop: the game cannot draw after the WebGL context came back\n";
+        emscripten_cancel_main_loop();
+        return;
+    }
+    const double dt = frameSeconds();
 
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(sdl_.window(), &w, &h);
     sdl_.step(dt, w, h, FramePlayers{nullptr, agent_.get()});
     // Read before the browser shows the frame: its drawing buffer is not kept after that.
-    if (captureWanted()) {
+    if (captureWanted() && !contextLost_) {
         const std::vector<uint8_t> rgba = sdl_.renderer().readPixels(w, h);
         captured(rgba.data(), w, h);
     }
@@ -256,6 +333,11 @@ const char* SdlBrowserDriver::point(Vec3 world) {
     return text_.c_str();
 }
 
+void SdlBrowserDriver::handRecording() {
+    const std::string bytes = encodeReplay(sdl_.recording());
+    duohop_page_hand_recording(bytes.data(), bytes.size());
+}
+
 void frameThunk(void* driver) {
     static_cast<SdlBrowserDriver*>(driver)->frame();
 }
@@ -284,6 +366,10 @@ EMSCRIPTEN_KEEPALIVE const char* duohop_web_state(void* driver) {
 
 EMSCRIPTEN_KEEPALIVE const char* duohop_web_element(void* driver, const char* name) {
     return static_cast<engine::SdlBrowserDriver*>(driver)->element(name);
+}
+
+EMSCRIPTEN_KEEPALIVE void duohop_web_recording(void* driver) {
+    static_cast<engine::SdlBrowserDriver*>(driver)->handRecording();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* duohop_web_point(void* driver, float x, float y, float z) {

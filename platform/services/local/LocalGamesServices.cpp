@@ -14,9 +14,14 @@ namespace engine {
 namespace {
 
 std::string loginName() {
+#if defined(__EMSCRIPTEN__)
+    // A page's environment is emscripten's stand-in ("web_user"), no name of the player's.
+    return "Player";
+#else
     for (const char* var : {"USER", "LOGNAME"})
         if (const char* v = std::getenv(var); v && *v) return v;
     return "Player";
+#endif
 }
 
 }  // namespace

@@ -16,6 +16,12 @@
 
 #include "platform/io/PrintableText.h"
 
+#if defined(__EMSCRIPTEN__)
+// The page's services (platform/app/web/page_services.js).
+extern "C" int duohop_page_share(const char* text);
+extern "C" int duohop_page_leave();
+#endif
+
 namespace engine {
 
 SdlDevice::SdlDevice(SDL_Window* window) : window_(window) {}
@@ -96,7 +102,14 @@ void SdlDevice::systemOpenUrl(const std::string& url) {
 #endif
 
 void SdlDevice::systemMoveToBack() {
+#if defined(__EMSCRIPTEN__)
+    // A page cannot hide its browser (no window to minimise); after a back from the history it
+    // leaves, as an app does.
+    (void)window_;
+    duohop_page_leave();
+#else
     if (window_) SDL_MinimizeWindow(window_);
+#endif
 }
 
 void SdlDevice::vibrate(float strength, double seconds) {
@@ -115,10 +128,22 @@ void SdlDevice::vibrate(float strength, double seconds) {
 }
 
 ShareResult SdlDevice::shareText(const std::string& text) {
+#if defined(__EMSCRIPTEN__)
+    // The Web Share API where the browser has one, else the page's clipboard.
+    switch (duohop_page_share(text.c_str())) {
+        case 1:
+            return ShareResult::Sheet;
+        case 2:
+            return ShareResult::Clipboard;
+        default:
+            return ShareResult::Failed;
+    }
+#else
     if (SDL_SetClipboardText(text.c_str()) == 0) return ShareResult::Clipboard;
     std::fprintf(stderr, "duohop: warning: cannot put the score on the clipboard: %s\n",
                  SDL_GetError());
     return ShareResult::Failed;
+#endif
 }
 
 }  // namespace engine

@@ -3,7 +3,8 @@
 /// minimises the window, toasts show in the game, a shared text goes on the clipboard, and buzzes
 /// go to the first motor SDL finds: a haptic device with rumble (a phone's vibrator under SDL's
 /// Android backend) or a game controller that rumbles. Without one, buzzes do nothing and nothing
-/// is said.
+/// is said. In the browser a shared text goes to the Web Share API or the page's clipboard, and
+/// "move to the background" leaves the page when the back came from the browser's history.
 
 #include <string>
 
