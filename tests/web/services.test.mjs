@@ -250,10 +250,22 @@ test("a run played in the page with real touches is recorded; the headless game 
   assert.ok(existsSync(nodeGame), `no headless game for node at ${nodeGame} (scripts/web.sh test builds it)`);
   const { page, problems } = await openGame("", PHONE);
   await startRun(page);
-  for (let i = 0; i < 8; i++) {
-    await sleep(300);
-    await tapSide(page, i % 2 ? "right" : "left");
-  }
+  const taps = async (n) => {
+    for (let i = 0; i < n; i++) {
+      await sleep(300);
+      await tapSide(page, i % 2 ? "right" : "left");
+    }
+  };
+  await taps(4);
+  // Another tab in front pauses the run between two frames; the recording must say so.
+  const other = await browser.newPage();
+  await other.bringToFront();
+  await until(page, "the pause of a hidden tab", (s) => s.layers.PauseLayer && s.timeScale === 0, 5000);
+  await page.bringToFront();
+  await other.close();
+  await touchElement(page, "ResumeButton");
+  await until(page, "the run resumed", (s) => s.gameState === "Playing" && s.timeScale > 0);
+  await taps(6);
   await until(page, "the run's end", (s) => s.gameState === "GameOver", 60_000);
   await sleep(500);
   // The recording and the state at the same moment, between two frames.
