@@ -181,6 +181,22 @@ test("Share puts the score on the clipboard, the star opens the https store page
   assert.deepEqual(shares, [{ text: `I scored ${over.score} in Duo Hop`, how: "clipboard" }]);
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), `I scored ${over.score} in Duo Hop`);
   await until(page, "the toast saying so", (s) => Object.values(s.texts).includes("Score copied to the clipboard"), 5000);
+  // Where the browser has the Web Share API (phones; not headless Chromium on Linux, so the test
+  // stands one in), the sheet takes the line and the clipboard is left alone.
+  await page.evaluate(() => {
+    navigator.share = (data) => {
+      window.duohopTestShared = data;
+      return Promise.resolve();
+    };
+    return navigator.clipboard.writeText("left alone");
+  });
+  await touchElement(page, "GameOverShareButton");
+  await page.waitForFunction(() => Module.duohopPage.shares.length > 1, { timeout: 10_000 });
+  assert.deepEqual(await page.evaluate(() => [Module.duohopPage.shares[1], window.duohopTestShared]), [
+    { text: `I scored ${over.score} in Duo Hop`, how: "sheet" },
+    { text: `I scored ${over.score} in Duo Hop` },
+  ]);
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), "left alone");
 
   // The star: a new tab with the store's https page (this machine has no network: its address
   // is what counts).
@@ -192,8 +208,10 @@ test("Share puts the score on the clipboard, the star opens the https store page
   assert.equal(s.device.openedUrls.length, 1);
   assert.match(s.device.openedUrls[0], /^https:\/\//);
   // The new tab may still be on its way to the address.
-  const url = target.url() === "about:blank" ? await (await target.page())?.evaluate(() => location.href) : target.url();
-  assert.ok([s.device.openedUrls[0], "about:blank"].includes(url) || url.startsWith(s.device.openedUrls[0].split("?")[0]), `the new tab's address ${url}`);
+  const end = Date.now() + 5000;
+  while (target.url() === "about:blank" && Date.now() < end) await sleep(100);
+  assert.equal(target.url(), s.device.openedUrls[0], "the new tab's address");
+  console.log(`# the star opened ${target.url()}`);
   (await target.page())?.close();
 
   assert.equal(s.gamesService.player, "Player", "a neutral name, not the page's environment");
