@@ -31,6 +31,7 @@ struct RunStatus {
     int score = 0;
     int level = 0;
     int bonus = 0;
+    bool daily = false;  ///< the run in progress (or the last) is the daily run
 };
 
 /// Writes the game's members into the dump's top-level object; may be empty.

@@ -83,6 +83,11 @@ void ReplayRecorder::markRunStart() {
     replay_.runStartFrame = static_cast<uint32_t>(replay_.frameTicks.size());
 }
 
+void ReplayRecorder::markRunStartedInLastFrame() {
+    const auto frames = static_cast<uint32_t>(replay_.frameTicks.size());
+    replay_.runStartFrame = frames > 0 ? frames - 1 : 0;
+}
+
 Replay ReplayRecorder::finish(int score) const {
     Replay r = replay_;
     // Driver calls after the last frame belong to no frame of the recording.

@@ -48,6 +48,9 @@ public:
     void resized(Vec2 size);
     /// Marks the next frame as the first of the run this recording proves.
     void markRunStart();
+    /// Marks the frame recorded last as the first of the run (a driver that sees a run begin
+    /// only after its frame).
+    void markRunStartedInLastFrame();
 
     const Replay& replay() const { return replay_; }
     /// The recording so far, with the score it reached.

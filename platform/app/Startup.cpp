@@ -14,6 +14,7 @@
 #include "platform/prefs/PrefStore.h"
 #include "platform/services/Services.h"
 #include "platform/services/local/LocalGamesServices.h"
+#include "platform/services/sqlite/SqliteRunArchive.h"
 #include "platform/services/sqlite/SqliteScoreStore.h"
 #include "platform/time/WallClock.h"
 
@@ -87,6 +88,15 @@ bool Startup::launch(uint32_t seed, DriverParts parts) {
                 scores->openStatus() != SqliteScoreStore::OpenStatus::Deferred &&
                 firstTimeWarned(warning))
                 err_ << warning << '\n';
+            // The runs go where the scores go: into the same file, once the score store has
+            // made (or recovered) it.
+            if (scores->openStatus() != SqliteScoreStore::OpenStatus::Refused) {
+                SqliteRunArchive::Options runOptions;
+                std::string runWarning;
+                auto runs = SqliteRunArchive::open(path, &runWarning, runOptions);
+                localRuns_ = runs.get();
+                config.runs = std::move(runs);
+            }
             games.scores = std::move(scores);
         }
         auto local = std::make_unique<LocalGamesServices>(std::move(games));
@@ -141,6 +151,10 @@ bool Startup::save() {
     std::string line;
     if (localGames_ && !localGames_->saveBeforeExit(line)) {
         // The same scores still waiting after each of many --runs runs: said once.
+        if (firstTimeWarned(line)) err_ << "duohop: " << line << '\n';
+        ok = false;
+    }
+    if (localRuns_ && !localRuns_->saveBeforeExit(line)) {
         if (firstTimeWarned(line)) err_ << "duohop: " << line << '\n';
         ok = false;
     }

@@ -29,6 +29,7 @@ class GamesServices;
 class LocalGamesServices;
 class MainThreadQueue;
 class PrefStore;
+class RunArchive;
 struct Script;
 
 /// What the driver hands the engine; null parts take the engine's defaults.
@@ -109,6 +110,8 @@ private:
     UnusablePrefs onUnusable_ = UnusablePrefs::Refuse;
     /// The desktop games client this start-up made (the engine owns it); null otherwise.
     LocalGamesServices* localGames_ = nullptr;
+    /// The run archive in the score file (the engine owns it); null: runs in memory.
+    RunArchive* localRuns_ = nullptr;
     std::unique_ptr<Engine> engine_;
     bool finished_ = false;
     int finishStatus_ = kExitOk;

@@ -16,6 +16,7 @@
 #include "platform/services/MainThreadQueue.h"
 #include "platform/services/Services.h"
 #include "platform/services/local/LocalGamesServices.h"
+#include "platform/services/local/RunArchive.h"
 #include "platform/time/FrameClock.h"
 #include "platform/time/Random.h"
 #include "platform/time/Timers.h"
@@ -56,6 +57,7 @@ struct Engine::Parts {
           device(config.device
                      ? std::move(config.device)
                      : std::make_unique<RecordingDevice>([this] { return clock.time(); })),
+          runs(config.runs ? std::move(config.runs) : std::make_unique<RunArchive>()),
           screen(config.screenSize),
           scene(std::make_unique<Scene>(clock, timers)) {}
 
@@ -76,6 +78,7 @@ struct Engine::Parts {
     WallClock wallClock;
     std::unique_ptr<GamesServices> games;
     std::unique_ptr<Device> device;
+    std::unique_ptr<RunArchive> runs;
     PhysicsWorld physics;
     UISystem ui;
     PointerRouter router;
@@ -103,6 +106,7 @@ Engine::Engine(EngineConfig config) {
     services.provide(p.audio);
     services.provide(*p.games);
     services.provide(*p.device);
+    services.provide(*p.runs);
     services.provide(p.wallClock);
     services.provide(p.screen);
 }
@@ -157,6 +161,9 @@ PrefStore& Engine::prefs() {
 }
 GamesServices& Engine::games() {
     return *parts_->games;
+}
+RunArchive& Engine::runs() {
+    return *parts_->runs;
 }
 Device& Engine::device() {
     return *parts_->device;

@@ -39,6 +39,7 @@ class PhysicsWorld;
 class PointerRouter;
 class PrefStore;
 class Random;
+class RunArchive;
 struct RenderList;
 class Scene;
 class Screen;
@@ -60,6 +61,7 @@ struct EngineConfig {
     std::unique_ptr<PrefStore> prefs;                ///< null: in memory
     std::unique_ptr<GamesServices> games;  ///< null: LocalGamesServices on the engine's wall clock
     std::unique_ptr<Device> device;        ///< null: RecordingDevice
+    std::unique_ptr<RunArchive> runs;      ///< null: the runs are kept in memory
     /// Where services post their answers from other threads; null: a queue of the engine's own.
     std::shared_ptr<MainThreadQueue> mainThread;
     /// The wall clock follows the frame clock's unscaled time from kVirtualWallClockStart
@@ -92,6 +94,8 @@ public:
     AssetStore& assets();
     PrefStore& prefs();
     GamesServices& games();
+    /// The player's finished runs as replays (best and recent ones).
+    RunArchive& runs();
     Device& device();
     WallClock& wallClock();
     Screen& screen();

@@ -213,6 +213,7 @@ bool SdlPlatform::launch(uint64_t seed, DriverParts parts) {
                          virtualClock ? kVirtualWallClockStart : engine_->wallClock().now()),
         engine_->clock());
     engine_->input().setObserver(recorder_.get());
+    runKeeper_ = std::make_unique<RunKeeper>(*recorder_, *hooks_);
     reportStartup("scene");
     return true;
 }
@@ -260,6 +261,7 @@ std::optional<int> SdlPlatform::step(double dt, int width, int height, const Fra
     engine.frame(dt);
     const double c1 = times ? threadCpuSeconds() : 0.0;
     const Uint64 t1 = SDL_GetPerformanceCounter();
+    runKeeper_->afterFrame(engine);
     if (first) reportStartup("update");
     if (players.script) {
         players.script->afterFrame(engine);

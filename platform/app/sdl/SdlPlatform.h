@@ -18,6 +18,7 @@
 #include "platform/app/GameHooks.h"
 #include "platform/app/Options.h"
 #include "platform/app/ReplayRecorder.h"
+#include "platform/app/RunKeeper.h"
 #include "platform/app/Startup.h"
 #include "platform/render/RenderList.h"
 #include "platform/render/gl/GlRenderer.h"
@@ -165,6 +166,7 @@ private:
     const Options* options_ = nullptr;
     const GameHooks* hooks_ = nullptr;
     std::unique_ptr<ReplayRecorder> recorder_;  // from launch on
+    std::unique_ptr<RunKeeper> runKeeper_;      // files the recorder's finished runs
     RenderList composed_;                       // the engine's list and what `draw` added to it
     bool screenFollowsWindow_ = true;
     int width_ = 0, height_ = 0;

@@ -1,0 +1,33 @@
+#include "platform/app/RunKeeper.h"
+
+#include <ctime>
+
+#include "platform/app/ReplayRecorder.h"
+#include "platform/engine/Engine.h"
+#include "platform/services/local/RunArchive.h"
+
+namespace engine {
+
+RunKeeper::RunKeeper(ReplayRecorder& recorder, const GameHooks& hooks)
+    : recorder_(recorder), hooks_(hooks) {}
+
+void RunKeeper::afterFrame(Engine& engine) {
+    if (!hooks_.runStatus) return;
+    const RunStatus status = hooks_.runStatus();
+    const bool began = status.playing && !playing_;
+    const bool fell = !status.playing && playing_ && status.gameOver;
+    playing_ = status.playing;
+    if (began) recorder_.markRunStartedInLastFrame();
+    if (!fell) return;
+    Replay replay = recorder_.finish(status.score);
+    if (status.daily) replay.mode = ReplayMode::Daily;
+    ArchivedRun run;
+    run.mode = status.daily ? RunMode::Daily : RunMode::Normal;
+    run.seed = replay.seed;
+    run.score = status.score;
+    run.finishedAt = static_cast<int64_t>(std::time(nullptr));
+    run.replay = encodeReplay(replay);
+    engine.runs().add(std::move(run));
+}
+
+}  // namespace engine
