@@ -26,7 +26,7 @@ constexpr double HOP_SHOWS_AFTER = 0.1;
 
 }  // namespace
 
-void AutoPlayer::playBall(engine::Engine& e, SceneObject& ball, int side, double now) {
+void AutoPlayer::playBall(engine::Engine& e, const SceneObject& ball, int side, double now) {
     const engine::Vec3 p = ball.position();
     const float lane = laneUnder(side, p);
     if (std::isnan(lane)) return;
@@ -53,9 +53,8 @@ void AutoPlayer::beforeFrame(engine::Engine& e) {
     }
     const double now = e.clock().unscaledTime();
     track_.refresh(e.scene());
-    SceneObject* balls[2] = {e.scene().find("BallLeft"), e.scene().find("BallRight")};
     for (int side = 0; side < 2; ++side)
-        if (balls[side]) playBall(e, *balls[side], side, now);
+        if (const SceneObject* ball = track_.ball(side)) playBall(e, *ball, side, now);
 }
 
 }  // namespace game

@@ -21,7 +21,7 @@ public:
     void beforeFrame(engine::Engine& engine) override;
 
 private:
-    void playBall(engine::Engine& engine, engine::SceneObject& ball, int side, double now);
+    void playBall(engine::Engine& engine, const engine::SceneObject& ball, int side, double now);
 
     autoplay::Fingers fingers_;
     autoplay::TrackView track_;

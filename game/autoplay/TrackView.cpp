@@ -54,6 +54,8 @@ void TrackView::refresh(const engine::Scene& scene) {
     version_ = scene.structureVersion();
     cubes_.clear();
     pieces_.clear();
+    balls_[0] = scene.find("BallLeft");
+    balls_[1] = scene.find("BallRight");
     for (const auto& obj : scene.objects()) {
         const bool cube = obj->tag() == Constants::TAG_CUBE_ITEM;
         if (cube) cubes_.push_back(obj.get());

@@ -54,13 +54,16 @@ public:
     /// End of whatever carries a ball on `lane` from depth `z` on (a cube or the start runway,
     /// and what meets its end); a very large negative number when nothing does.
     float supportEnd(float lane, float z) const;
+    /// The ball of `side` (0 left, 1 right): the first object of its name, or null.
+    const engine::SceneObject* ball(int side) const { return balls_[side & 1]; }
 
 private:
     const engine::Scene* scene_ = nullptr;
     uint64_t version_ = 0;
     std::vector<const engine::SceneObject*> cubes_;   ///< tagged as track cubes
     std::vector<const engine::SceneObject*> pieces_;  ///< the cubes and the runway
-    mutable std::vector<Span> carriers_;              ///< supportEnd's scratch, reused
+    const engine::SceneObject* balls_[2] = {nullptr, nullptr};
+    mutable std::vector<Span> carriers_;  ///< supportEnd's scratch, reused
 };
 
 /// The ball's run speed along the track, units per second.

@@ -42,7 +42,11 @@ void GameController::update() {
     // The pipeline's touches, one per press: two clicks of the mouse within one frame are two.
     const std::vector<engine::PointerTouch>& touches = pointer.touches();
     touchCnt = static_cast<int>(touches.size());
-    GamePlayScript& play = on<GamePlayScript>(gamePlayObj);
+    if (playOf_ != gamePlayObj) {  // components stay on their object for its whole life
+        play_ = gamePlayObj->get<GamePlayScript>();
+        playOf_ = gamePlayObj;
+    }
+    GamePlayScript& play = *play_;
     auto began = [&](int i) {
         return touches[static_cast<size_t>(i)].phase == engine::TouchPhase::Began;
     };

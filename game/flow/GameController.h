@@ -14,6 +14,8 @@ struct PointerTouch;
 
 namespace game {
 
+class GamePlayScript;
+
 class GameController : public BaseLayer {
 public:
     engine::SceneObject* homeObj = nullptr;
@@ -46,6 +48,10 @@ public:
 private:
     /// The pointer pipeline tells the half (engine::sideOf: the middle line counts as left).
     bool isTouchLeft(const engine::PointerTouch& touch) const;
+
+    /// gamePlayObj's script, looked up once for that object.
+    const engine::SceneObject* playOf_ = nullptr;
+    GamePlayScript* play_ = nullptr;
 };
 
 }  // namespace game

@@ -49,9 +49,9 @@ public:
     SceneObject* find(std::string_view name) const;
     /// First object with this tag, or nullptr.
     SceneObject* findWithTag(std::string_view tag) const;
-    /// Bumped whenever an object is created, a component attached, or a parent or tag changed:
-    /// what is derived from the scene's shape (the UI's trees, the track pieces by tag) is
-    /// rebuilt only when it moves.
+    /// Bumped whenever an object is created, a component attached, or a parent, tag or name
+    /// changed: what is derived from the scene's shape (the UI's trees, the track pieces by
+    /// tag) is rebuilt only when it moves.
     uint64_t structureVersion() const { return structureVersion_; }
 
     /// The clock whose scaled time the behaviours' timers count; behaviours set the global

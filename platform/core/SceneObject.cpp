@@ -37,6 +37,12 @@ void SceneObject::setActive(bool active) {
     if (active && scene_->launched() && activeInHierarchy()) scene_->awakeTree(*this);
 }
 
+void SceneObject::setName(std::string name) {
+    if (name == name_) return;
+    name_ = std::move(name);
+    ++scene_->structureVersion_;
+}
+
 void SceneObject::setTag(std::string tag) {
     if (tag == tag_) return;
     tag_ = std::move(tag);

@@ -25,7 +25,7 @@ public:
     SceneObject& operator=(const SceneObject&) = delete;
 
     const std::string& name() const { return name_; }
-    void setName(std::string name) { name_ = std::move(name); }
+    void setName(std::string name);  ///< a change of the scene's structure, as a tag's is
     const std::string& tag() const { return tag_; }
     /// A new tag changes the scene's structure (what is found by tag may be kept).
     void setTag(std::string tag);

@@ -118,6 +118,12 @@ struct PhysicsCore {
     bool sceneChanged = true;
     /// Some body's settingsChanged is set: only then does a sync read settings at all.
     bool settingsChanged = false;
+    /// Bumped whenever a body joins, leaves, parks, returns or changes its settings.
+    uint64_t membership = 0;
+    /// The simulated bodies taking part, in registration order, as of `moversVersion`: the
+    /// only ones a step writes back.
+    std::vector<PhysicsBody*> movers;
+    uint64_t moversVersion = ~uint64_t(0);
     std::vector<size_t> seenComponents;  ///< per scene object: components already scanned
     uint64_t scannedVersion = 0;         ///< the scene's structure when last scanned
 

@@ -76,6 +76,7 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
 PhysicsCore::PhysicsCore() {
     bullet.world->setGravity(toBt(gravity));
     bodies.reserve(128);
+    movers.reserve(128);
     seenComponents.reserve(256);
     touching.reserve(256);
     current.reserve(256);
@@ -168,6 +169,7 @@ void PhysicsCore::destroyBody(PhysicsBody& b) {
     if (b.collider) b.collider->body_ = nullptr;
     if (b.rigidbody) b.rigidbody->body_ = nullptr;
     bodies.erase(std::find(bodies.begin(), bodies.end(), &b));
+    ++membership;
     delete &b;
 }
 
@@ -274,6 +276,7 @@ void PhysicsCore::addToWorld(PhysicsBody& b) {
     }
     b.inWorld = true;
     ++inWorldCount;
+    ++membership;
 }
 
 void PhysicsCore::removeFromWorld(PhysicsBody& b, bool dropPairs) {
@@ -287,6 +290,7 @@ void PhysicsCore::removeFromWorld(PhysicsBody& b, bool dropPairs) {
     if (!b.parked) --inWorldCount;
     b.inWorld = false;
     b.parked = false;
+    ++membership;
     if (dropPairs) dropPairsOf(b);
 }
 
@@ -295,6 +299,7 @@ void PhysicsCore::park(PhysicsBody& b) {
     b.parked = true;
     b.seenVersion = 0;  // placed again on return
     --inWorldCount;
+    ++membership;
     dropPairsOf(b);
 }
 
@@ -302,6 +307,7 @@ void PhysicsCore::unpark(PhysicsBody& b) {
     detail::unpark(*b.body, b.config.motion);
     b.parked = false;
     ++inWorldCount;
+    ++membership;
     // The jump back from the parking place makes the broadphase look for its pairs anew.
     pushTransform(b);
 }
@@ -316,11 +322,12 @@ void PhysicsCore::syncSettings(PhysicsBody& b) {
     const BodyConfig c = configOf(b);
     if (c == b.config) return;
     // What the pair rule reads needs the body's pairs made anew: out of the world and back.
-    const bool remake = c.motion != b.config.motion || c.trigger != b.config.trigger ||
-                        c.layer != b.config.layer;
+    const bool remake =
+        c.motion != b.config.motion || c.trigger != b.config.trigger || c.layer != b.config.layer;
     const bool resize =
         c.mass != b.config.mass || c.boxSize != b.config.boxSize || c.radius != b.config.radius;
     b.config = c;
+    ++membership;
     if (remake) {
         // Re-added by the sync if still active; a contact in progress is not reported again.
         if (b.inWorld) removeFromWorld(b, false);
@@ -383,8 +390,13 @@ void PhysicsCore::writeBack(PhysicsBody& b) {
 
 void PhysicsCore::stepOnce(float seconds) {
     bullet.step(seconds);
-    for (PhysicsBody* b : bodies)
-        if (b->takesPart() && b->isDynamic()) writeBack(*b);
+    if (moversVersion != membership) {
+        movers.clear();
+        for (PhysicsBody* b : bodies)
+            if (b->takesPart() && b->isDynamic()) movers.push_back(b);
+        moversVersion = membership;
+    }
+    for (PhysicsBody* b : movers) writeBack(*b);
     collectContacts();
 }
 
