@@ -198,12 +198,38 @@ void buildLeaderboard(Builder& b, SceneRefs& refs) {
     // A full-screen veil that takes every touch, so nothing behind reacts.
     b.image(layer, "LeaderboardVeil", RectTransform::fill(), nullptr, {0.02f, 0.01f, 0.06f, 0.9f})
         .raycastTarget = true;
-    b.image(layer, "LeaderboardPanel", RectTransform::at({0.5f, 0.5f}, {0, 0}, {960, 1560}),
+    b.image(layer, "LeaderboardPanel", RectTransform::at({0.5f, 0.5f}, {0, 0}, {960, 1640}),
             "UI/panel", {0.1f, 0.07f, 0.24f, 1.0f})
         .cornerRadius = 60;
-    b.image(layer, "LeaderboardTrophy", RectTransform::at({0.5f, 0.845f}, {0, 0}, {130, 130}),
+    b.image(layer, "LeaderboardTrophy", RectTransform::at({0.5f, 0.882f}, {0, 0}, {110, 110}),
             "UI/icon_rank", GOLD);
-    b.text(layer, "LeaderboardTitle", Builder::line(0.775f, 110), "LEADERBOARD", 92, CYAN);
+    b.text(layer, "LeaderboardTitle", Builder::line(0.825f, 100), "LEADERBOARD", 84, CYAN);
+
+    // The score server's two boards, side by side under the title.
+    SceneObject& tabs =
+        b.image(layer, "LeaderboardTabs", Builder::line(0.763f, 84, 840), nullptr, {0, 0, 0, 0})
+            .object();
+    auto tab = [&](const std::string& name, float x, const char* label) {
+        Button& button = b.plainButton(tabs, "Leaderboard" + name + "Tab",
+                                       RectTransform::at({0.5f, 0.5f}, {x, 0}, {400, 84}));
+        LeaderboardLayer::Tab t;
+        t.obj = &button.object();
+        t.back = &b.image(*t.obj, "Leaderboard" + name + "TabBackground", RectTransform::fill(),
+                          "UI/button", BUTTON);
+        t.back->cornerRadius = 42;
+        t.label = &b.text(*t.obj, "Leaderboard" + name + "TabLabel", RectTransform::fill(), label,
+                          38, SOFT);
+        return std::pair<Button*, LeaderboardLayer::Tab>(&button, t);
+    };
+    auto [allButton, allTab] = tab("AllTime", -210, "ALL TIME");
+    auto [dailyButton, dailyTab] = tab("Daily", 210, "TODAY");
+    script.allTimeTab = allTab;
+    script.dailyTab = dailyTab;
+    allButton->addListener([&script] { script.AllTimeTabOnclick(); });
+    dailyButton->addListener([&script] { script.DailyTabOnclick(); });
+    script.tabs = &tabs;
+    script.rankTxt =
+        &b.text(layer, "LeaderboardRank", Builder::line(0.712f, 56, 880), "", 36, GOLD);
 
     // Columns, in reference units from the panel's centre line.
     struct Column {
@@ -217,46 +243,55 @@ void buildLeaderboard(Builder& b, SceneRefs& refs) {
                            {"Date", 290, 240, engine::TextAlign::Right}};  // clear of the round end
     const char* heads[] = {"#", "PLAYER", "SCORE", "DATE"};
     SceneObject& header =
-        b.image(layer, "LeaderboardHeader", Builder::line(0.715f, 70, 880), nullptr, {0, 0, 0, 0})
+        b.image(layer, "LeaderboardHeader", Builder::line(0.668f, 60, 880), nullptr, {0, 0, 0, 0})
             .object();
     for (int c = 0; c < 4; ++c) {
         Text& t = b.text(header, std::string("LeaderboardHead") + cols[c].name,
-                         RectTransform::at({0.5f, 0.5f}, {cols[c].x, 0}, {cols[c].width, 70}),
-                         heads[c], 36, SOFT);
+                         RectTransform::at({0.5f, 0.5f}, {cols[c].x, 0}, {cols[c].width, 60}),
+                         heads[c], 32, SOFT);
         t.align = cols[c].align;
     }
-    constexpr float kTop = 0.665f, kStep = 0.052f;
-    for (int i = 0; i < LeaderboardLayer::MAX_ROWS; ++i) {
-        const std::string n = std::to_string(i + 1);
-        LeaderboardLayer::Row row;
-        row.obj = &b.image(layer, "LeaderboardRow" + n,
-                           Builder::line(kTop - kStep * static_cast<float>(i), 88, 880), nullptr,
-                           {0, 0, 0, 0})
-                       .object();
-        row.mark = &b.image(*row.obj, "LeaderboardRowMark" + n, RectTransform::fill(), "UI/button",
-                            {0.85f, 0.2f, 0.7f, 0.35f});
-        row.mark->cornerRadius = 44;
+    // Rows of 64 units, 68 apart: the top ten, then the three about the player.
+    constexpr float kStep = 68.0f / 1920.0f;
+    auto row = [&](const std::string& n, float y) {
+        LeaderboardLayer::Row r;
+        r.obj =
+            &b.image(layer, "LeaderboardRow" + n, Builder::line(y, 64, 880), nullptr, {0, 0, 0, 0})
+                 .object();
+        r.mark = &b.image(*r.obj, "LeaderboardRowMark" + n, RectTransform::fill(), "UI/button",
+                          {0.85f, 0.2f, 0.7f, 0.35f});
+        r.mark->cornerRadius = 32;
         Text* texts[4];
         for (int c = 0; c < 4; ++c) {
             texts[c] =
-                &b.text(*row.obj, "Leaderboard" + std::string(cols[c].name) + n,
-                        RectTransform::at({0.5f, 0.5f}, {cols[c].x, 0}, {cols[c].width, 80}), "",
-                        c == 2   ? 50
-                        : c == 3 ? 34
-                                 : 40,
+                &b.text(*r.obj, "Leaderboard" + std::string(cols[c].name) + n,
+                        RectTransform::at({0.5f, 0.5f}, {cols[c].x, 0}, {cols[c].width, 64}), "",
+                        c == 2   ? 44
+                        : c == 3 ? 30
+                                 : 38,
                         c == 0 ? GOLD : WHITE);
             texts[c]->align = cols[c].align;
         }
-        row.rank = texts[0];
-        row.player = texts[1];
-        row.score = texts[2];
-        row.date = texts[3];
-        script.rows.push_back(row);
-    }
+        r.rank = texts[0];
+        r.player = texts[1];
+        r.score = texts[2];
+        r.date = texts[3];
+        return r;
+    };
+    constexpr float kTop = 0.628f;
+    for (int i = 0; i < LeaderboardLayer::MAX_ROWS; ++i)
+        script.rows.push_back(row(std::to_string(i + 1), kTop - kStep * static_cast<float>(i)));
+    const float gapY = kTop - kStep * static_cast<float>(LeaderboardLayer::MAX_ROWS) + 0.004f;
+    script.aroundGap = &b.text(layer, "LeaderboardAroundGap", Builder::line(gapY, 40, 880),
+                               "\xE2\x80\xA2  \xE2\x80\xA2  \xE2\x80\xA2", 32, SOFT)
+                            .object();
+    for (int i = 0; i < LeaderboardLayer::AROUND_ROWS; ++i)
+        script.aroundRows.push_back(
+            row("Around" + std::to_string(i + 1), gapY - 0.026f - kStep * static_cast<float>(i)));
     script.statusTxt =
         &b.text(layer, "LeaderboardStatus", Builder::line(0.45f, 260, 820), "", 44, SOFT);
     Button& close =
-        b.button(layer, "LeaderboardCloseButton", {0.5f, 0.12f}, {0, 0}, 180, "UI/icon_close");
+        b.button(layer, "LeaderboardCloseButton", {0.5f, 0.117f}, {0, 0}, 130, "UI/icon_close");
     close.addListener([&script] { script.CloseBtnOnclick(); });
     refs.leaderboard = &layer;
 }

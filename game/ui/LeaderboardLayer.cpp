@@ -16,17 +16,130 @@ void LeaderboardLayer::start() {
     HideLayer();
 }
 
+namespace {
+
+// The tabs' looks: the chosen one lit, the other dimmed.
+constexpr engine::ColorF TAB_ON{0.85f, 0.2f, 0.7f, 0.95f};
+constexpr engine::ColorF TAB_OFF{0.16f, 0.12f, 0.36f, 0.92f};
+constexpr engine::ColorF LABEL_ON{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr engine::ColorF LABEL_OFF{0.78f, 0.8f, 0.95f, 1.0f};
+
+}  // namespace
+
+void LeaderboardLayer::HideRows() {
+    for (Row& row : rows) row.obj->setActive(false);
+    for (Row& row : aroundRows) row.obj->setActive(false);
+    if (aroundGap) aroundGap->setActive(false);
+}
+
 void LeaderboardLayer::Show() {
     object().setActive(true);
-    for (Row& row : rows) row.obj->setActive(false);
+    HideRows();
     statusTxt->object().setActive(true);
     statusTxt->setText("Loading\xE2\x80\xA6");
+    auto& games = object().scene().service<engine::GamesServices>();
+    const bool online = games.hasScoreServer();
+    if (tabs) tabs->setActive(online);
+    if (rankTxt) rankTxt->object().setActive(false);
+    if (online) return ShowBoard(board_);
     const uint64_t opening = ++opening_;
     object().scene().service<engine::GamesServices>().loadTopScores(
         Quillon::leaderboard_quillon_leaderboards, MAX_ROWS,
         [this, opening](bool ok, std::vector<engine::LeaderboardEntry> best) {
             if (opening == opening_ && object().activeSelf()) Fill(ok, best);
         });
+}
+
+void LeaderboardLayer::AllTimeTabOnclick() {
+    ShowBoard(engine::OnlineBoardKind::AllTime);
+}
+
+void LeaderboardLayer::DailyTabOnclick() {
+    ShowBoard(engine::OnlineBoardKind::Daily);
+}
+
+void LeaderboardLayer::ShowBoard(engine::OnlineBoardKind kind) {
+    board_ = kind;
+    const bool daily = kind == engine::OnlineBoardKind::Daily;
+    for (Tab* tab : {&allTimeTab, &dailyTab}) {
+        if (!tab->obj) continue;
+        const bool on = (tab == &dailyTab) == daily;
+        tab->back->color = on ? TAB_ON : TAB_OFF;
+        tab->label->color = on ? LABEL_ON : LABEL_OFF;
+    }
+    HideRows();
+    statusTxt->object().setActive(true);
+    statusTxt->setText("Loading\xE2\x80\xA6");
+    if (rankTxt) rankTxt->object().setActive(false);
+    const uint64_t opening = ++opening_;
+    object().scene().service<engine::GamesServices>().loadOnlineBoard(
+        kind, [this, opening](engine::OnlineBoard board) {
+            if (opening == opening_ && object().activeSelf()) FillOnline(board);
+        });
+}
+
+void LeaderboardLayer::FillRow(Row& row, const engine::LeaderboardEntry& e, int64_t rank) {
+    row.obj->setActive(true);
+    row.rank->setText(std::to_string(rank));
+    row.player->setText(playerText(e.player, false, MAX_ONLINE_NAME_BYTES));
+    row.player->fontSize = playerFontSize(row.player->text());
+    row.score->setText(std::to_string(e.score));
+    row.date->setText(dateText(e.reportedAt));
+    row.mark->object().setActive(e.currentPlayer);
+}
+
+void LeaderboardLayer::FillOnline(const engine::OnlineBoard& board) {
+    const bool daily = board_ == engine::OnlineBoardKind::Daily;
+    if (!board.ok) {
+        statusTxt->setText(board.unsent > 0
+                               ? "The score server cannot be reached.\nYour runs are kept\nand "
+                                 "sent once it can."
+                               : "The score server cannot be reached.\nTry again later.");
+        return;
+    }
+    if (rankTxt) {
+        rankTxt->object().setActive(true);
+        rankTxt->setText(rankText(board, daily));
+    }
+    if (board.top.empty()) {
+        statusTxt->setText(daily ? "No runs today yet.\nPlay the daily run to lead it!"
+                                 : "No runs yet.\nFinish a run to get on the board!");
+        return;
+    }
+    statusTxt->object().setActive(false);
+    bool meInTop = false;
+    for (size_t i = 0; i < rows.size() && i < board.top.size(); ++i) {
+        FillRow(rows[i], board.top[i], board.top[i].rank);
+        meInTop = meInTop || board.top[i].currentPlayer;
+    }
+    if (meInTop || board.around.empty() || aroundRows.empty()) return;
+    // The player's row in the middle slot, its neighbours above and below.
+    size_t me = 0;
+    while (me < board.around.size() && !board.around[me].currentPlayer) ++me;
+    if (me == board.around.size()) return;
+    const size_t mid = aroundRows.size() / 2;
+    bool any = false;
+    for (size_t slot = 0; slot < aroundRows.size(); ++slot) {
+        const ptrdiff_t i = static_cast<ptrdiff_t>(me + slot) - static_cast<ptrdiff_t>(mid);
+        if (i < 0 || i >= static_cast<ptrdiff_t>(board.around.size())) continue;
+        const engine::LeaderboardEntry& e = board.around[static_cast<size_t>(i)];
+        if (e.rank <= static_cast<int64_t>(board.top.size())) continue;  // shown above already
+        FillRow(aroundRows[slot], e, e.rank);
+        any = true;
+    }
+    if (aroundGap) aroundGap->setActive(any);
+}
+
+std::string LeaderboardLayer::rankText(const engine::OnlineBoard& board, bool daily) {
+    std::string line;
+    if (board.rank > 0)
+        line = "Your rank: " + std::to_string(board.rank) + " of " + std::to_string(board.entries);
+    else
+        line = daily ? "No daily run of yours today" : "No run of yours on the board yet";
+    if (board.unsent > 0)
+        line += " \xC2\xB7 " + std::to_string(board.unsent) +
+                (board.unsent == 1 ? " run" : " runs") + " waiting";
+    return line;
 }
 
 void LeaderboardLayer::Fill(bool ok, const std::vector<engine::LeaderboardEntry>& best) {
@@ -63,9 +176,10 @@ void LeaderboardLayer::HideLayer() {
     object().setActive(false);
 }
 
-std::string LeaderboardLayer::playerText(const std::string& player, bool currentPlayer) {
-    // Names come from the score file and the login: no control bytes reach the screen.
-    std::string shown = engine::printable(player, MAX_NAME_BYTES);
+std::string LeaderboardLayer::playerText(const std::string& player, bool currentPlayer,
+                                         size_t maxBytes) {
+    // Names come from the score file, the login or a server: no control bytes reach the screen.
+    std::string shown = engine::printable(player, maxBytes);
     if (currentPlayer) shown += "  (you)";
     return shown;
 }

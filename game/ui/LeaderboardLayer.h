@@ -4,6 +4,10 @@
 /// current player's rows marked, and a close control. It stands in front of the screen it was
 /// opened from and takes every touch while shown. Scores are asked for each time it opens and
 /// arrive on a later frame; an answer for an earlier opening is dropped.
+///
+/// With a score server it shows the server's boards instead, on two tabs (all time and
+/// today's daily run): the top ten, the player's rank, and, when the player is not among the
+/// ten, the rows just above and below the player's own.
 
 #include <cstdint>
 #include <string>
@@ -36,6 +40,24 @@ public:
     std::vector<Row> rows;
     engine::Text* statusTxt = nullptr;
 
+    /// Rows about the player on a score server's board: one above, the player's, one below.
+    static constexpr int AROUND_ROWS = 3;
+    std::vector<Row> aroundRows;
+    engine::SceneObject* aroundGap = nullptr;  ///< the dots between the top ten and them
+    struct Tab {
+        engine::SceneObject* obj = nullptr;
+        engine::Image* back = nullptr;
+        engine::Text* label = nullptr;
+    };
+    Tab allTimeTab, dailyTab;
+    engine::SceneObject* tabs = nullptr;  ///< both tabs; shown with a score server only
+    engine::Text* rankTxt = nullptr;      ///< the player's standing on the server's board
+
+    void AllTimeTabOnclick();
+    void DailyTabOnclick();
+    /// The player's standing line: "Your rank: 12 of 40", or why there is none yet.
+    static std::string rankText(const engine::OnlineBoard& board, bool daily);
+
     void start() override;
 
     /// Shows the screen and asks the games service for the best scores.
@@ -50,13 +72,22 @@ public:
     /// Longest player name a row shows, in bytes; a longer one is cut with an ellipsis.
     static constexpr size_t MAX_NAME_BYTES = 11;
     /// The player cell of a row: the name, cut to fit, and "(you)" for the current player.
-    static std::string playerText(const std::string& player, bool currentPlayer);
+    static std::string playerText(const std::string& player, bool currentPlayer,
+                                  size_t maxBytes = MAX_NAME_BYTES);
+    /// Longest name a score server's row shows: its default names ("Player 123456") whole.
+    /// Those rows say "(you)" with their highlight and the rank line, not in the name.
+    static constexpr size_t MAX_ONLINE_NAME_BYTES = 18;
     /// The player cell's font size for `text`: the row's size, smaller for long texts so
     /// they stay clear of the score column.
     static float playerFontSize(const std::string& text);
 
 private:
     void Fill(bool ok, const std::vector<engine::LeaderboardEntry>& best);
+    void ShowBoard(engine::OnlineBoardKind kind);
+    void FillOnline(const engine::OnlineBoard& board);
+    void FillRow(Row& row, const engine::LeaderboardEntry& e, int64_t rank);
+    void HideRows();
+    engine::OnlineBoardKind board_ = engine::OnlineBoardKind::AllTime;
     void HideLayer();
     uint64_t opening_ = 0;
 };

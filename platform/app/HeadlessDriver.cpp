@@ -11,6 +11,7 @@
 #include "platform/app/Json.h"
 #include "platform/app/Replay.h"
 #include "platform/app/ReplayRecorder.h"
+#include "platform/app/RunSubmitter.h"
 #include "platform/app/RunSummary.h"
 #include "platform/app/Script.h"
 #include "platform/app/Startup.h"
@@ -68,16 +69,24 @@ std::unique_ptr<Startup> HeadlessDriver::start(uint32_t seed, int& status, const
 }
 
 void HeadlessDriver::startRecording(Startup& startup, uint32_t seed) {
-    if (options_.recordPath.empty()) return;
     Engine& engine = startup.engine();
+    submitter_.reset();
+    recorder_.reset();
+    // A score server is handed every finished run's recording.
+    if (options_.recordPath.empty() && !engine.games().hasScoreServer()) return;
     recorder_ = std::make_unique<ReplayRecorder>(
         makeReplayHeader(startup, hooks_, seed, options_.dt, kVirtualWallClockStart),
         engine.clock());
     engine.input().setObserver(recorder_.get());
+    submitter_ = std::make_unique<RunSubmitter>(engine.games(), hooks_, *recorder_);
+}
+
+void HeadlessDriver::afterFrame() {
+    if (submitter_) submitter_->afterFrame();
 }
 
 bool HeadlessDriver::writeRecording(int score) {
-    if (!recorder_) return true;
+    if (!recorder_ || options_.recordPath.empty()) return true;
     std::string why;
     if (writeFileAtomically(options_.recordPath, encodeReplay(recorder_->finish(score)), why))
         return true;
@@ -211,6 +220,7 @@ int HeadlessDriver::runScripted() {
         }
         if (agent) agent->beforeFrame(*engine);
         engine->frame(dt);
+        afterFrame();
         player.afterFrame(*engine);
         if (player.failed()) {
             err_ << player.error() << '\n';
@@ -259,6 +269,7 @@ int HeadlessDriver::runAutoplay() {
         while (!ended) {
             player->beforeFrame(*engine);
             engine->frame(dt);
+            afterFrame();
             st = hooks_.runStatus();
             if (!started) {
                 if (st.playing) {

@@ -16,6 +16,7 @@
 namespace engine {
 
 class ReplayRecorder;
+class RunSubmitter;
 class Startup;
 struct Replay;
 struct Script;
@@ -53,6 +54,9 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     std::unique_ptr<ReplayRecorder> recorder_;
+    /// Hands finished runs to the score server (set with the recorder when there is one).
+    std::unique_ptr<RunSubmitter> submitter_;
+    void afterFrame();
 };
 
 /// Convenience for main: `HeadlessDriver(options, hooks, out, err).run()`.

@@ -172,6 +172,14 @@ const std::vector<OptionDef>& optionDefs() {
              o.signedOut = true;
              return std::string();
          }},
+        {"--server", Arg::Required, "URL",
+         "score server (http://HOST:PORT), kept for later launches; off forgets it",
+         [](Options& o, Given&, const std::string& v) {
+             if (v != "off" && v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0)
+                 return bad("--server", "an address like http://127.0.0.1:8750, or off", v);
+             o.serverUrl = v;
+             return std::string();
+         }},
         {"--autoplay", Arg::None, "",
          "let the built-in player play (=perfect, first-time, novice, human, skilled)",
          [](Options& o, Given&, const std::string&) {

@@ -56,6 +56,9 @@ struct Options {
     std::string frameFieldsPath;
     /// The player declines the games service's sign-in at start-up.
     bool signedOut = false;
+    /// The score server (--server): an http:// or https:// address, kept as the setting
+    /// for later launches; "off" forgets the setting; unset: the setting, if any.
+    std::optional<std::string> serverUrl;
 
     // --- built-in player (headless) ---
     bool autoplay = false;

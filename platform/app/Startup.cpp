@@ -5,6 +5,7 @@
 
 #include "platform/app/RunGuards.h"
 #include "platform/app/SaveNotice.h"
+#include "platform/app/ScoreServerSetup.h"
 #include "platform/app/Script.h"
 #include "platform/app/StateDump.h"
 #include "platform/audio/Audio.h"
@@ -66,6 +67,7 @@ bool Startup::launch(uint32_t seed, DriverParts parts) {
         config.games = std::move(parts.games);
     } else {
         LocalGamesServices::Options games;
+        bool scoresUsable = false;
         games.declineSignIn = options_.signedOut;
         games.now = [this] { return engine_->wallClock().now(); };  // asked only once it runs
         // Scores are kept where progress is: in a file beside the preference file, else in
@@ -97,11 +99,24 @@ bool Startup::launch(uint32_t seed, DriverParts parts) {
                 localRuns_ = runs.get();
                 config.runs = std::move(runs);
             }
+            scoresUsable =
+                scores->openStatus() == SqliteScoreStore::OpenStatus::Ok ||
+                scores->openStatus() == SqliteScoreStore::OpenStatus::RecoveredFromCorrupt;
             games.scores = std::move(scores);
         }
         auto local = std::make_unique<LocalGamesServices>(std::move(games));
         localGames_ = local.get();
-        config.games = std::move(local);
+        ScoreServerPlan server;
+        server.options = &options_;
+        server.prefsPath = prefsPath_;
+        server.scoresPath = prefsPath_.empty() ? std::string() : scoresPathFor(prefsPath_);
+        server.scoresUsable = scoresUsable;
+        std::string why;
+        config.games = withScoreServer(std::move(local), server, why);
+        if (!config.games) {
+            localGames_ = nullptr;
+            return fail(kExitSetup, why);
+        }
     }
     config.prefs = std::move(prefs_);
     engine_ = std::make_unique<Engine>(std::move(config));
@@ -147,6 +162,8 @@ int Startup::abandon(int status) {
 
 bool Startup::save() {
     if (!engine_) return true;
+    // Runs still on their way to the score server get a moment; the rest wait in the file.
+    engine_->games().settleBeforeExit(kScoreServerSettleSeconds);
     bool ok = saveBeforeExit(engine_->prefs(), err_);
     std::string line;
     if (localGames_ && !localGames_->saveBeforeExit(line)) {

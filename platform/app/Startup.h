@@ -62,6 +62,9 @@ struct PrefsPlan {
 
 class Startup {
 public:
+    /// How long the last save waits for runs being sent to the score server.
+    static constexpr double kScoreServerSettleSeconds = 3.0;
+
     /// `options`, `hooks` and `err` must outlive the start-up.
     Startup(const Options& options, const GameHooks& hooks, std::ostream& err);
     ~Startup();

@@ -152,8 +152,19 @@ void writeEngineState(Engine& engine, Json& out) {
     }
     out["wallClock"] = engine.wallClock().now();
 
-    if (const auto* games = dynamic_cast<const LocalGamesServices*>(&engine.games()))
+    const GamesServices* client = &engine.games();
+    if (const GamesServices* inner = client->forwardsTo()) client = inner;
+    if (const auto* games = dynamic_cast<const LocalGamesServices*>(client))
         writeGamesState(*games, out["gamesService"]);
+    if (engine.games().hasScoreServer()) {
+        const ScoreServerStatus st = engine.games().scoreServerStatus();
+        Json& server = out["gamesService"]["scoreServer"] = jsonObject(5);
+        server["server"] = st.server;
+        server["playerId"] = st.playerId;
+        server["unsent"] = st.unsent;
+        server["accepted"] = st.accepted;
+        server["lastError"] = st.lastError;
+    }
 }
 
 void writeGamesState(const LocalGamesServices& games, Json& out) {

@@ -2,10 +2,18 @@
 
 #include <cctype>
 #include <cstdio>
+#include <utility>
 
 #include "platform/io/PrintableText.h"
 
 namespace engine {
+
+void GamesServices::loadOnlineBoard(OnlineBoardKind kind, std::function<void(OnlineBoard)> done) {
+    (void)kind;
+    OnlineBoard none;
+    none.error = "no score server";
+    if (done) done(std::move(none));
+}
 
 bool Device::allowedLink(const std::string& url) {
     const size_t colon = url.find(':');

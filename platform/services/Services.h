@@ -24,6 +24,31 @@ struct LeaderboardEntry {
     int64_t score = 0;
     int64_t reportedAt = 0;      ///< when it was reported: seconds since 1970 on the wall clock
     bool currentPlayer = false;  ///< reported by the player signed in now
+    int64_t rank = 0;            ///< the board's rank (equal scores share one); 0: by position
+};
+
+/// The boards a score server keeps: every run, and today's daily run (UTC).
+enum class OnlineBoardKind { AllTime, Daily };
+
+/// One board as a score server answered it, for the leaderboard screen.
+struct OnlineBoard {
+    bool ok = false;
+    std::string error;                     ///< one line when !ok
+    std::vector<LeaderboardEntry> top;     ///< the first rows, best first
+    std::vector<LeaderboardEntry> around;  ///< the rows about the player, the player's among them
+    int64_t rank = 0;                      ///< the player's rank; 0: no run on this board yet
+    int64_t best = 0;                      ///< the player's best on it
+    int64_t entries = 0;                   ///< players on the board
+    int64_t unsent = 0;                    ///< the player's runs still waiting to be sent
+};
+
+/// Where a score server client stands, for state dumps and tests.
+struct ScoreServerStatus {
+    std::string server;     ///< scheme://host:port
+    std::string playerId;   ///< the id the server knows the player by
+    int64_t unsent = 0;     ///< runs not answered yet
+    int64_t accepted = 0;   ///< runs the server ranked this session
+    std::string lastError;  ///< the last failure, one line; empty after a success
 };
 
 /// Screens a games service shows. A client with no screens of its own (the desktop one) asks
@@ -59,6 +84,25 @@ public:
     /// Why reported scores are not being saved, in a few words for the save notice; empty
     /// while they are (and always for a client that keeps nothing itself).
     virtual std::string saveFailure() const { return {}; }
+
+    /// Whether a score server keeps the boards (the leaderboard screen shows its boards).
+    virtual bool hasScoreServer() const { return false; }
+    virtual ScoreServerStatus scoreServerStatus() const { return {}; }
+    /// Hands a finished run's replay file, which claims `claimed` points, to the score server:
+    /// it replays the run and ranks the score it reaches. Kept until the server has answered;
+    /// nothing without a server.
+    virtual void submitReplay(std::string replay, int32_t claimed) {
+        (void)replay;
+        (void)claimed;
+    }
+    /// A board of the score server; fails without one.
+    virtual void loadOnlineBoard(OnlineBoardKind kind, std::function<void(OnlineBoard)> done);
+    /// Before the process ends: gives runs still being sent up to `maxSeconds` to arrive
+    /// (the rest stay kept for the next launch).
+    virtual void settleBeforeExit(double maxSeconds) { (void)maxSeconds; }
+    /// The client a wrapper leaves everything local to (the score server's client forwards to
+    /// the desktop one); null for the others.
+    virtual const GamesServices* forwardsTo() const { return nullptr; }
 };
 
 /// How a request to share a text was met.

@@ -19,6 +19,7 @@
 #include "platform/app/Options.h"
 #include "platform/app/ReplayRecorder.h"
 #include "platform/app/RunKeeper.h"
+#include "platform/app/RunSubmitter.h"
 #include "platform/app/Startup.h"
 #include "platform/render/RenderList.h"
 #include "platform/render/gl/GlRenderer.h"
@@ -169,6 +170,7 @@ private:
     std::unique_ptr<RunKeeper> runKeeper_;      // files the recorder's finished runs
     RenderList composed_;                       // the engine's list and what `draw` added to it
     bool screenFollowsWindow_ = true;
+    std::unique_ptr<RunSubmitter> submitter_;   // hands finished runs to a score server
     int width_ = 0, height_ = 0;
     Vec2 windowSize_{1.0f}, drawable_{1.0f};
     uint64_t steps_ = 0;
