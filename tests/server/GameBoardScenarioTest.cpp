@@ -104,7 +104,8 @@ TEST(GameBoardScenario, ThreePlayersRunsShowOnAFourthPlayersLeaderboard) {
             "--script " + (viewer / "board.txt").string() + " --seconds 3 --prefs " +
             (viewer / "prefs.db").string() + " --server " + url + " --dump " +
             (viewer / "window.json").string() + " --screenshot " + (viewer / "board.png").string();
-        ASSERT_EQ(runGame(args, viewer / "window.log"), 0) << slurp(viewer / "window.log");
+        ASSERT_EQ(runGame(args, viewer / "window.log", "SDL_AUDIODRIVER=dummy "), 0)
+            << slurp(viewer / "window.log");
         expectBoard(readJson(viewer / "window.json"));
         EXPECT_GT(fs::file_size(viewer / "board.png"), 10000u);
     }

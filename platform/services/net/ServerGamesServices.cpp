@@ -213,7 +213,8 @@ void ServerGamesServices::run() {
 
 void ServerGamesServices::failed(const ScoreServerClient::Answer& a) {
     std::lock_guard lock(mutex_);
-    ++failures_;
+    // Being asked to slow down is no failure to reach the server: a settling exit waits on.
+    if (a.status != 429) ++failures_;
     if (stop_) return;  // the request was cut short on the way out
     if (lastError_ != a.error) std::fprintf(stderr, "duohop: score server: %s\n", a.error.c_str());
     lastError_ = a.error;
