@@ -28,10 +28,11 @@ Json readJson(const fs::path& p) {
     return j;
 }
 
-/// Runs the game with `args`; its output goes to `log`. Returns the exit status.
-int runGame(const std::string& args, const fs::path& log) {
+/// Runs the game with `args` (and the variables of `env` set); its output goes to `log`.
+/// Returns the exit status.
+int runGame(const std::string& args, const fs::path& log, const std::string& env = "") {
     const std::string cmd =
-        std::string(DUOHOP_BINARY) + " " + args + " > " + log.string() + " 2>&1";
+        env + std::string(DUOHOP_BINARY) + " " + args + " > " + log.string() + " 2>&1";
     const int rc = std::system(cmd.c_str());
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
