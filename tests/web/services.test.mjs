@@ -7,10 +7,11 @@
 //
 // DUOHOP_WEB_DIR: the page's folder (default build/web); DUOHOP_NODE_GAME: the headless game
 // built for node (default build/web-node/duohop.js) and DUOHOP_NODE_ASSETS its assets (default
-// build/web-host/assets); CHROMIUM: the browser (default the `chromium` on PATH).
+// build/web-host/assets); CHROMIUM: the browser (default the `chromium` on PATH);
+// DUOHOP_WEB_SHOTS: a folder to write a frame of the phone's viewport into (at CSS pixels).
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { after, before, test } from "node:test";
@@ -24,6 +25,7 @@ const here = dirname(fileURLToPath(import.meta.url));
 const pageDir = resolve(process.env.DUOHOP_WEB_DIR || join(here, "../../build/web"));
 const nodeGame = resolve(process.env.DUOHOP_NODE_GAME || join(here, "../../build/web-node/duohop.js"));
 const nodeAssets = resolve(process.env.DUOHOP_NODE_ASSETS || join(here, "../../build/web-host/assets"));
+const shots = process.env.DUOHOP_WEB_SHOTS ? resolve(process.env.DUOHOP_WEB_SHOTS) : "";
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
@@ -151,10 +153,12 @@ test("a phone's viewport (390 × 844 at ratio 3, touch): game time keeps real ti
       const c = document.getElementById("canvas");
       return { page: performance.now() / 1000, game: s.unscaledTime, frame: s.frame, quality: s.prefs["duohop.renderQuality"] ?? 0, drawn: [c.width, c.height], css: [c.clientWidth, c.clientHeight], gameState: s.gameState };
     });
-  // A first stretch lets the quality settle (it drops after a few slow seconds of play).
+  // A first stretch lets the quality settle (it drops after a few slow seconds of play); the
+  // measured one is long enough that the time a slow frame owes the next ones (at most 0.25 s)
+  // moves the ratio by little more than 1 %.
   const spans = [];
   let from = await sample();
-  for (const seconds of [8, 15]) {
+  for (const seconds of [10, 20]) {
     await sleep(seconds * 1000);
     const to = await sample();
     assert.equal(to.gameState, "Playing", "the built-in player still plays");
@@ -162,10 +166,31 @@ test("a phone's viewport (390 × 844 at ratio 3, touch): game time keeps real ti
     from = to;
   }
   for (const [i, s] of spans.entries())
-    console.log(`# phone viewport, ${i ? "settled" : "first 8 s"}: game time ${s.ratio.toFixed(3)}x real time, ${s.fps.toFixed(1)} frames/s, canvas ${s.drawn.join("x")} for ${s.css.join("x")} CSS px, quality ${["unjudged", "low", "high"][s.quality] ?? s.quality}`);
+    console.log(`# phone viewport, ${i ? "the next 20 s" : "first 10 s"}: game time ${s.ratio.toFixed(3)}x real time, ${s.fps.toFixed(1)} frames/s, canvas ${s.drawn.join("x")} for ${s.css.join("x")} CSS px, quality ${["unjudged", "low", "high"][s.quality] ?? s.quality}`);
   const settled = spans.at(-1);
+  if (shots) {
+    // A frame as the game drew it, scaled to the page's CSS pixels.
+    const png = await page.evaluate(async () => {
+      const f = await Module.duohop.capture();
+      const full = document.createElement("canvas");
+      full.width = f.width;
+      full.height = f.height;
+      const img = full.getContext("2d").createImageData(f.width, f.height);
+      img.data.set(f.pixels);
+      for (let i = 3; i < img.data.length; i += 4) img.data[i] = 255; // as the page shows it
+      full.getContext("2d").putImageData(img, 0, 0);
+      const css = document.getElementById("canvas");
+      const out = document.createElement("canvas");
+      out.width = css.clientWidth;
+      out.height = css.clientHeight;
+      out.getContext("2d").drawImage(full, 0, 0, out.width, out.height);
+      return out.toDataURL("image/png").split(",")[1];
+    });
+    mkdirSync(shots, { recursive: true });
+    writeFileSync(join(shots, "web-phone.png"), Buffer.from(png, "base64"));
+  }
   assert.deepEqual(settled.drawn, [PHONE.width * 3, PHONE.height * 3], "the canvas has the device's pixels (the 3D scene is drawn at a capped ratio inside it)");
-  assert.ok(Math.abs(settled.ratio - 1) < 0.01, `game time keeps real time (${settled.ratio.toFixed(3)}x at ${settled.fps.toFixed(1)} frames/s)`);
+  assert.ok(Math.abs(settled.ratio - 1) < 0.02, `game time keeps real time (${settled.ratio.toFixed(3)}x at ${settled.fps.toFixed(1)} frames/s)`);
   assert.deepEqual(problems, []);
   await page.close();
 });
