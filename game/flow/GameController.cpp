@@ -5,6 +5,7 @@
 #include "game/balls/CameraController.h"
 #include "game/flow/GamePlayScript.h"
 #include "game/model/ApplicationModel.h"
+#include "game/model/DailyRun.h"
 #include "game/services/SoundEffectsHelper.h"
 #include "game/shop/Card3DLayer.h"
 #include "game/ui/FadeInOutAnim.h"
@@ -15,6 +16,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/engine/PointerRouter.h"
 #include "platform/time/FrameClock.h"
+#include "platform/time/Random.h"
 
 namespace game {
 
@@ -90,6 +92,11 @@ void GameController::How2Play() {
 }
 
 void GameController::RetryGame() {
+    if (dailyRun) {
+        engine::Random& random = object().scene().service<engine::Random>();
+        random.reseed(dailyTrackSeed(random.seed()));
+    }
+    ++runsStarted;
     gameStatus = true;
     object().get<FadeInOutAnim>()->startFadeOutAnim();
     on<GameOverScript>(gameOverObj).RetryGame();

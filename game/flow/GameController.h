@@ -25,6 +25,10 @@ public:
     engine::SceneObject* cartObj = nullptr;
     engine::SceneObject* mainCamera = nullptr;
     int touchCnt = 0;
+    /// The run started (or to be started) is the daily run: its track is the day's.
+    bool dailyRun = false;
+    /// Runs started since launch (a driver tells a new run by it).
+    int runsStarted = 0;
 
     /// The input flag: touches and the fall check are processed only while it is true.
     static bool gameStatus;
@@ -35,6 +39,7 @@ public:
     static void UpdatePlayStatus(bool stt) { gameStatus = stt; }
     void Home();
     void How2Play();
+    /// Starts a run; the daily run's track is drawn again from the day's seed first.
     void RetryGame();
     void PauseGame();
     void Pause2Play();

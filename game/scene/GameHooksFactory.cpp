@@ -6,6 +6,7 @@
 #include "game/autoplay/HumanPlayer.h"
 #include "game/flow/GameController.h"
 #include "game/model/ApplicationModel.h"
+#include "game/model/DailyRun.h"
 #include "game/model/RulesHash.h"
 #include "game/persistence/SharedPreferences.h"
 #include "game/scene/GameScene.h"
@@ -32,8 +33,13 @@ engine::GameHooks makeGameHooks() {
             return std::make_unique<HumanPlayer>(*profile, seed);
         return nullptr;
     };
-    hooks.runStatus = [] {
+    hooks.runStatus = [refs] {
         engine::RunStatus s;
+        if (refs->controller) {
+            const GameController& controller = *refs->controller->get<GameController>();
+            s.daily = controller.dailyRun;
+            s.runsStarted = controller.runsStarted;
+        }
         s.playing = ApplicationModel::isPlayingState();
         s.gameOver = ApplicationModel::isGameOverState();
         s.score = ApplicationModel::score;
@@ -42,6 +48,7 @@ engine::GameHooks makeGameHooks() {
         return s;
     };
     hooks.rulesHash = rulesHash();
+    hooks.dailySeed = [](int64_t unixSeconds) { return dailySeed(unixSeconds); };
     hooks.currentKits = [] {
         return std::pair<int, int>(SharedPreferences::getCurrentBallKitId(),
                                    SharedPreferences::getCurrentNeonKitId());

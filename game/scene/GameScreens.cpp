@@ -99,6 +99,18 @@ void buildHome(Builder& b, SceneRefs& refs) {
     music.addListener([&script] { script.SoundBackgroundBtnOnclick(); });
     script.soundEffectBtn = &effects;
     script.soundBackgroundBtn = &music;
+
+    // The Daily entry at the foot of the screen: a pill with its name and the day's best.
+    Button& daily =
+        b.plainButton(home, "DailyButton", RectTransform::at({0.5f, 0.102f}, {0, 0}, {600, 140}));
+    b.image(daily.object(), "DailyButtonBackground", RectTransform::fill(), "UI/button", BUTTON)
+        .cornerRadius = 70;
+    b.text(daily.object(), "DailyText", RectTransform::at({0.5f, 0.5f}, {0, 22}, {560, 66}),
+           "DAILY RUN", 52, CYAN);
+    script.dailyBestTxt =
+        &b.text(daily.object(), "DailyBestText",
+                RectTransform::at({0.5f, 0.5f}, {0, -32}, {560, 48}), "NEW TRACK TODAY", 36, GOLD);
+    daily.addListener([&script] { script.DailyBtnOnclick(); });
     refs.home = &home;
 }
 

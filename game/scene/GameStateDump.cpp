@@ -62,6 +62,7 @@ void dumpBall(engine::Json& out, engine::SceneObject& obj) {
 void dumpGameState(const SceneRefs& refs, engine::Engine& engine, engine::Json& out) {
     out["gameState"] = stateName(ApplicationModel::state());
     out["gameStatus"] = GameController::gameStatus;
+    out["dailyRun"] = refs.controller->get<GameController>()->dailyRun;
     out["score"] = ApplicationModel::score;
     out["bonusScore"] = ApplicationModel::bonusScore;
     out["level"] = ApplicationModel::level;

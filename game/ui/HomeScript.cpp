@@ -1,12 +1,17 @@
 #include "game/ui/HomeScript.h"
 
+#include <string>
+
 #include "game/flow/GameController.h"
 #include "game/persistence/SharedPreferences.h"
 #include "game/services/AchievementsAndLeaderBoadController.h"
 #include "game/services/CommonHelper.h"
 #include "game/services/SoundEffectsHelper.h"
 #include "game/ui/How2PlayScript.h"
+#include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
+#include "platform/services/local/RunArchive.h"
+#include "platform/time/Random.h"
 #include "platform/ui/UI.h"
 
 namespace game {
@@ -25,6 +30,7 @@ void showState(engine::Button* button, bool on) {
 void HomeScript::Home() {
     object().setActive(true);
     RefreshSoundButtons();
+    RefreshDailyBest();
 }
 
 void HomeScript::RetryGame() {
@@ -36,6 +42,24 @@ void HomeScript::HideLayer() {
 }
 
 void HomeScript::PlayBtnOnclick() {
+    StartRun(false);
+}
+
+void HomeScript::DailyBtnOnclick() {
+    StartRun(true);
+}
+
+void HomeScript::RefreshDailyBest() {
+    if (!dailyBestTxt) return;
+    const engine::SceneServices& services = object().scene().services();
+    const engine::RunArchive* runs = services.find<engine::RunArchive>();
+    const engine::ArchivedRun* best =
+        runs ? runs->bestDaily(services.get<engine::Random>().seed()) : nullptr;
+    dailyBestTxt->setText(best ? "BEST " + std::to_string(best->score) : "NEW TRACK TODAY");
+}
+
+void HomeScript::StartRun(bool daily) {
+    gameControllerObj->get<GameController>()->dailyRun = daily;
     if (how2PlayObj && SharedPreferences::CheckShowHow2Play()) {
         HideLayer();
         how2PlayObj->get<How2PlayScript>()->How2Play();

@@ -31,7 +31,8 @@ struct RunStatus {
     int score = 0;
     int level = 0;
     int bonus = 0;
-    bool daily = false;  ///< the run in progress (or the last) is the daily run
+    bool daily = false;   ///< the run in progress (or the last) is the daily run
+    int runsStarted = 0;  ///< runs started since launch: a new number is a new run
 };
 
 /// Writes the game's members into the dump's top-level object; may be empty.
@@ -53,6 +54,9 @@ struct GameHooks {
     std::string version;
     uint64_t rulesHash = 0;
     std::function<std::pair<int, int>()> currentKits;
+    /// The daily run's seed for the UTC day that holds `unixSeconds` (seconds since 1970): a
+    /// live session launches with it. Empty: live sessions keep --seed.
+    std::function<uint32_t(int64_t unixSeconds)> dailySeed;
     /// The window lost focus or was minimised, or the app went to the background: pause a
     /// run in progress.
     std::function<void()> onFocusLost;

@@ -4,13 +4,16 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <vector>
 
 #include "platform/app/FrameState.h"
 #include "platform/app/Json.h"
 #include "platform/app/Replay.h"
+#include "platform/app/ReplayDump.h"
 #include "platform/app/ReplayRecorder.h"
+#include "platform/app/RunKeeper.h"
 #include "platform/app/RunSubmitter.h"
 #include "platform/app/RunSummary.h"
 #include "platform/app/Script.h"
@@ -68,12 +71,12 @@ std::unique_ptr<Startup> HeadlessDriver::start(uint32_t seed, int& status, const
     return startup;
 }
 
-void HeadlessDriver::startRecording(Startup& startup, uint32_t seed) {
+void HeadlessDriver::startRecording(Startup& startup, uint32_t seed, bool always) {
     Engine& engine = startup.engine();
     submitter_.reset();
     recorder_.reset();
     // A score server is handed every finished run's recording.
-    if (options_.recordPath.empty() && !engine.games().hasScoreServer()) return;
+    if (options_.recordPath.empty() && !always && !engine.games().hasScoreServer()) return;
     recorder_ = std::make_unique<ReplayRecorder>(
         makeReplayHeader(startup, hooks_, seed, options_.dt, kVirtualWallClockStart),
         engine.clock());
@@ -123,6 +126,14 @@ int HeadlessDriver::runReplay() {
     std::string hashText;
     if (hashes) hashText.reserve(static_cast<size_t>(frames) * 26);
     ReplayPlayer player(replay);
+    startup->setDumpExtras([&](Json& out) {
+        dumpReplay({nullptr,
+                    {},
+                    &replay,
+                    options_.replayPath,
+                    static_cast<uint32_t>(engine.clock().frameCount())},
+                   out);
+    });
     RunStatus st;
     for (uint32_t k = 0; k < frames; ++k) {
         player.beforeFrame(engine, hooks_.onFocusLost);
@@ -194,11 +205,36 @@ int HeadlessDriver::runScripted() {
         err_ << " come after the end of the run at " << endTime << " s and will not play\n";
     }
 
+    // The replays the script starts: read and checked before anything runs.
+    std::map<int, Replay> replays;
+    for (const ScriptEvent& e : script.events) {
+        if (e.verb != ScriptVerb::Replay) continue;
+        const std::string at = printable(script.source) + ":" + std::to_string(e.line) + ": ";
+        ReplayReadResult loaded = loadReplay(e.text);
+        if (!loaded.ok) {
+            err_ << at << "replay " << loaded.error << '\n';
+            return kExitUsage;
+        }
+        if (std::string why = replayMismatch(loaded.replay, hooks_); !why.empty()) {
+            err_ << at << "replay " << printable(e.text) << ": " << why << '\n';
+            return kExitUsage;
+        }
+        if (!options_.recordPath.empty()) {
+            err_ << at << "replay: --record cannot record a run that a replay takes over\n";
+            return kExitUsage;
+        }
+        replays.emplace(e.line, std::move(loaded.replay));
+    }
+
     int status = kExitOk;
     std::unique_ptr<Startup> startup = start(options_.seed, status, &script);
     if (!startup) return status;
     Engine* engine = &startup->engine();
-    startRecording(*startup, options_.seed);
+    // Always recorded, so every finished run is kept as it is in the window.
+    startRecording(*startup, options_.seed, /*always=*/true);
+    auto keeper = std::make_unique<RunKeeper>(*recorder_, hooks_);
+    ReplayDumpState dumpState{recorder_.get(), options_.recordPath, nullptr, {}, 0};
+    startup->setDumpExtras([&dumpState](Json& out) { dumpReplay(dumpState, out); });
     std::unique_ptr<InputAgent> agent;
     if (options_.autoplay) {
         if (!hooks_.makeAutoPlayer ||
@@ -208,18 +244,62 @@ int HeadlessDriver::runScripted() {
         }
     }
 
-    ScriptPlayer player(std::move(script), dt,
-                        [&startup](Engine&, const std::string& path, std::string& error) {
-                            return startup->dump(path, error);
-                        });
+    const Replay* pending = nullptr;
+    std::string pendingFile;
+    std::unique_ptr<ReplayPlayer> replayer;
+    ScriptPlayer player(
+        std::move(script), dt,
+        [&startup](Engine&, const std::string& path, std::string& error) {
+            return startup->dump(path, error);
+        },
+        [&](const ScriptEvent& e, std::string&) {
+            pending = &replays.at(e.line);
+            pendingFile = e.text;
+            return true;
+        });
+    double scriptClock = 0.0;  // unscaled seconds of the script when the current game began
     for (uint64_t f = 0; f < frames; ++f) {
         player.beforeFrame(*engine);
         if (player.failed()) {
             err_ << player.error() << '\n';
             return startup->abandon(kExitUsage);
         }
-        if (agent) agent->beforeFrame(*engine);
-        engine->frame(dt);
+        if (pending) {
+            // The game so far ends (saved once more) and the replay's game starts from its
+            // launch; the script's clock runs on.
+            scriptClock += engine->clock().unscaledTime();
+            agent.reset();
+            keeper.reset();
+            submitter_.reset();
+            recorder_.reset();
+            if (!startup->save()) status = kExitRunFailed;
+            engine = nullptr;
+            startup.reset();
+            int started = kExitOk;
+            startup = start(pending->seed, started, nullptr, pending);
+            if (!startup) return started;
+            engine = &startup->engine();
+            replayer = std::make_unique<ReplayPlayer>(*pending);
+            dumpState = {nullptr, {}, pending, pendingFile, 0};
+            startup->setDumpExtras([&dumpState](Json& out) { dumpReplay(dumpState, out); });
+            player.setClockOffset(scriptClock);
+            player.refuseInput(
+                "input while the replay " + printable(pendingFile) + " plays (it ends " +
+                std::to_string(pending->frameCount()) +
+                " frames after it starts); a script's input may follow a replay's end");
+            pending = nullptr;
+        }
+        if (replayer && !replayer->done(static_cast<uint32_t>(engine->clock().frameCount()))) {
+            const auto k = static_cast<uint32_t>(engine->clock().frameCount());
+            replayer->beforeFrame(*engine, hooks_.onFocusLost);
+            engine->frame(replayer->step(k));
+            dumpState.playedFrames = k + 1;
+            if (replayer->done(k + 1)) player.refuseInput({});  // the script takes over
+        } else {
+            if (agent) agent->beforeFrame(*engine);
+            engine->frame(dt);
+        }
+        if (keeper) keeper->afterFrame(*engine);
         afterFrame();
         player.afterFrame(*engine);
         if (player.failed()) {
@@ -229,7 +309,8 @@ int HeadlessDriver::runScripted() {
     }
     const int score = hooks_.runStatus ? hooks_.runStatus().score : 0;
     if (!writeRecording(score)) return startup->abandon(kExitRunFailed);
-    return startup->finish();
+    const int finished = startup->finish();
+    return finished != kExitOk ? finished : status;
 }
 
 int HeadlessDriver::runAutoplay() {

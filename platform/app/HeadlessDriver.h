@@ -44,8 +44,8 @@ private:
     /// `replay`, when given, sets the screen, the wall clock and the preferences.
     std::unique_ptr<Startup> start(uint32_t seed, int& status, const Script* script = nullptr,
                                    const Replay* replay = nullptr);
-    /// Starts recording the launched `startup` if --record asks for it.
-    void startRecording(Startup& startup, uint32_t seed);
+    /// Starts recording the launched `startup` if --record asks for it (or `always`).
+    void startRecording(Startup& startup, uint32_t seed, bool always = false);
     /// Writes the --record file; false with the message written when it cannot.
     bool writeRecording(int score);
 

@@ -102,6 +102,7 @@ const std::vector<OptionDef>& optionDefs() {
          [](Options& o, Given&, const std::string& v) {
              if (!parseInteger(v, o.seed))
                  return bad("--seed", "a whole number from 0 to 4294967295", v);
+             o.seedGiven = true;
              return std::string();
          }},
         {"--dt", Arg::Required, "S", "seconds per frame, e.g. 0.02 or 1/60",

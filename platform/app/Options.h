@@ -30,6 +30,8 @@ struct Options {
 
     // --- both drivers ---
     uint32_t seed = 1;
+    /// --seed was given: a live session plays it rather than the day's seed.
+    bool seedGiven = false;
     /// Folder of the generated assets; the caller puts its compiled-in default here.
     std::string assetsDir;
     /// Preference database; empty: the driver's default (see `openPreferences`).

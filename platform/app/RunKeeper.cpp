@@ -14,11 +14,16 @@ RunKeeper::RunKeeper(ReplayRecorder& recorder, const GameHooks& hooks)
 void RunKeeper::afterFrame(Engine& engine) {
     if (!hooks_.runStatus) return;
     const RunStatus status = hooks_.runStatus();
-    const bool began = status.playing && !playing_;
-    const bool fell = !status.playing && playing_ && status.gameOver;
+    // A run left for the home screen stays "playing"; the count tells the next one apart.
+    const bool began = status.runsStarted != runsStarted_ || (status.playing && !playing_);
+    runsStarted_ = status.runsStarted;
     playing_ = status.playing;
-    if (began) recorder_.markRunStartedInLastFrame();
-    if (!fell) return;
+    if (began) {
+        recorder_.markRunStartedInLastFrame();
+        inRun_ = true;
+    }
+    if (!inRun_ || !status.gameOver) return;
+    inRun_ = false;
     Replay replay = recorder_.finish(status.score);
     if (status.daily) replay.mode = ReplayMode::Daily;
     ArchivedRun run;

@@ -27,6 +27,8 @@ private:
     ReplayRecorder& recorder_;
     const GameHooks& hooks_;
     bool playing_ = false;
+    bool inRun_ = false;  ///< a run began and has not ended with a fall yet
+    int runsStarted_ = 0;
 };
 
 }  // namespace engine

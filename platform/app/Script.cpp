@@ -197,10 +197,15 @@ ScriptEvent parseLine(const std::vector<std::string>& w, double previousTime, st
         if (w[2].empty()) throw Bad{"dump path is empty"};
         e.verb = ScriptVerb::Dump;
         e.text = w[2];
+    } else if (verb == "replay") {
+        expectArgs(w, 1, "FILE");
+        if (w[2].empty()) throw Bad{"replay path is empty"};
+        e.verb = ScriptVerb::Replay;
+        e.text = w[2];
     } else {
         throw Bad{"unknown verb " + word(verb) +
-                  " (expected press, tap3d, tap, touch-down, touch-move, touch-up, key, clock or "
-                  "dump)"};
+                  " (expected press, tap3d, tap, touch-down, touch-move, touch-up, key, clock, "
+                  "dump or replay)"};
     }
     return e;
 }
@@ -277,8 +282,8 @@ ScriptParseResult loadScript(const std::string& path) {
 
 // --- player ---
 
-ScriptPlayer::ScriptPlayer(Script script, double dt, DumpFn dump)
-    : script_(std::move(script)), dt_(dt), dump_(std::move(dump)) {
+ScriptPlayer::ScriptPlayer(Script script, double dt, DumpFn dump, ReplayFn replay)
+    : script_(std::move(script)), dt_(dt), dump_(std::move(dump)), replay_(std::move(replay)) {
     releaseNext_.reserve(8);
 }
 
@@ -383,6 +388,13 @@ void ScriptPlayer::play(Engine& engine, const ScriptEvent& e) {
             break;
         case ScriptVerb::Dump:
             break;  // written after the frame
+        case ScriptVerb::Replay: {
+            std::string why;
+            if (!replay_ || !replay_(e, why))
+                fail(e, "replay " + printable(e.text) + ": " +
+                            (why.empty() ? "replays are played by the headless build" : why));
+            break;
+        }
     }
 }
 
@@ -391,13 +403,22 @@ void ScriptPlayer::beforeFrame(Engine& engine) {
     for (int id : releaseNext_) engine.input().touchUp(id);
     releaseNext_.clear();
 
-    const double frameEnd = engine.clock().unscaledTime() + dt_;
+    const double frameEnd = clockOffset_ + engine.clock().unscaledTime() + dt_;
     const auto& events = script_.events;
     while (nextInput_ < events.size()) {
         const ScriptEvent& e = events[nextInput_];
         if (e.verb != ScriptVerb::Dump) {
             if (e.time > frameEnd + kTimeSlack) break;
+            if (!refuseInput_.empty() && e.verb != ScriptVerb::Replay) {
+                fail(e, refuseInput_);
+                return;
+            }
             play(engine, e);
+            // A replay takes over from here: the rest comes due on its game.
+            if (e.verb == ScriptVerb::Replay) {
+                ++nextInput_;
+                return;
+            }
             if (failed()) return;
         }
         ++nextInput_;
@@ -406,7 +427,7 @@ void ScriptPlayer::beforeFrame(Engine& engine) {
 
 void ScriptPlayer::afterFrame(Engine& engine) {
     if (failed()) return;
-    const double now = engine.clock().unscaledTime();
+    const double now = clockOffset_ + engine.clock().unscaledTime();
     const auto& events = script_.events;
     while (nextDump_ < events.size()) {
         const ScriptEvent& e = events[nextDump_];

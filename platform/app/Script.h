@@ -18,6 +18,8 @@
 ///   key back|left|right|pause
 ///   clock SECONDS           move the device's wall clock (negative: set it back)
 ///   dump FILE               write a state dump after the frame at that time
+///   replay FILE             play the replay FILE from its launch in place of the game so far
+///                           (headless; the driver loads every one before the run starts)
 
 #include <cstdint>
 #include <functional>
@@ -33,13 +35,24 @@ namespace engine {
 
 class UIElement;
 
-enum class ScriptVerb { Press, Tap3D, Tap, TouchDown, TouchMove, TouchUp, Key, Clock, Dump };
+enum class ScriptVerb {
+    Press,
+    Tap3D,
+    Tap,
+    TouchDown,
+    TouchMove,
+    TouchUp,
+    Key,
+    Clock,
+    Dump,
+    Replay
+};
 
 struct ScriptEvent {
     int line = 0;       ///< 1-based line in the script
     double time = 0.0;  ///< unscaled seconds since launch
     ScriptVerb verb = ScriptVerb::Tap;
-    std::string text;        ///< Press, Tap3D: object name; Dump: file path
+    std::string text;        ///< Press, Tap3D: object name; Dump, Replay: file path
     int fingerId = 0;        ///< TouchDown, TouchMove, TouchUp
     Vec2 point{0.0f};        ///< TouchDown, TouchMove: fractions of the screen
     bool rightHalf = false;  ///< Tap
@@ -79,8 +92,18 @@ class ScriptPlayer final : public InputAgent {
 public:
     /// Writes a dump of `engine` to `path`; false with `error` set when it cannot.
     using DumpFn = std::function<bool(Engine& engine, const std::string& path, std::string& error)>;
+    /// Starts the replay of a `replay` event (the driver swaps the game after this
+    /// `beforeFrame`); false with `error` set when it cannot.
+    using ReplayFn = std::function<bool(const ScriptEvent& event, std::string& error)>;
 
-    ScriptPlayer(Script script, double dt, DumpFn dump);
+    ScriptPlayer(Script script, double dt, DumpFn dump, ReplayFn replay = {});
+
+    /// The script's clock is the engine's unscaled time plus `seconds` (a replay started a new
+    /// engine on a clock of its own).
+    void setClockOffset(double seconds) { clockOffset_ = seconds; }
+    /// While `why` is not empty, an input event that comes due fails the run with it (a replay
+    /// is playing its own input).
+    void refuseInput(std::string why) { refuseInput_ = std::move(why); }
 
     void beforeFrame(Engine& engine) override;
     void afterFrame(Engine& engine);
@@ -100,6 +123,9 @@ private:
     Script script_;
     double dt_;
     DumpFn dump_;
+    ReplayFn replay_;
+    double clockOffset_ = 0.0;
+    std::string refuseInput_;
     size_t nextInput_ = 0;          ///< next event that is not a dump
     size_t nextDump_ = 0;           ///< next dump event
     std::vector<int> releaseNext_;  ///< the player's own taps, lifted before the next frame

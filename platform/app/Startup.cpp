@@ -1,5 +1,7 @@
 #include "platform/app/Startup.h"
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <ostream>
 
@@ -138,7 +140,11 @@ bool Startup::launch(uint32_t seed, DriverParts parts) {
 }
 
 bool Startup::dump(const std::string& path, std::string& error) const {
-    return writeStateDump(path, *engine_, hooks_.dumpGame, error);
+    const GameDumpFn members = [this](Engine& engine, nlohmann::ordered_json& out) {
+        if (hooks_.dumpGame) hooks_.dumpGame(engine, out);
+        if (dumpExtras_) dumpExtras_(out);
+    };
+    return writeStateDump(path, *engine_, members, error);
 }
 
 int Startup::finish() {

@@ -9,6 +9,7 @@
 /// for and saves once more (`abandon` saves on the way out of a run that failed). Every failure
 /// is one line on `err` and an exit status; the driver stops there.
 
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <memory>
@@ -84,6 +85,10 @@ public:
     Engine& engine() const { return *engine_; }
     /// Writes a state dump of the engine to `path` (a script's `dump`).
     bool dump(const std::string& path, std::string& error) const;
+    /// What the driver adds to every dump after the game's members (the replay's state).
+    void setDumpExtras(std::function<void(nlohmann::ordered_json& out)> extras) {
+        dumpExtras_ = std::move(extras);
+    }
     /// Ends the run: saves the preferences once more, then writes the --dump file if one was
     /// asked for (so it shows what the save stored), at most once. Returns the exit status
     /// (kExitOk, or kExitRunFailed when the dump cannot be written or progress could not be
@@ -116,6 +121,7 @@ private:
     /// The run archive in the score file (the engine owns it); null: runs in memory.
     RunArchive* localRuns_ = nullptr;
     std::unique_ptr<Engine> engine_;
+    std::function<void(nlohmann::ordered_json& out)> dumpExtras_;
     bool finished_ = false;
     int finishStatus_ = kExitOk;
     int status_ = kExitOk;

@@ -154,7 +154,8 @@ bool SdlBrowserDriver::start(int& status) {
     if (!sdl_.open(plan)) return false;
     if (!sdl_.startRenderer({}, options_.fontPath, true)) return false;
     // The page has no threads to open the sound on, and its audio waits for the first tap.
-    if (!sdl_.launch(options_.seed, sdl_.makeParts(options_.assetsDir, AudioOpening::Now))) {
+    if (!sdl_.launch(sdl_.launchSeed(!options_.autoplay),
+                     sdl_.makeParts(options_.assetsDir, AudioOpening::Now))) {
         status = startup.status();
         return false;
     }

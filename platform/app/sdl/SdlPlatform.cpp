@@ -7,7 +7,9 @@
 #include <iostream>
 
 #include <SDL.h>
+#include <nlohmann/json.hpp>
 
+#include "platform/app/ReplayDump.h"
 #include "platform/app/Script.h"
 #include "platform/app/sdl/SdlInputMapper.h"
 #include "platform/app/sdl/StartupReport.h"
@@ -198,6 +200,11 @@ DriverParts SdlPlatform::makeParts(const std::string& assetsDir, AudioOpening au
     return parts;
 }
 
+uint32_t SdlPlatform::launchSeed(bool live) const {
+    if (!live || options_->seedGiven || !hooks_->dailySeed) return options_->seed;
+    return hooks_->dailySeed(static_cast<int64_t>(std::time(nullptr)));
+}
+
 bool SdlPlatform::launch(uint64_t seed, DriverParts parts) {
     // The platform may have brought its own device or sound.
     if (parts.device.get() != device_) device_ = nullptr;
@@ -215,6 +222,9 @@ bool SdlPlatform::launch(uint64_t seed, DriverParts parts) {
     engine_->input().setObserver(recorder_.get());
     runKeeper_ = std::make_unique<RunKeeper>(*recorder_, *hooks_);
     submitter_ = std::make_unique<RunSubmitter>(engine_->games(), *hooks_, *recorder_);
+    startup_->setDumpExtras([this](nlohmann::ordered_json& out) {
+        dumpReplay({recorder_.get(), options_->recordPath, nullptr, {}, 0}, out);
+    });
     reportStartup("scene");
     return true;
 }

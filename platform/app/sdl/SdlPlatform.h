@@ -103,6 +103,10 @@ public:
     /// Makes the engine from `parts`, which the platform may have changed since makeParts;
     /// false: the start-up's status says why.
     bool launch(uint64_t seed, DriverParts parts);
+    /// The seed a session launches with: a live one (`live`: the player's own play on the
+    /// wall clock's frames) without --seed plays the seed of the UTC day it starts in, so its
+    /// daily run is the day's; anything else --seed.
+    uint32_t launchSeed(bool live) const;
     /// What the first frame did not need, once it is shown: the motor, the sound device.
     void firstFrameShown();
 

@@ -21,6 +21,7 @@
 #include "platform/app/sdl/StartupReport.h"
 #include "platform/audio/Audio.h"
 #include "platform/engine/Engine.h"
+#include "platform/io/PrintableText.h"
 #include "platform/prefs/PrefStore.h"
 #include "platform/prefs/sdl/SdlPrefPath.h"
 #include "platform/render/gl/GlRenderer.h"
@@ -50,6 +51,13 @@ int SdlWindowedDriver::run() {
             return kExitUsage;
         }
         script = std::move(parsed.script);
+        for (const ScriptEvent& e : script.events) {
+            if (e.verb != ScriptVerb::Replay) continue;
+            std::cerr << printable(script.source) << ":" << e.line
+                      << ": replay: a script's replay is played by the headless build "
+                         "(--headless); the window plays one with --replay FILE\n";
+            return kExitUsage;
+        }
     }
     State s;
     // Fixed-frame runs start from a fresh store, as headless runs do, so they replay alike; the
@@ -75,13 +83,12 @@ int SdlWindowedDriver::run() {
     if (!s.sdl.open(plan)) return kExitSetup;
     RenderSettings initial;
     initial.bloom = extras_.bloom && options_.quality != "low";
-    if (!s.sdl.startRenderer(initial, options_.fontPath, true))
-        return kExitSetup;
+    if (!s.sdl.startRenderer(initial, options_.fontPath, true)) return kExitSetup;
 
     DriverParts parts = s.sdl.makeParts(options_.assetsDir, AudioOpening::AfterFirstFrame);
     parts.virtualWallClock = fixed;
     if (extras_.platformParts) extras_.platformParts(parts);
-    if (!s.sdl.launch(options_.seed, std::move(parts))) return startup.status();
+    if (!s.sdl.launch(s.sdl.launchSeed(ownProgress), std::move(parts))) return startup.status();
     SDL_DisplayMode mode{};
     const int display = SDL_GetWindowDisplayIndex(s.sdl.window());
     const double hz =
@@ -175,8 +182,7 @@ EventUse SdlWindowedDriver::onEvent(State& s, const SDL_Event& ev) const {
             // The GL context was lost and made anew (Android, with the surface): every GPU
             // resource is built again from the asset store.
             s.sdl.contextReset();
-            if (s.sdl.startRenderer({}, options_.fontPath, false))
-                return EventUse::Taken;
+            if (s.sdl.startRenderer({}, options_.fontPath, false)) return EventUse::Taken;
             s.exit = kExitRunFailed;
             return EventUse::Stop;
         case SDL_WINDOWEVENT:
