@@ -335,6 +335,9 @@ int HeadlessDriver::runAutoplay() {
         if (!startup) return status;
         Engine* engine = &startup->engine();
         startRecording(*startup, seed);
+        startup->setDumpExtras([this](Json& out) {
+            dumpReplay({recorder_.get(), options_.recordPath, nullptr, {}, 0}, out);
+        });
         // Declared after the engine, so it goes first: it may point into the scene.
         std::unique_ptr<InputAgent> player = hooks_.makeAutoPlayer(options_.autoplayMode, seed);
         if (!player) {

@@ -171,16 +171,13 @@ bool Startup::save() {
     // Runs still on their way to the score server get a moment; the rest wait in the file.
     engine_->games().settleBeforeExit(kScoreServerSettleSeconds);
     bool ok = saveBeforeExit(engine_->prefs(), err_);
-    std::string line;
-    if (localGames_ && !localGames_->saveBeforeExit(line)) {
-        // The same scores still waiting after each of many --runs runs: said once.
-        if (firstTimeWarned(line)) err_ << "duohop: " << line << '\n';
-        ok = false;
-    }
-    if (localRuns_ && !localRuns_->saveBeforeExit(line)) {
-        if (firstTimeWarned(line)) err_ << "duohop: " << line << '\n';
-        ok = false;
-    }
+    // Scores and runs share the file, and so its trouble: said in one line.
+    std::string scores, runs;
+    if (localGames_ && !localGames_->saveBeforeExit(scores)) ok = false;
+    if (localRuns_ && !localRuns_->saveBeforeExit(runs)) ok = false;
+    const std::string line = scores.empty() ? runs : runs.empty() ? scores : scores + "; " + runs;
+    // The same scores still waiting after each of many --runs runs: said once.
+    if (!line.empty() && firstTimeWarned(line)) err_ << "duohop: " << line << '\n';
     return ok;
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "platform/app/Replay.h"
 #include "scenarios/ProcessHelpers.h"
@@ -47,7 +48,15 @@ TEST(ReplayProcess, ARecordedRunReplaysToTheSameState) {
         EXPECT_EQ(jsonInt(replayed.out, "score"), jsonInt(replayed.out, "recordedScore")) << c.what;
         const std::string a = readFile(dir.file("recorded.json"));
         EXPECT_GT(a.size(), 1000u);
-        EXPECT_EQ(a, readFile(dir.file("replayed.json"))) << c.what;
+        // The same state; only the replay member tells recording from playing, at one frame.
+        auto recordedDump = nlohmann::json::parse(a);
+        auto replayedDump = nlohmann::json::parse(readFile(dir.file("replayed.json")));
+        EXPECT_EQ(recordedDump["replay"]["recording"]["frame"],
+                  replayedDump["replay"]["playing"]["frame"])
+            << c.what;
+        recordedDump.erase("replay");
+        replayedDump.erase("replay");
+        EXPECT_EQ(recordedDump, replayedDump) << c.what;
     }
 }
 
