@@ -51,6 +51,8 @@ public:
     /// Marks the frame recorded last as the first of the run (a driver that sees a run begin
     /// only after its frame).
     void markRunStartedInLastFrame();
+    /// The mode of the run being recorded (a daily run's replay is marked daily).
+    void setMode(ReplayMode mode) { replay_.mode = mode; }
 
     const Replay& replay() const { return replay_; }
     /// The recording so far, with the score it reached.

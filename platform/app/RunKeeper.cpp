@@ -20,6 +20,8 @@ void RunKeeper::afterFrame(Engine& engine) {
     playing_ = status.playing;
     if (began) {
         recorder_.markRunStartedInLastFrame();
+        // So every reader of the recording (the score server's submitter too) sees the mode.
+        recorder_.setMode(status.daily ? ReplayMode::Daily : ReplayMode::Normal);
         inRun_ = true;
     }
     if (!inRun_ || !status.gameOver) return;
