@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "game/services/AchievementsAndLeaderBoadController.h"
 #include "platform/core/Scene.h"
@@ -78,11 +80,59 @@ void LeaderboardLayer::ShowBoard(engine::OnlineBoardKind kind) {
         });
 }
 
+namespace {
+
+/// A glyph's advance in DejaVu Sans Bold, in ems, rounded up by class: enough to keep a name
+/// inside its column without measuring it (the window's font is not the game's to read).
+float glyphEms(unsigned char lead) {
+    if (lead >= 0x80) return 1.05f;  // accents, scripts, symbols: as wide as the widest
+    const char c = static_cast<char>(lead);
+    if (c == ' ') return 0.36f;
+    if (std::strchr("iljI!.,:;'|", c)) return 0.36f;
+    if (std::strchr("ftr()[]", c)) return 0.52f;
+    if (std::strchr("mMWw@", c)) return 1.05f;
+    if (c >= '0' && c <= '9') return 0.72f;
+    if (c >= 'A' && c <= 'Z') return 0.8f;
+    return 0.72f;
+}
+
+}  // namespace
+
+LeaderboardLayer::FittedName LeaderboardLayer::fitOnlineName(const std::string& name) {
+    // The column is 310 units wide; a little is kept clear of a five-digit score.
+    return fitText(engine::printable(name, MAX_ONLINE_NAME_BYTES), 298.0f, 40.0f, 26.0f);
+}
+
+LeaderboardLayer::FittedName LeaderboardLayer::fitText(const std::string& text, float width,
+                                                       float maxSize, float minSize) {
+    constexpr float kEllipsisEms = 1.05f;
+    // Glyph starts and the width up to each.
+    std::vector<size_t> starts;
+    std::vector<float> before;
+    float ems = 0.0f;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xC0) == 0x80) continue;  // inside a character
+        starts.push_back(i);
+        before.push_back(ems);
+        ems += glyphEms(c);
+    }
+    if (ems * minSize <= width)
+        return {text, std::min(maxSize, ems > 0.0f ? width / ems : maxSize)};
+    // The most glyphs that fit with the ellipsis after them at the smallest size.
+    auto widthOf = [&](size_t glyphs) { return glyphs < before.size() ? before[glyphs] : ems; };
+    size_t keep = starts.size();
+    while (keep > 0 && (widthOf(keep) + kEllipsisEms) * minSize > width) --keep;
+    const size_t cut = keep < starts.size() ? starts[keep] : text.size();
+    return {text.substr(0, cut) + "\xE2\x80\xA6", minSize};
+}
+
 void LeaderboardLayer::FillRow(Row& row, const engine::LeaderboardEntry& e, int64_t rank) {
     row.obj->setActive(true);
     row.rank->setText(std::to_string(rank));
-    row.player->setText(playerText(e.player, false, MAX_ONLINE_NAME_BYTES));
-    row.player->fontSize = playerFontSize(row.player->text());
+    const FittedName name = fitOnlineName(e.player);
+    row.player->setText(name.text);
+    row.player->fontSize = name.fontSize;
     row.score->setText(std::to_string(e.score));
     row.date->setText(dateText(e.reportedAt));
     row.mark->object().setActive(e.currentPlayer);
@@ -99,7 +149,11 @@ void LeaderboardLayer::FillOnline(const engine::OnlineBoard& board) {
     }
     if (rankTxt) {
         rankTxt->object().setActive(true);
-        rankTxt->setText(rankText(board, daily));
+        // The panel's width less its margins; a long line (a rank of five digits and runs
+        // waiting) gets smaller.
+        const FittedName line = fitText(rankText(board, daily), 800.0f, 36.0f, 24.0f);
+        rankTxt->setText(line.text);
+        rankTxt->fontSize = line.fontSize;
     }
     if (board.top.empty()) {
         statusTxt->setText(daily ? "No runs today yet.\nPlay the daily run to lead it!"
@@ -136,9 +190,7 @@ std::string LeaderboardLayer::rankText(const engine::OnlineBoard& board, bool da
         line = "Your rank: " + std::to_string(board.rank) + " of " + std::to_string(board.entries);
     else
         line = daily ? "No daily run of yours today" : "No run of yours on the board yet";
-    if (board.unsent > 0)
-        line += " \xC2\xB7 " + std::to_string(board.unsent) +
-                (board.unsent == 1 ? " run" : " runs") + " waiting";
+    if (board.unsent > 0) line += " \xC2\xB7 " + std::to_string(board.unsent) + " to send";
     return line;
 }
 

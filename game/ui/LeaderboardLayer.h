@@ -74,9 +74,19 @@ public:
     /// The player cell of a row: the name, cut to fit, and "(you)" for the current player.
     static std::string playerText(const std::string& player, bool currentPlayer,
                                   size_t maxBytes = MAX_NAME_BYTES);
-    /// Longest name a score server's row shows: its default names ("Player 123456") whole.
+    /// Longest name a score server's row shows, in bytes before it is fitted to the column.
     /// Those rows say "(you)" with their highlight and the rank line, not in the name.
-    static constexpr size_t MAX_ONLINE_NAME_BYTES = 18;
+    static constexpr size_t MAX_ONLINE_NAME_BYTES = 64;
+    /// A score server's name fitted to the player column: the row's size, smaller for wide
+    /// names, and cut with an ellipsis where even the smallest size would not hold it.
+    struct FittedName {
+        std::string text;
+        float fontSize;
+    };
+    static FittedName fitOnlineName(const std::string& name);
+    /// `text` at the largest size up to `maxSize` that keeps it within `width` reference
+    /// units, no smaller than `minSize`, cut with an ellipsis where even that is too wide.
+    static FittedName fitText(const std::string& text, float width, float maxSize, float minSize);
     /// The player cell's font size for `text`: the row's size, smaller for long texts so
     /// they stay clear of the score column.
     static float playerFontSize(const std::string& text);

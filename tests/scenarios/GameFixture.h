@@ -19,6 +19,7 @@
 #include "platform/services/local/LocalGamesServices.h"
 #include "platform/time/WallClock.h"
 #include "platform/ui/UI.h"
+#include "scenarios/BoardStandIn.h"
 
 namespace scenario {
 
@@ -37,7 +38,11 @@ protected:
         games.declineSignIn = signedOut_;
         games.playerName = "tester";
         games.now = [this] { return engine_->wallClock().now(); };
-        config.games = std::make_unique<engine::LocalGamesServices>(std::move(games));
+        auto local = std::make_unique<engine::LocalGamesServices>(std::move(games));
+        if (scoreServer_)
+            config.games = std::make_unique<BoardStandIn>(std::move(local));
+        else
+            config.games = std::move(local);
         engine_ = std::make_unique<engine::Engine>(std::move(config));
         std::string error;
         ASSERT_TRUE(game::buildGameScene(*engine_, error, &refs_)) << error;
@@ -110,6 +115,8 @@ protected:
     game::SceneRefs refs_;
     bool signedOut_ = false;   ///< set before boot: the player declines the sign-in
     bool saveNotice_ = false;  ///< set before boot: the scene gets the drivers' save notice
+    /// Set before boot: the games client has a score server whose boards the test sets.
+    bool scoreServer_ = false;
 };
 
 }  // namespace scenario

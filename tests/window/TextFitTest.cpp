@@ -63,6 +63,37 @@ protected:
     const std::vector<Vec2> sizes_ = {{540, 960}, {1080, 1920}, {1280, 720}};
 };
 
+TEST_F(TextFit, TheScoreServersBoardFitsItsPanelWithTheLongestNames) {
+    ASSERT_TRUE(fonts_.ok()) << fonts_.error();
+    scoreServer_ = true;
+    boot();
+    auto& server = dynamic_cast<BoardStandIn&>(engine().games());
+    // The widest names a server gives (20 characters) and the longest rank line.
+    server.allTime = BoardStandIn::board(99999, 99998, [](int) { return std::string(20, 'W'); });
+    server.allTime.unsent = 500;
+    press("RankButton");
+    for (int i = 0; i < 10 && engine().mainThread()->pending() > 0; ++i) frames(1);
+    ASSERT_TRUE(visible("LeaderboardRowAround2"));
+    for (const Vec2 size : sizes_) {
+        SCOPED_TRACE(testing::Message() << size.x << " x " << size.y);
+        at(size);
+        for (const char* name : {"LeaderboardRank", "LeaderboardAllTimeTabLabel",
+                                 "LeaderboardDailyTabLabel", "LeaderboardTitle"})
+            expectInside(name, "LeaderboardPanel", 40);
+        for (const char* row : {"1", "10", "Around1", "Around2"}) {
+            const std::string r = row;
+            expectInside("LeaderboardPlayer" + r, "LeaderboardRow" + r, 0);
+            // The name ends before the score begins, the score before the date.
+            EXPECT_LT(span("LeaderboardPlayer" + r).second, span("LeaderboardScore" + r).first);
+            EXPECT_LT(span("LeaderboardScore" + r).second, span("LeaderboardDate" + r).first);
+        }
+        // The last row stays clear of the close button.
+        const Rect last = rectOf("LeaderboardRowAround3");
+        const Rect close = rectOf("LeaderboardCloseButton");
+        EXPECT_GT(last.y, close.y + close.height);
+    }
+}
+
 TEST_F(TextFit, TheSignedOutLineTheHowToPlayTextTheShopTitleAndTheKitSignFitTheirPanels) {
     ASSERT_TRUE(fonts_.ok()) << fonts_.error();
     signedOut_ = true;

@@ -70,5 +70,32 @@ TEST(LeaderboardLayer, AStoredDateOutsideFourDigitYearsIsUnknown) {
     }
 }
 
+TEST(LeaderboardLayer, AServersNameShrinksThenIsCutWholeCharactersAtATime) {
+    // A short name keeps the row's size, a server's default nearly; wider ones get smaller,
+    // down to the smallest.
+    EXPECT_EQ(LL::fitOnlineName("Ada").text, "Ada");
+    EXPECT_FLOAT_EQ(LL::fitOnlineName("Ada").fontSize, 40.0f);
+    EXPECT_EQ(LL::fitOnlineName("Player 123456").text, "Player 123456");
+    EXPECT_GE(LL::fitOnlineName("Player 123456").fontSize, 34.0f);
+    const LL::FittedName mid = LL::fitOnlineName("Alexandra Smith");
+    EXPECT_EQ(mid.text, "Alexandra Smith");
+    EXPECT_LT(mid.fontSize, 34.0f);
+    EXPECT_GE(mid.fontSize, 26.0f);
+    // Too wide at the smallest size: cut, with an ellipsis, at a character's start.
+    const std::string wide =
+        "\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89"
+        "\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89";  // twelve \u00c9
+    const LL::FittedName cut = LL::fitOnlineName(wide);
+    EXPECT_FLOAT_EQ(cut.fontSize, 26.0f);
+    ASSERT_GT(cut.text.size(), 3u);
+    EXPECT_EQ(cut.text.substr(cut.text.size() - 3), "\xE2\x80\xA6");
+    const std::string kept = cut.text.substr(0, cut.text.size() - 3);
+    EXPECT_EQ(kept.size() % 2, 0u) << "whole two-byte characters only";
+    EXPECT_LT(kept.size(), wide.size());
+    // Control bytes never reach the screen.
+    EXPECT_EQ(LL::fitOnlineName("a\x1b[2Jb").text.find('\x1b'), std::string::npos);
+    EXPECT_EQ(LL::fitOnlineName("").text, "");
+}
+
 }  // namespace
 }  // namespace game
