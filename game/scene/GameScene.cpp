@@ -12,6 +12,7 @@
 #include "game/scene/GameChooser.h"
 #include "game/scene/GameScreens.h"
 #include "game/scene/GameShop.h"
+#include "game/scene/RunLooks.h"
 #include "game/services/AchievementsAndLeaderBoadController.h"
 #include "game/services/BackgroundMusic.h"
 #include "game/services/CommonHelper.h"
@@ -37,6 +38,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Renderers.h"
 #include "platform/services/Services.h"
+#include "platform/ui/UI.h"
 
 namespace game {
 
@@ -241,6 +243,17 @@ bool buildGameScene(engine::Engine& e, std::string& error, SceneRefs* out) {
     auto& pauseKey = controller.add<PauseKey>();
     pauseKey.gamePlay = &play;
     pauseKey.gamePause = refs.pause->get<GamePauseScript>();
+
+    // Looks only, made last: nothing made before them moves in the scene's order.
+    auto& looks = e.scene().create("RunLooks").add<RunLooks>();
+    looks.ballLeft = ballLeft.get<Ball3D>();
+    looks.ballRight = ballRight.get<Ball3D>();
+    looks.cubes = &cubeFactory.mapCubes;
+    looks.gameOverLayer = refs.gameOver;
+    auto& banner = e.scene().create("LevelBanner", refs.gamePlay).add<engine::Text>();
+    banner.rect = engine::RectTransform::at({0.5f, 0.68f}, {0, 0}, {900, 170});
+    banner.fontSize = 120;
+    looks.banner = &banner;
 
     if (!assets.missing().empty()) {
         error = "missing assets in '" + assets.root() + "':";

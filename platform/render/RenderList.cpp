@@ -73,6 +73,7 @@ void RenderListBuilder::gather(const Scene& scene) {
                    obj.get<SpriteRenderer>(),
                    obj.get<TextMesh>(),
                    obj.get<ContactShadow>(),
+                   obj.get<DrawLook>(),
                    nullptr};
         if (d.mesh || d.sprite || d.text) {
             d.layerRoot = layer3DRootOf(obj);
@@ -111,6 +112,17 @@ void RenderListBuilder::collect(const SceneObject* root, const DrawCamera& cam, 
             m.mesh = d.mesh->mesh;
             m.material = d.mesh->drawMaterial();
             m.shadow = d.shadow;
+            m.color = m.material ? m.material->color : ColorF{1, 1, 1, 1};
+            if (const DrawLook* look = d.look) {
+                // Where the rules put it stays in `depth` and casts the shadow (addShadows).
+                if (look->offset != Vec3(0.0f))
+                    m.place = glm::translate(glm::mat4(1.0f), look->offset) * m.place;
+                m.scale *= look->scale;
+                if (look->recolor) m.color = look->color;
+                m.outline = look->outline;
+                m.core = look->core;
+                m.shadowOpacity = look->shadowOpacity;
+            }
             if (m.material && !m.material->texture.empty())
                 m.sprite = assets.sprite(m.material->texture);
             (m.material && m.material->color.a < 0.999f ? blended : opaque).push_back(m);
@@ -158,8 +170,9 @@ void RenderListBuilder::addShadows() {
     for (const DrawItem& caster : opaque) {
         const ContactShadow* look = caster.shadow;
         if (!look) continue;
-        const Vec3 p(caster.place[3]);
-        const float radius = 0.5f * caster.scale.y;
+        // From where the object is, not where a DrawLook draws it.
+        const Vec3 p = caster.object->position();
+        const float radius = 0.5f * caster.object->lossyScale().y;
         float top = -1e9f, width = 0.0f;
         for (const DrawItem& box : opaque) {
             if (box.mesh != MeshKind::Cube) continue;
@@ -178,7 +191,7 @@ void RenderListBuilder::addShadows() {
         s.place = glm::translate(glm::mat4(1.0f), Vec3(p.x, top + 0.01f, p.z)) * flat;
         s.scale = Vec3(size, size, 1.0f);
         s.color = look->color;
-        s.color.a = look->opacity * std::exp(-look->fade * height);
+        s.color.a = look->opacity * std::exp(-look->fade * height) * caster.shadowOpacity;
         s.depth = caster.depth;
         shadows.push_back(s);
     }
@@ -193,7 +206,7 @@ void RenderListBuilder::tintGrid(const RenderList& out, const DrawLayer& world, 
         if (!m->material || m->material->shader != ShaderKind::Neon) continue;
         const float strength = maxComponent(m->material->emission);
         const float w = m->scale.x * m->scale.y * m->scale.z * strength * strength;
-        sum += rgb(m->material->color) * w;
+        sum += rgb(m->color) * w;
         weight += w;
     }
     Vec3 target = weight > 0.0f ? sum / weight : rgb(g.idle);
@@ -299,6 +312,8 @@ void RenderListBuilder::build(const Scene& scene, const UISystem& ui,
         }
         layer.kind = DrawLayer::Kind::Canvas;
         layer.ui.begin = static_cast<uint32_t>(out.uiItems.size());
+        const LayerFade* fade = entry.root->get<LayerFade>();
+        const float opacity = fade ? std::clamp(fade->opacity, 0.0f, 1.0f) : 1.0f;
         for (const UISystem::CanvasSpan& cs : ui.canvasSpans()) {
             if (cs.root != entry.root) continue;
             for (size_t i = cs.begin; i < cs.end; ++i) {
@@ -323,6 +338,7 @@ void RenderListBuilder::build(const Scene& scene, const UISystem& ui,
                 } else {
                     continue;
                 }
+                item.color.a *= opacity;
                 out.uiItems.push_back(item);
             }
         }

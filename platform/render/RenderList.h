@@ -5,8 +5,9 @@
 /// keeps; the GL backend (platform/render/gl/) only uploads and issues it, and headless builds
 /// the same list, so tests and the state dump read what would be drawn.
 ///
-/// Collection, sorting, layers, the contact shadows (ContactShadow) and the ground grid's tint
-/// (GroundGrid) are decided here; the game authors those looks as components. Items point into
+/// Collection, sorting, layers, the contact shadows (ContactShadow), the ground grid's tint
+/// (GroundGrid) and drawing-only looks (DrawLook) are decided here; the game authors those
+/// looks as components. Items point into
 /// the scene (materials, sprites, texts) and the asset store: a list is read before the scene
 /// next changes. Building allocates nothing once its buffers have grown to the scene's size.
 
@@ -55,10 +56,13 @@ struct DrawItem {
     Vec3 scale{1.0f};                     ///< a sprite's world size included
     Quat rotation{1, 0, 0, 0};            ///< the object's; neon lines run along its box
     MeshKind mesh = MeshKind::Quad;
-    const Material* material = nullptr;     ///< Opaque/Blended; null: the default material
-    const Sprite* sprite = nullptr;         ///< the material's texture, or the sprite drawn
-    ColorF color{1, 1, 1, 1};               ///< Shadow, Sprite and Text
-    const TextMesh* text = nullptr;         ///< Text: drawn `characterSize` units per em
+    const Material* material = nullptr;  ///< Opaque/Blended; null: the default material
+    const Sprite* sprite = nullptr;      ///< the material's texture, or the sprite drawn
+    ColorF color{1, 1, 1, 1};            ///< Shadow, Sprite, Text; meshes: the material's as drawn
+    ColorF outline{0, 0, 0, 0};          ///< meshes: the silhouette ring (DrawLook)
+    float core = 0.0f;                   ///< meshes: the hot core (DrawLook)
+    float shadowOpacity = 1.0f;          ///< Opaque: times its shadow's opacity
+    const TextMesh* text = nullptr;      ///< Text: drawn `characterSize` units per em
     const ContactShadow* shadow = nullptr;  ///< Opaque: the shadow the object casts
     int sortingOrder = 0;                   ///< Sprite
     float depth = 0.0f;                     ///< squared distance to the camera
@@ -146,6 +150,7 @@ private:
         const SpriteRenderer* sprite;
         const TextMesh* text;
         const ContactShadow* shadow;
+        const DrawLook* look;
         const SceneObject* layerRoot;  ///< its Layer3D root; null: the world
     };
     void gather(const Scene& scene);

@@ -84,6 +84,7 @@ public:
     float opacity = 0.5f;  ///< on the surface
     float fade = 1.0f;     ///< opacity falls as exp(-fade × height)
     ColorF color{0, 0, 0, 1};
+    std::unique_ptr<Component> clone() const override;
 };
 
 /// The ground grid under the sky of the world seen through the main camera (on any object of
@@ -102,6 +103,31 @@ public:
     /// The share of the way to the target covered per 1/60 s of unscaled time; 1 follows at
     /// once.
     float follow = 1.0f;
+    std::unique_ptr<Component> clone() const override;
+};
+
+/// Drawing-only changes a game look makes to its object: where and how large its mesh is
+/// drawn, the colour it is drawn in, and, on a lit mesh, a ring at its silhouette and a hot
+/// core. The object's transform and material, which the rules see, stay as they are; its
+/// contact shadow still falls from where the object is, at `shadowOpacity` of its strength.
+class DrawLook : public Component {
+public:
+    Vec3 offset{0.0f};           ///< added to the drawn position, world units
+    float scale = 1.0f;          ///< times the drawn size
+    float shadowOpacity = 1.0f;  ///< times the contact shadow's opacity
+    bool recolor = false;        ///< draw in `color` instead of the material's colour
+    ColorF color{1, 1, 1, 1};
+    ColorF outline{0, 0, 0, 0};  ///< the silhouette ring's colour; a: how strongly (0: none)
+    float core = 0.0f;           ///< how far the centre facing the camera is lifted to white
+    std::unique_ptr<Component> clone() const override;
+};
+
+/// On a UI canvas's root: the whole canvas is drawn at `opacity` of its own (a drawing-only
+/// fade; its elements are laid out, counted and touched as ever).
+class LayerFade : public Component {
+public:
+    float opacity = 1.0f;
+    std::unique_ptr<Component> clone() const override;
 };
 
 /// A point light with a colour; the renderer uses the first few it finds.

@@ -255,7 +255,7 @@ void GlRenderer::Impl::drawMesh(const DrawCamera& cam, const DrawItem& item, boo
     s.set("uModel", model);
     s.set("uViewProj", viewProj);
     s.set("uNormalMat", glm::inverseTranspose(glm::mat3(model)));
-    s.set("uColor", toVec4(m.color));
+    s.set("uColor", toVec4(item.color));
     s.set("uEmission", toVec3(m.emission));
     s.set("uShininess", std::max(m.shininess, 1.0f));
     s.set("uCameraPos", cam.position);
@@ -272,6 +272,10 @@ void GlRenderer::Impl::drawMesh(const DrawCamera& cam, const DrawItem& item, boo
         glUniform4fv(s.location("uLightPos"), lightCount, &lightPos[0].x);
         glUniform3fv(s.location("uLightColor"), lightCount, &lightColor[0].x);
         glUniform1fv(s.location("uLightRange"), lightCount, lightRange);
+    }
+    if (&s == &lit) {
+        s.set("uOutline", toVec4(item.outline));
+        s.set("uCore", item.core);
     }
     if (m.shader == ShaderKind::Neon) {
         s.set("uScale", item.scale);
@@ -421,7 +425,7 @@ void GlRenderer::Impl::drawFloorScene(const DrawLayer& world, int width, int hei
     for (DrawPass p : {DrawPass::Opaque, DrawPass::Blended}) {
         for (const DrawItem* item = list->begin(world, p); item != list->end(world, p); ++item) {
             flat.set("uModel", item->model());
-            flat.set("uColor", item->material ? toVec4(item->material->color) : glm::vec4(1.0f));
+            flat.set("uColor", toVec4(item->color));
             const MeshKind kind = item->mesh;
             (kind == MeshKind::Cube ? cube : kind == MeshKind::Sphere ? sphere : quad).draw();
             ++stats.meshes;
@@ -476,6 +480,7 @@ void GlRenderer::Impl::drawUi(const DrawLayer& layer, int width, int height) {
     quadShader.set("uUvRect", glm::vec4(0, 0, 1, 1));
     for (uint32_t i = layer.ui.begin; i < layer.ui.end; ++i) {
         const UiItem& item = list->uiItems[i];
+        if (item.color.a <= 0.0f) continue;  // a faded layer's
         const Rect& r = item.rect;
         if (item.kind == UiItem::Kind::Image) {
             const GlTexture* tex = textures.get(item.sprite, static_cast<int>(std::ceil(r.width)),

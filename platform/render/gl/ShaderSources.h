@@ -107,16 +107,24 @@ vec4 finish(vec3 rgb, float glow) {
 )";
 
 inline constexpr const char* kLitMain = R"(
+uniform vec4 uOutline;  // the silhouette ring: rgb, a = strength (0: none)
+uniform float uCore;    // how far the centre facing the camera is lifted to white
 void main() {
     vec3 n = normalize(vNormal);
     vec3 v = normalize(uCameraPos - vWorld);
     vec3 diffuse, specular;
     lighting(n, v, diffuse, specular);
     vec3 base = albedo();
-    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0);
+    float facing = max(dot(n, v), 0.0);
+    float rim = pow(1.0 - facing, 3.0);
     vec3 tint = uHasTex == 1 ? texture(uTex, vUv).rgb : vec3(1.0);
     vec3 rgb = base * diffuse + specular * 0.6 + uEmission * tint + base * rim * 0.5;
     float glow = 0.1 + 0.4 * max(max(uEmission.r, uEmission.g), uEmission.b) + rim * 0.3;
+    // A ball on a bar of its own hue: a hot core and a dark ring at the edge set it apart.
+    rgb = mix(rgb, vec3(1.0), uCore * smoothstep(0.6, 1.0, facing));
+    float ring = uOutline.a * smoothstep(0.6, 0.35, facing);
+    rgb = mix(rgb, uOutline.rgb, ring);
+    glow *= 1.0 - ring;
     fragColor = finish(rgb, glow);
 }
 )";
