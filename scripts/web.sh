@@ -314,7 +314,7 @@ build_game() {
     -DDUOHOP_HOST_ASSETS="$host/assets" >"$obj.configure.log" 2>&1 ||
     { tail -30 "$obj.configure.log" >&2; die "configuring the game failed (see $obj.configure.log)"; }
   cmake --build "$obj" -j "$jobs" || die "building the game failed"
-  ls -l "$out"
+  node "$root/platform/app/web/finish-page.mjs" "$out" || die "finishing the page failed"
 }
 
 # --- the browser test ---------------------------------------------------------------------
@@ -350,10 +350,11 @@ run_tests() {
   local home status=0
   home=$(mktemp -d "$root/build/web-test-home.XXXXXX")
   # The test needs node's fetch (puppeteer): only the build turned it off.
+  # Every test file, one after another (each starts a browser of its own).
   HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
     NODE_OPTIONS="$user_node_options" DUOHOP_WEB_DIR="$out" DUOHOP_NODE_GAME="$node_game/duohop.js" \
     DUOHOP_NODE_ASSETS="$host/assets" \
-    node --test --test-concurrency=1 "$tests/browser.test.mjs" "$tests/services.test.mjs" || status=$?
+    node --test --test-concurrency=1 "$tests"/*.test.mjs || status=$?
   rm -rf "$home"
   return "$status"
 }

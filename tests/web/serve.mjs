@@ -1,10 +1,19 @@
-// A static file server for the browser build, on 127.0.0.1 only. Used by the browser test and
+// A static file server for the browser build, on 127.0.0.1 only. Used by the browser tests and
 // by `scripts/web.sh serve`:  node serve.mjs FOLDER [PORT]   (PORT 0 picks a free one).
+//
+// As a well-set static host does: the pre-compressed `.br` / `.gz` beside a file are sent to a
+// browser that accepts them, every answer carries validators (ETag, Last-Modified) so a later
+// visit gets 304s instead of the bytes, and `no-cache` makes the browser ask each time (the file
+// names carry no version). The tests can also make it behave like other hosts:
+//   compress: "gzip" | "br"  compress every answer on the fly (no Content-Length, chunked)
+//   chunked: true            send files whole but without Content-Length
+//   precompressed: false     never send the `.br` / `.gz` files
 import { createReadStream } from "node:fs";
 import { stat } from "node:fs/promises";
 import { createServer } from "node:http";
 import { extname, join, resolve, sep } from "node:path";
 import { fileURLToPath } from "node:url";
+import { constants, createBrotliCompress, createGzip } from "node:zlib";
 
 const types = {
   ".html": "text/html; charset=utf-8",
@@ -13,54 +22,125 @@ const types = {
   ".wasm": "application/wasm",
   ".data": "application/octet-stream",
   ".json": "application/json",
+  ".webmanifest": "application/manifest+json",
   ".png": "image/png",
   ".ico": "image/x-icon",
 };
 
-/** Serves `folder`; resolves to the listening server once it is bound. */
-export function serve(folder, port = 0, host = "127.0.0.1") {
+/** The encodings of an Accept-Encoding header that are not refused (q=0). */
+function accepted(header) {
+  const out = new Set();
+  for (const part of String(header || "").split(",")) {
+    const [name, ...params] = part.trim().toLowerCase().split(";");
+    const q = params.map((p) => p.trim()).find((p) => p.startsWith("q="));
+    if (name && !(q && Number(q.slice(2)) === 0)) out.add(name);
+  }
+  return out;
+}
+
+async function fileInfo(path) {
+  try {
+    const info = await stat(path);
+    return info.isFile() ? info : null;
+  } catch {
+    return null;
+  }
+}
+
+/** Serves `folder`; resolves to the listening server once it is bound. `server.requests` counts
+ * the answers by status and path, for the tests. */
+export function serve(folder, port = 0, host = "127.0.0.1", options = {}) {
+  const { compress = "", chunked = false, precompressed = true } = options;
   const root = resolve(folder);
+  const requests = []; // the last answers, for the tests
   const server = createServer(async (req, res) => {
+    const answer = (status, headers, body) => {
+      requests.push({
+        status,
+        path: req.url,
+        encoding: headers?.["Content-Encoding"] || "",
+        accepted: req.headers["accept-encoding"] || "",
+      });
+      if (requests.length > 2000) requests.shift();
+      res.writeHead(status, headers);
+      return body;
+    };
     if (req.method !== "GET" && req.method !== "HEAD") {
-      res.writeHead(405, { Allow: "GET, HEAD" }).end();
+      answer(405, { Allow: "GET, HEAD" });
+      res.end();
       return;
     }
     let path;
     try {
       path = decodeURIComponent(new URL(req.url, "http://localhost").pathname);
     } catch {
-      res.writeHead(400).end();
+      answer(400, {});
+      res.end();
       return;
     }
     if (path.endsWith("/")) path += "index.html";
     const file = resolve(join(root, path));
     // Nothing outside the folder, whatever the path says.
     if (file !== root && !file.startsWith(root + sep)) {
-      res.writeHead(403).end();
+      answer(403, {});
+      res.end();
       return;
     }
-    let info;
-    try {
-      info = await stat(file);
-    } catch {
-      res.writeHead(404, { "Content-Type": "text/plain" }).end("not found\n");
+    const info = await fileInfo(file);
+    if (!info) {
+      answer(404, { "Content-Type": "text/plain" });
+      res.end("not found\n");
       return;
     }
-    if (!info.isFile()) {
-      res.writeHead(404, { "Content-Type": "text/plain" }).end("not found\n");
-      return;
+    const encodings = accepted(req.headers["accept-encoding"]);
+    // The variant sent: a pre-compressed file when the browser takes it, else the file.
+    let send = file, sendInfo = info, encoding = "";
+    if (precompressed && !compress) {
+      for (const [name, suffix] of [["br", ".br"], ["gzip", ".gz"]]) {
+        if (!encodings.has(name)) continue;
+        const variant = await fileInfo(file + suffix);
+        // A stale variant (older than its file, to the second) is never sent in its place.
+        if (variant && Math.floor(variant.mtimeMs / 1000) >= Math.floor(info.mtimeMs / 1000)) {
+          send = file + suffix;
+          sendInfo = variant;
+          encoding = name;
+          break;
+        }
+      }
     }
-    res.writeHead(200, {
+    const onTheFly = compress && encodings.has(compress) ? compress : "";
+    const tag = `"${info.size.toString(36)}-${Math.floor(info.mtimeMs).toString(36)}${encoding || onTheFly ? "-" + (encoding || onTheFly) : ""}"`;
+    const modified = new Date(Math.floor(info.mtimeMs / 1000) * 1000);
+    const headers = {
       "Content-Type": types[extname(file)] || "application/octet-stream",
-      "Content-Length": info.size,
       "Cache-Control": "no-cache",
-    });
+      ETag: tag,
+      "Last-Modified": modified.toUTCString(),
+      Vary: "Accept-Encoding",
+    };
+    const ifNoneMatch = req.headers["if-none-match"];
+    const ifModifiedSince = Date.parse(req.headers["if-modified-since"] || "");
+    const fresh = ifNoneMatch
+      ? ifNoneMatch.split(",").some((t) => t.trim().replace(/^W\//, "") === tag || t.trim() === "*")
+      : Number.isFinite(ifModifiedSince) && modified.getTime() <= ifModifiedSince;
+    if (fresh) {
+      answer(304, headers);
+      res.end();
+      return;
+    }
+    if (encoding || onTheFly) headers["Content-Encoding"] = encoding || onTheFly;
+    if (!onTheFly && !chunked) headers["Content-Length"] = sendInfo.size;
+    answer(200, headers);
     if (req.method === "HEAD") {
       res.end();
       return;
     }
-    createReadStream(file).pipe(res);
+    let stream = createReadStream(send);
+    if (onTheFly === "gzip") stream = stream.pipe(createGzip());
+    if (onTheFly === "br") stream = stream.pipe(createBrotliCompress({ params: { [constants.BROTLI_PARAM_QUALITY]: 5 } }));
+    stream.pipe(res);
   });
+  server.requests = requests;
   return new Promise((done, failed) => {
     server.once("error", failed);
     server.listen(port, host, () => done(server));

@@ -21,6 +21,7 @@ var duohopPersist = (Module["duohopPersist"] = {
   failures: 0, // failed transactions in a row
   lastError: "",
   available: true, // false when the saved progress could not be read at start
+  memoryOnly: false, // true when the browser has no IndexedDB: play from memory
   stamps: {}, // path -> modification time when the last sync started
   lastStamp: 0,
   retryAt: 0,
@@ -83,6 +84,12 @@ Module["preRun"].push(function () {
     }
     p.stamps = duohopFiles();
     removeRunDependency("duohop-persist");
+  }
+  // No IndexedDB at all (storage turned off, some private windows): the game plays from memory
+  // and the save notice says that nothing will be kept.
+  if (typeof indexedDB === "undefined" || !indexedDB) {
+    p.memoryOnly = true;
+    return loaded(new Error("this browser offers no IndexedDB"));
   }
   duohopOpen(function (err, db) {
     if (err) return loaded(err);
@@ -232,6 +239,7 @@ duohopPersist.check = function () {
 // The save notice's words while progress does not reach IndexedDB; empty while it does.
 duohopPersist.failure = function () {
   var p = duohopPersist;
+  if (p.memoryOnly) return "no storage in this browser";
   if (!p.available) return "saved progress could not be read";
   if (p.failures === 0) return "";
   return /Quota/i.test(p.lastError) ? "browser storage is full" : "browser storage failed";
