@@ -22,6 +22,8 @@ var duohopPersist = (Module["duohopPersist"] = {
   lastError: "",
   available: true, // false when the saved progress could not be read at start
   memoryOnly: false, // true when the browser has no IndexedDB: play from memory
+  loaded: false, // true once /persist holds what was read
+  stopped: false, // true once another tab owns the saved progress: nothing more is written
   stamps: {}, // path -> modification time when the last sync started
   lastStamp: 0,
   retryAt: 0,
@@ -83,6 +85,7 @@ Module["preRun"].push(function () {
       console.warn("duohop: saved progress cannot be read (" + p.lastError + "); nothing is saved on this page");
     }
     p.stamps = duohopFiles();
+    p.loaded = true;
     removeRunDependency("duohop-persist");
   }
   // No IndexedDB at all (storage turned off, some private windows): the game plays from memory
@@ -203,7 +206,7 @@ function duohopWrite(files, done) {
 
 duohopPersist.check = function () {
   var p = duohopPersist;
-  if (!p.available) return;
+  if (!p.available || p.stopped) return;
   var files = duohopFiles();
   if (duohopChanged(files)) {
     p.changes++;
@@ -233,6 +236,24 @@ duohopPersist.check = function () {
     p.lastError = "";
     p.retryAt = 0;
     p.durable = Math.max(p.durable, target);
+  });
+};
+
+// Writes what changed and resolves once it is durable (or after `ms`, with false): the page
+// hands the saved progress to another tab only after this. Then nothing more is written.
+duohopPersist.flushAndStop = function (ms) {
+  var p = duohopPersist;
+  var end = Date.now() + ms;
+  return new Promise(function (resolve) {
+    (function wait() {
+      if (p.loaded && !p.stopped) p.check();
+      var done = !p.available || (!p.syncing && p.durable === p.changes);
+      if (done || Date.now() >= end) {
+        p.stopped = true;
+        return resolve(done);
+      }
+      setTimeout(wait, 20);
+    })();
   });
 };
 
