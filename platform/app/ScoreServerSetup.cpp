@@ -17,7 +17,8 @@
 namespace engine {
 
 namespace {
-constexpr const char* kServerSetting = "server";
+// Read only by the score server client, which the browser build has none of.
+[[maybe_unused]] constexpr const char* kServerSetting = "server";
 }
 
 std::unique_ptr<GamesServices> withScoreServer(std::unique_ptr<GamesServices> local,
