@@ -5,6 +5,8 @@
 #include "game/autoplay/AutoPlayer.h"
 #include "game/autoplay/HumanPlayer.h"
 #include "game/flow/GameController.h"
+#include "game/ghost/Ghost.h"
+#include "game/ghost/GhostRun.h"
 #include "game/model/ApplicationModel.h"
 #include "game/model/DailyRun.h"
 #include "game/model/RulesHash.h"
@@ -18,11 +20,20 @@ namespace game {
 engine::GameHooks makeGameHooks() {
     // The scene of the engine the drivers currently run; rebuilt for every run.
     auto refs = std::make_shared<SceneRefs>();
+    // The best run's ghost outlives the scenes: one per process, as the run is.
+    auto ghost = std::make_shared<Ghost>();
     engine::GameHooks hooks;
-    hooks.buildScene = [refs](engine::Engine& e, std::string& error) {
+    hooks.buildScene = [refs, ghost](engine::Engine& e, std::string& error) {
         *refs = SceneRefs{};
-        return buildGameScene(e, error, refs.get());
+        if (!buildGameScene(e, error, refs.get())) return false;
+        // On the controller, always active: it reads the balls as the frame has moved them.
+        refs->controller->add<GhostRun>(*ghost);
+        ghost->attach(refs->ballLeft, refs->ballRight);
+        return true;
     };
+    hooks.openGhost = [ghost](const std::string& file, std::optional<bool> show,
+                              std::ostream& warn) { ghost->open(file, show, warn); };
+    hooks.decorate = [ghost](engine::RenderList& list) { ghost->decorate(list); };
     hooks.dumpGame = [refs](engine::Engine& e, nlohmann::ordered_json& out) {
         if (refs->controller) dumpGameState(*refs, e, out);
     };

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -13,6 +15,7 @@
 namespace engine {
 
 class Engine;
+struct RenderList;
 
 /// Something that injects input before each frame: the scripted player, the built-in player.
 class InputAgent {
@@ -60,6 +63,13 @@ struct GameHooks {
     /// The window lost focus or was minimised, or the app went to the background: pause a
     /// run in progress.
     std::function<void()> onFocusLost;
+    /// Keeps the ghost in `file` (empty: in memory) and shows it as `show` says (unset: as it
+    /// was kept), warning on `warn`; called once per launch, before the scene is built.
+    std::function<void(const std::string& file, std::optional<bool> show, std::ostream& warn)>
+        openGhost;
+    /// Adds to a copy of the frame's draw list what is drawn but is no part of the run (the
+    /// ghost): the window draws it, the state dump and the replay never see it. May be empty.
+    std::function<void(RenderList& list)> decorate;
 };
 
 }  // namespace engine

@@ -231,6 +231,14 @@ const std::vector<OptionDef>& optionDefs() {
              g.screenshot = true;
              return needPath("--screenshot", v, o.screenshotPath);
          }},
+        {"--ghost", Arg::Required, "on|off",
+         "race the best run's ghost, its balls drawn translucent beside yours (kept for later "
+         "launches; off until turned on)",
+         [](Options& o, Given&, const std::string& v) {
+             if (v != "on" && v != "off") return bad("--ghost", "on or off", v);
+             o.ghost = v == "on";
+             return std::string();
+         }},
         {"--quality", Arg::Required, "low|high|auto",
          "window: drawing quality, kept for later runs (low: no bloom, a lower resolution; "
          "auto, the default: chosen by speed in play)",
@@ -449,6 +457,14 @@ PrefsResult openPreferences(const Options& options, PrefsDefault whenUnset, std:
     if (opened.store->persistent()) result.path = options.prefsPath;
     result.store = std::move(opened.store);
     return result;
+}
+
+std::string ghostPathFor(const std::string& prefsPath) {
+    const size_t slash = prefsPath.find_last_of('/');
+    const size_t dot = prefsPath.find_last_of('.');
+    const bool hasExtension =
+        dot != std::string::npos && dot > 0 && (slash == std::string::npos || dot > slash + 1);
+    return (hasExtension ? prefsPath.substr(0, dot) : prefsPath) + ".ghost";
 }
 
 std::string scoresPathFor(const std::string& prefsPath) {

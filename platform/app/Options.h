@@ -75,6 +75,8 @@ struct Options {
     /// "low" or "high" forces the drawing quality; empty: the stored choice, lowered
     /// automatically when the window cannot keep up with the display.
     std::string quality;
+    /// --ghost on|off: show the best run's ghost from now on (kept); unset: as it was kept.
+    std::optional<bool> ghost;
 
     static constexpr double kDefaultSeconds = 10.0;
 
@@ -98,6 +100,9 @@ OptionsResult parseOptions(const std::vector<std::string>& args, const Options& 
 /// The games client's score file beside the preference file `prefsPath`: `prefs.db` →
 /// `prefs.scores.db` (the extension kept, or `.db` added).
 std::string scoresPathFor(const std::string& prefsPath);
+/// The ghost's file beside the preference file: `prefs.db` → `prefs.ghost` (the extension
+/// replaced, or `.ghost` added).
+std::string ghostPathFor(const std::string& prefsPath);
 
 /// The --help text (several lines, ends with a newline), showing the defaults.
 std::string usage(const std::string& program, const Options& defaults);

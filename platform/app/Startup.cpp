@@ -122,6 +122,11 @@ bool Startup::launch(uint32_t seed, DriverParts parts) {
     }
     config.prefs = std::move(prefs_);
     engine_ = std::make_unique<Engine>(std::move(config));
+    if (hooks_.openGhost) {
+        // Re-simulating or watching a replay neither reads nor replaces the player's ghost.
+        const bool own = !prefsPath_.empty() && options_.replayPath.empty();
+        hooks_.openGhost(own ? ghostPathFor(prefsPath_) : std::string(), options_.ghost, err_);
+    }
 
     std::string why;
     if (!hooks_.buildScene(*engine_, why)) {

@@ -299,12 +299,14 @@ std::optional<int> SdlPlatform::step(double dt, int width, int height, const Fra
 }
 
 void SdlPlatform::draw(int width, int height, const std::function<void(RenderList&)>& extra) {
-    if (!extra) {
+    const bool decorated = hooks_->decorate != nullptr;
+    if (!extra && !decorated) {
         renderer_->render(engine_->renderList(), width, height);
         return;
     }
     composed_ = engine_->renderList();  // the buffers keep their size from frame to frame
-    extra(composed_);
+    if (decorated) hooks_->decorate(composed_);
+    if (extra) extra(composed_);
     renderer_->render(composed_, width, height);
 }
 

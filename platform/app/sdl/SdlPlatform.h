@@ -118,8 +118,8 @@ public:
     /// abandoned, the reason on stderr); `times` gets where the time went.
     std::optional<int> step(double dt, int width, int height, const FramePlayers& players,
                             StepTimes* times = nullptr);
-    /// Draws the engine's last frame at `width` × `height` pixels; `extra` (may be empty)
-    /// first adds to a copy of its list what is no part of the scene (a replay's label).
+    /// Draws the engine's last frame at `width` × `height` pixels. The game's decorations (the
+    /// ghost) and `extra` (may be empty; a replay's label) are added to a copy of its list.
     void draw(int width, int height, const std::function<void(RenderList&)>& extra = {});
     /// From now on the engine's screen keeps its size whatever the window's (a replay sets
     /// it, as it was recorded).

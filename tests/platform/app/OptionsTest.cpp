@@ -52,6 +52,9 @@ TEST(Options, GoodCommandLines) {
         std::function<void(const Options&)> check;
     };
     const Case cases[] = {
+        {"--ghost on", [](const Options& o) { EXPECT_EQ(o.ghost, std::optional<bool>(true)); }},
+        {"--ghost=off", [](const Options& o) { EXPECT_EQ(o.ghost, std::optional<bool>(false)); }},
+        {"--headless", [](const Options& o) { EXPECT_FALSE(o.ghost.has_value()); }},
         {"--headless --seed 42 --dt 0.02 --seconds 3",
          [](const Options& o) {
              EXPECT_TRUE(o.headless);
@@ -190,6 +193,7 @@ TEST(Options, BadCommandLinesNameTheProblem) {
         {{"--headless", "--font", "f.ttf"}, "--font needs the window"},
         {{"--headless", "--quality", "low"}, "--quality needs the window"},
         {{"--quality", "medium"}, "--quality expects low, high or auto"},
+        {{"--ghost", "yes"}, "--ghost expects on or off"},
         {{"--width", "0"}, "--width expects"},
         {{"--height", "20000"}, "--height expects"},
         {{"--prefs", ""}, "--prefs needs a non-empty path"},
@@ -384,4 +388,12 @@ TEST_F(OpenPreferences, ControlBytesInAPathAreEscapedInTheMessage) {
     EXPECT_EQ(r.error.find('\x1b'), std::string::npos) << r.error;
     EXPECT_NE(r.error.find("\\x1b]0;owned\\x07"), std::string::npos) << r.error;
     EXPECT_LT(r.error.size(), 600u);
+}
+
+TEST(Options, TheGhostFileSitsBesideThePreferenceFile) {
+    EXPECT_EQ(engine::ghostPathFor("/home/p/.local/share/duohop/prefs.db"),
+              "/home/p/.local/share/duohop/prefs.ghost");
+    EXPECT_EQ(engine::ghostPathFor("saves/progress"), "saves/progress.ghost");
+    EXPECT_EQ(engine::ghostPathFor("a.b/prefs"), "a.b/prefs.ghost");
+    EXPECT_EQ(engine::ghostPathFor(".prefs"), ".prefs.ghost");
 }
