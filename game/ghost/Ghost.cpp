@@ -43,6 +43,7 @@ void insertItems(engine::RenderList& list, size_t layer, engine::DrawPass pass,
 }  // namespace
 
 void Ghost::open(const std::string& file, std::optional<bool> show, std::ostream& warn) {
+    flush();  // the last launch's best, should a process launch twice
     file_ = file;
     warn_ = &warn;
     warned_ = false;
@@ -76,7 +77,12 @@ void Ghost::setBest(GhostTrack track) {
     save();
 }
 
+void Ghost::flush() {
+    if (unsaved_) save();
+}
+
 void Ghost::save() {
+    unsaved_ = false;
     if (file_.empty()) return;
     std::string why;
     if (engine::writeFileAtomically(file_, encodeGhostFile(kept_), why) || warned_ || !warn_)
@@ -131,7 +137,7 @@ void Ghost::endRun(int score) {
     current_.score = score;
     kept_.best = std::move(current_);
     current_ = {};
-    save();
+    unsaved_ = true;
 }
 
 bool Ghost::now(GhostSample& out) const {

@@ -5,7 +5,7 @@
 ///
 /// - Recording: every run played is tracked as it goes (GhostRun calls `frame` each frame);
 ///   a run that ends with a score above the kept one becomes the best, kept in the ghost file
-///   beside the preferences (written atomically when the run ends; in memory without a file).
+///   beside the preferences (written atomically, see `flush`; in memory without a file).
 /// - Drawing: `decorate` adds the best run's balls, where they were at this point of that run,
 ///   to a copy of the frame's draw list. It never touches the scene, its list or anything a
 ///   run reads, so a run is the same, to the byte of its replay and its state dump, whether
@@ -42,6 +42,10 @@ public:
     const GhostTrack& best() const { return kept_.best; }
     /// The best run to race (a test's, or one read from elsewhere); written to the file.
     void setBest(GhostTrack track);
+    /// Writes a best run not yet written. The game calls it as it saves on its way out, after
+    /// progress and scores: the ghost is never written during play, where on a nearly full
+    /// disk it could take the room a score's queue needs.
+    void flush();
 
     /// The balls the ghost copies its looks from and shadows; null until a scene is built.
     void attach(const engine::SceneObject* left, const engine::SceneObject* right);
@@ -64,6 +68,7 @@ private:
     std::string file_;
     std::ostream* warn_ = nullptr;
     bool warned_ = false;
+    bool unsaved_ = false;
     GhostFile kept_;
     const engine::SceneObject* left_ = nullptr;
     const engine::SceneObject* right_ = nullptr;

@@ -34,6 +34,11 @@ engine::GameHooks makeGameHooks() {
     hooks.openGhost = [ghost](const std::string& file, std::optional<bool> show,
                               std::ostream& warn) { ghost->open(file, show, warn); };
     hooks.decorate = [ghost](engine::RenderList& list) { ghost->decorate(list); };
+    hooks.saveGhost = [ghost] { ghost->flush(); };
+    hooks.decorating = [ghost] {
+        GhostSample now;
+        return ghost->now(now);
+    };
     hooks.dumpGame = [refs](engine::Engine& e, nlohmann::ordered_json& out) {
         if (refs->controller) dumpGameState(*refs, e, out);
     };

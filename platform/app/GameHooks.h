@@ -67,9 +67,13 @@ struct GameHooks {
     /// was kept), warning on `warn`; called once per launch, before the scene is built.
     std::function<void(const std::string& file, std::optional<bool> show, std::ostream& warn)>
         openGhost;
+    /// Writes what the ghost has not written yet (a best run); after progress and scores.
+    std::function<void()> saveGhost;
     /// Adds to a copy of the frame's draw list what is drawn but is no part of the run (the
-    /// ghost): the window draws it, the state dump and the replay never see it. May be empty.
+    /// ghost): the window draws it, the state dump and the replay never see it. May be empty;
+    /// `decorating` says whether it has anything to add this frame (else no copy is made).
     std::function<void(RenderList& list)> decorate;
+    std::function<bool()> decorating;
 };
 
 }  // namespace engine

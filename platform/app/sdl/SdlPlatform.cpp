@@ -299,7 +299,7 @@ std::optional<int> SdlPlatform::step(double dt, int width, int height, const Fra
 }
 
 void SdlPlatform::draw(int width, int height, const std::function<void(RenderList&)>& extra) {
-    const bool decorated = hooks_->decorate != nullptr;
+    const bool decorated = hooks_->decorate && hooks_->decorating && hooks_->decorating();
     if (!extra && !decorated) {
         renderer_->render(engine_->renderList(), width, height);
         return;

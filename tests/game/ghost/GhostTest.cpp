@@ -277,6 +277,10 @@ TEST_F(GhostTest, TheSettingAndTheBestRunAreKeptInItsFile) {
     ghost_.open(file, true, warn_);
     play(GameStates::Playing, 90);
     play(GameStates::GameOver, 1, 17);
+    // Not during play (the next run beginning included): on the way out.
+    play(GameStates::Playing, 3);
+    EXPECT_EQ(std::filesystem::file_size(file), encodeGhostFile({true, {}}).size());
+    ghost_.flush();
     const GhostTrack kept = ghost_.best();
 
     Ghost again;
