@@ -183,7 +183,8 @@ bool Startup::save() {
     const std::string line = scores.empty() ? runs : runs.empty() ? scores : scores + "; " + runs;
     // The same scores still waiting after each of many --runs runs: said once.
     if (!line.empty() && firstTimeWarned(line)) err_ << "duohop: " << line << '\n';
-    // Last: on a nearly full disk progress, scores and kept runs come first. The ghost warns itself.
+    // Last: on a nearly full disk progress, scores and kept runs come first. The ghost warns
+    // itself.
     if (hooks_.saveGhost) hooks_.saveGhost();
     return ok;
 }
