@@ -10,6 +10,7 @@
 #include "platform/io/PrintableText.h"
 #include "platform/io/SafePath.h"
 #include "platform/render/RenderList.h"
+#include "platform/services/local/RunArchive.h"
 
 namespace game {
 
@@ -43,7 +44,8 @@ void insertItems(engine::RenderList& list, size_t layer, engine::DrawPass pass,
 }  // namespace
 
 void Ghost::open(const std::string& file, std::optional<bool> show, std::ostream& warn) {
-    flush();  // the last launch's best, should a process launch twice
+    flush();          // the last launch's best, should a process launch twice
+    runs_ = nullptr;  // the last engine's, gone
     file_ = file;
     warn_ = &warn;
     warned_ = false;
@@ -132,8 +134,13 @@ void Ghost::frame(GameStates state, double gameTime, int score) {
 
 void Ghost::endRun(int score) {
     inRun_ = false;
-    // The earlier run stays on a tie, as the best score does.
+    // The earlier run stays on a tie, as the best score does. This run is not in the archive
+    // yet (it is kept after the frame), so its best is an earlier run's.
     if (!kept_.best.samples.empty() && score <= kept_.best.score) return;
+    if (runs_) {
+        const engine::ArchivedRun* best = runs_->best(engine::RunMode::Normal);
+        if (best && best->score >= score) return;
+    }
     current_.score = score;
     kept_.best = std::move(current_);
     current_ = {};
@@ -141,7 +148,12 @@ void Ghost::endRun(int score) {
 }
 
 bool Ghost::now(GhostSample& out) const {
-    return kept_.shown && inRun_ && kept_.best.at(runSeconds_, out);
+    if (!kept_.shown || !inRun_) return false;
+    if (runs_) {
+        const engine::ArchivedRun* best = runs_->best(engine::RunMode::Normal);
+        if (best && best->score != kept_.best.score) return false;
+    }
+    return kept_.best.at(runSeconds_, out);
 }
 
 void Ghost::decorate(engine::RenderList& list) {

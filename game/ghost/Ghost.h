@@ -12,6 +12,8 @@
 ///   the ghost is shown or not; the setting is kept in the ghost file, not among the
 ///   preferences a replay records.
 /// - Off by default; `--ghost on|off` turns it on or off for this and later launches.
+/// - Daily runs are tracked like the others (the game does not tell them apart yet), though
+///   the archive's best normal run is what a kept track must match to be raced.
 
 #include <iosfwd>
 #include <optional>
@@ -22,6 +24,7 @@
 #include "platform/assets/AssetStore.h"
 
 namespace engine {
+class RunArchive;
 class SceneObject;
 struct RenderList;
 }  // namespace engine
@@ -49,6 +52,11 @@ public:
 
     /// The balls the ghost copies its looks from and shadows; null until a scene is built.
     void attach(const engine::SceneObject* left, const engine::SceneObject* right);
+    /// The run archive of the engine now playing (null: none). The ghost races the home
+    /// screen's best run: a run becomes the ghost's only when it beats the archive's best
+    /// normal run too, and a kept track whose score is not that run's is not raced (a best
+    /// run played before there were ghosts has no track). Set again for every engine.
+    void useArchive(const engine::RunArchive* runs) { runs_ = runs; }
     /// One frame's end: the run's state, the game clock (scaled seconds), the balls.
     void frame(GameStates state, double gameTime, int score);
     /// Seconds into the run being played; only while `racing`.
@@ -66,6 +74,7 @@ private:
     void save();
 
     std::string file_;
+    const engine::RunArchive* runs_ = nullptr;
     std::ostream* warn_ = nullptr;
     bool warned_ = false;
     bool unsaved_ = false;

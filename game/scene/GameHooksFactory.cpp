@@ -14,6 +14,7 @@
 #include "game/scene/GameScene.h"
 #include "game/scene/GameStateDump.h"
 #include "platform/core/SceneObject.h"
+#include "platform/engine/Engine.h"
 
 namespace game {
 
@@ -29,6 +30,7 @@ engine::GameHooks makeGameHooks() {
         // On the controller, always active: it reads the balls as the frame has moved them.
         refs->controller->add<GhostRun>(*ghost);
         ghost->attach(refs->ballLeft, refs->ballRight);
+        ghost->useArchive(&e.runs());
         return true;
     };
     hooks.openGhost = [ghost](const std::string& file, std::optional<bool> show,

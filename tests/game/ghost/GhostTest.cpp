@@ -18,6 +18,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/RenderList.h"
 #include "platform/render/Renderers.h"
+#include "platform/services/local/RunArchive.h"
 #include "platform/ui/UI.h"
 
 namespace game {
@@ -262,6 +263,39 @@ TEST_F(GhostTest, IsDrawnTranslucentWhereTheTrackSaysOnlyWhenShownAndRacing) {
     list = plain;
     ghost_.decorate(list);
     EXPECT_EQ(spans(list), spans(plain));
+}
+
+TEST_F(GhostTest, RacesTheArchivesBestRunOnly) {
+    engine::RunArchive runs;
+    auto keep = [&](int score) {
+        engine::ArchivedRun run;
+        run.score = score;
+        run.replay = "a replay";
+        runs.add(run);
+    };
+    keep(100);  // a best run from before there were ghosts: no track
+    ghost_.open("", true, warn_);
+    ghost_.useArchive(&runs);
+    ghost_.setBest(sampleTrack(60, 300));
+    GhostSample at;
+    play(GameStates::Playing, 10);
+    EXPECT_FALSE(ghost_.now(at)) << "a track that is not the best run's was raced";
+    play(GameStates::GameOver, 1, 80);  // beats the track, not the archive's best
+    EXPECT_EQ(ghost_.best().score, 60);
+    keep(80);
+    play(GameStates::Playing, 10);
+    play(GameStates::GameOver, 1, 130);
+    keep(130);
+    EXPECT_EQ(ghost_.best().score, 130);
+    play(GameStates::Playing, 10);
+    EXPECT_TRUE(ghost_.now(at));
+    // A daily best does not count against it.
+    engine::ArchivedRun daily;
+    daily.mode = engine::RunMode::Daily;
+    daily.score = 500;
+    daily.replay = "a daily replay";
+    runs.add(daily);
+    EXPECT_TRUE(ghost_.now(at));
 }
 
 TEST_F(GhostTest, TheSettingAndTheBestRunAreKeptInItsFile) {
