@@ -125,7 +125,7 @@ TEST_F(ReplayWindowTest, APauseHoldsTheFrameAndThePlayGoesOnWhereItWas) {
     const auto [status, open] = watch({}, [&](const std::string& window) {
         sleepSeconds(2.0);
         playing = grab(window, dir.file("a.rgb"));
-        sleepSeconds(0.5);
+        sleepSeconds(1.0);
         playingLater = grab(window, dir.file("b.rgb"));
         run("xdotool key space");
         sleepSeconds(0.5);
@@ -141,7 +141,7 @@ TEST_F(ReplayWindowTest, APauseHoldsTheFrameAndThePlayGoesOnWhereItWas) {
     EXPECT_NE(playingLater, paused);
     expectHeadlessState();
     // The pause's two seconds came on top of the recording's twelve.
-    EXPECT_GE(open, 13.5);
+    EXPECT_GE(open, 13.8);
 }
 
 TEST(ReplayWindow, AReplayThatCannotBePlayedSaysSoInOneLineWithStatus2) {
