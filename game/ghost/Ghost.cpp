@@ -99,8 +99,12 @@ void Ghost::attach(const engine::SceneObject* left, const engine::SceneObject* r
     inRun_ = false;
 }
 
-void Ghost::frame(GameStates state, double gameTime, int score) {
+void Ghost::frame(GameStates state, double gameTime, int score, bool daily) {
     if (!left_ || !right_) return;
+    if (daily) {
+        inRun_ = false;
+        return;
+    }
     const GhostSample here{left_->position(), right_->position()};
     if (!inRun_) {
         if (state != GameStates::Playing) return;

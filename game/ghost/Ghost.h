@@ -12,8 +12,7 @@
 ///   the ghost is shown or not; the setting is kept in the ghost file, not among the
 ///   preferences a replay records.
 /// - Off by default; `--ghost on|off` turns it on or off for this and later launches.
-/// - Daily runs are tracked like the others (the game does not tell them apart yet), though
-///   the archive's best normal run is what a kept track must match to be raced.
+/// - The daily run is on a track of its own: the ghost neither races it nor keeps it.
 
 #include <iosfwd>
 #include <optional>
@@ -57,8 +56,9 @@ public:
     /// normal run too, and a kept track whose score is not that run's is not raced (a best
     /// run played before there were ghosts has no track). Set again for every engine.
     void useArchive(const engine::RunArchive* runs) { runs_ = runs; }
-    /// One frame's end: the run's state, the game clock (scaled seconds), the balls.
-    void frame(GameStates state, double gameTime, int score);
+    /// One frame's end: the run's state, the game clock (scaled seconds), the score, and
+    /// whether the run is the daily one (neither raced nor kept).
+    void frame(GameStates state, double gameTime, int score, bool daily = false);
     /// Seconds into the run being played; only while `racing`.
     bool racing() const { return inRun_; }
     double runSeconds() const { return runSeconds_; }

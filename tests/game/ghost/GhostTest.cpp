@@ -289,6 +289,14 @@ TEST_F(GhostTest, RacesTheArchivesBestRunOnly) {
     EXPECT_EQ(ghost_.best().score, 130);
     play(GameStates::Playing, 10);
     EXPECT_TRUE(ghost_.now(at));
+    // The daily run is neither raced nor kept, whatever it scores.
+    play(GameStates::Playing, 1);
+    for (int i = 0; i < 30; ++i) ghost_.frame(GameStates::Playing, time_ += 1.0 / 60, 0, true);
+    EXPECT_FALSE(ghost_.now(at));
+    ghost_.frame(GameStates::GameOver, time_ += 1.0 / 60, 900, true);
+    EXPECT_EQ(ghost_.best().score, 130);
+    play(GameStates::Playing, 10);
+    EXPECT_TRUE(ghost_.now(at));
     // A daily best does not count against it.
     engine::ArchivedRun daily;
     daily.mode = engine::RunMode::Daily;
