@@ -51,15 +51,16 @@ TEST(GhostWindow, TheGhostIsDrawnAndTheRunIsTheSameToTheByte) {
             fs::copy_file(f.path(), dir.path / f.path().filename(),
                           fs::copy_options::overwrite_existing);
         const std::string tag = on ? "on" : "off";
+        // The same outputs both times: the dump names the replay it records.
         const auto r = runDuohop(assets +
                                  " --width 540 --height 960 --autoplay=first-time --seed 9 "
                                  "--seconds 6 --prefs '" +
                                  prefs + "' --ghost " + tag + " --screenshot '" +
-                                 dir.file(tag + ".png") + "' --record '" + dir.file(tag + ".dhr") +
-                                 "' --dump '" + dir.file(tag + ".json") + "'");
+                                 dir.file(tag + ".png") + "' --record '" + dir.file("run.dhr") +
+                                 "' --dump '" + dir.file("run.json") + "'");
         ASSERT_EQ(r.status, 0) << r.out;
-        replay[on] = scenario::readFile(dir.file(tag + ".dhr"));
-        dump[on] = scenario::readFile(dir.file(tag + ".json"));
+        replay[on] = scenario::readFile(dir.file("run.dhr"));
+        dump[on] = scenario::readFile(dir.file("run.json"));
     }
     ASSERT_FALSE(replay[0].empty());
     EXPECT_TRUE(replay[0] == replay[1]) << "the ghost changed the replay";
