@@ -221,6 +221,16 @@ cat >"$set_dir/edges.txt" <<'EOF'
 EOF
 "$ref" --headless --assets "$assets" --dt 1/50 --seconds 10 --script "$set_dir/edges.txt" \
   --record "$set_dir/edges.dhr" || die "recording the edge cases failed"
+# The daily run under 2027-01-02's seed: its track drawn afresh at its start, and at a retry.
+cat >"$set_dir/daily.txt" <<'EOF'
+0.5 press DailyButton
+1.0 press How2PlayPlayButton
+9.0 press RetryButton
+9.5 tap left
+9.8 tap right
+EOF
+"$ref" --headless --assets "$assets" --seed 1482122145 --seconds 16 --script "$set_dir/daily.txt" \
+  --record "$set_dir/daily.dhr" || die "recording the daily run failed"
 
 # --- every target replays every replay ---------------------------------------------------
 failures=0

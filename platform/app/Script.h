@@ -1,7 +1,8 @@
 #pragma once
 /// Scripted input for headless runs: the parser, which checks every line before anything
 /// runs, and the ScriptPlayer, which injects each event into the engine's input at its time.
-/// A script only injects input and names dump files to write; it never runs anything.
+/// A script only injects input, names dump files to write and replays to play; it never runs
+/// anything else.
 ///
 /// Format: one event per line, `TIME VERB ARGS...`; blank lines and everything from a `#`
 /// that starts a word are ignored. TIME is unscaled seconds since launch (it keeps counting

@@ -8,10 +8,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "game/model/DailyRun.h"
+#include "platform/app/Replay.h"
 #include "scenarios/ProcessHelpers.h"
 
 extern char** environ;
@@ -54,6 +57,7 @@ TEST(LiveReplay, AWindowRunPlayedByXClicksReplaysHeadlessToTheSameState) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    const int64_t launched = static_cast<int64_t>(std::time(nullptr));
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
 
@@ -95,6 +99,13 @@ TEST(LiveReplay, AWindowRunPlayedByXClicksReplaysHeadlessToTheSameState) {
                             "cubes", "bonuses", "layers"})
         EXPECT_EQ(a[key], b[key]) << key;
     EXPECT_EQ(scenario::jsonInt(r.out, "score"), a["score"].get<int>());
+    // A live session without --seed plays the seed of the UTC day it started in.
+    const auto read = engine::loadReplay(replay);
+    ASSERT_TRUE(read.ok) << read.error;
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    EXPECT_TRUE(read.replay.seed == game::dailySeed(launched) ||
+                read.replay.seed == game::dailySeed(now))
+        << read.replay.seed;
 }
 
 }  // namespace

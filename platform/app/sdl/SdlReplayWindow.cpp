@@ -10,8 +10,10 @@
 #include <utility>
 
 #include <glm/common.hpp>
+#include <nlohmann/json.hpp>
 
 #include "platform/app/Replay.h"
+#include "platform/app/ReplayDump.h"
 #include "platform/app/ReplayRecorder.h"
 #include "platform/app/ReplayViewer.h"
 #include "platform/app/sdl/SdlWindowedDriver.h"
@@ -22,6 +24,7 @@
 #include "platform/io/PrintableText.h"
 #include "platform/prefs/PrefStore.h"
 #include "platform/services/Services.h"
+#include "platform/time/FrameClock.h"
 
 namespace engine {
 
@@ -102,6 +105,16 @@ int SdlWindowedDriver::watchReplay() {
     if (extras_.platformParts) extras_.platformParts(parts);
     s.sdl.keepScreenSize();
     if (!s.sdl.launch(replay.seed, std::move(parts))) return startup.status();
+    // Dumps name the replay and how far it has played.
+    Engine& engine = s.engine();
+    startup.setDumpExtras([this, &replay, &engine](nlohmann::ordered_json& out) {
+        dumpReplay({nullptr,
+                    {},
+                    &replay,
+                    options_.replayPath,
+                    static_cast<uint32_t>(engine.clock().frameCount())},
+                   out);
+    });
     return replayLoop(s, replay, frames);
 }
 
