@@ -113,7 +113,9 @@ async function canvasBox(page) {
 
 /** A finger's tap on the middle of the UI element NAME where the game draws it. */
 async function touchElement(page, name) {
-  const r = await page.evaluate((n) => Module.duohop.element(n), name);
+  // A screen that just came up may still be on its way in.
+  let r = null;
+  for (const end = Date.now() + 5000; !r && Date.now() < end; await sleep(50)) r = await page.evaluate((n) => Module.duohop.element(n), name);
   assert.ok(r, `${name} is not on the screen`);
   const box = await canvasBox(page);
   await page.touchscreen.tap(box.x + r.x + r.width / 2, box.y + r.y + r.height / 2);
@@ -327,6 +329,21 @@ test("a run played in the page with real touches is recorded; the headless game 
     assert.deepEqual(replayed[key], live[key], key);
   assert.match(printed, new RegExp(`"score":\\s*${live.score}\\b`));
   console.log(`# a page's run of ${live.frame} frames (${bytes.length} bytes recorded, score ${live.score}) replayed under node to the same state`);
+
+  // The run is kept in the score file with the progress: a reload reads it back from
+  // IndexedDB, and its replay plays to its score.
+  await page.waitForFunction(() => Module.duohop.persist.changes > 0 && Module.duohop.persist.durable === Module.duohop.persist.changes, { timeout: 20_000 });
+  await page.reload();
+  await page.waitForFunction(() => window.Module && Module.duohopDriver, { timeout: 60_000 });
+  const kept = await page.evaluate(() => {
+    const run = Module.duohopPage.keptRun(0);
+    return run && { score: run.score, replay: Array.from(run.replay) };
+  });
+  assert.ok(kept, "the page's run is kept across a reload");
+  assert.equal(kept.score, live.score);
+  writeFileSync(join(work, "kept-run.dhr"), Buffer.from(kept.replay));
+  const keptOut = execFileSync("node", ["--no-experimental-fetch", nodeGame, "--headless", "--assets", nodeAssets, "--replay", join(work, "kept-run.dhr")], { encoding: "utf8", timeout: 120_000 });
+  assert.match(keptOut, new RegExp(`"score":\\s*${live.score}\\b`));
   assert.deepEqual(problems, []);
   await page.close();
 });

@@ -31,6 +31,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/gl/GlRenderer.h"
 #include "platform/services/Services.h"
+#include "platform/services/local/RunArchive.h"
 #include "platform/ui/UI.h"
 
 // The page's services (platform/app/web/page_services.js).
@@ -101,6 +102,9 @@ public:
     const char* point(Vec3 world);
     /// Hands the page the recording of everything played since launch.
     void handRecording();
+    /// Hands the page the replay of kept run `index` (0 the newest); its score, or -1 when
+    /// there is no such run.
+    double handKeptRun(int index);
 
 private:
     static int watch(void* self, SDL_Event* ev);
@@ -339,6 +343,14 @@ void SdlBrowserDriver::handRecording() {
     duohop_page_hand_recording(bytes.data(), bytes.size());
 }
 
+double SdlBrowserDriver::handKeptRun(int index) {
+    const std::vector<const ArchivedRun*> recent = sdl_.engine().runs().recent();
+    if (index < 0 || static_cast<size_t>(index) >= recent.size()) return -1.0;
+    const ArchivedRun& run = *recent[static_cast<size_t>(index)];
+    duohop_page_hand_recording(run.replay.data(), run.replay.size());
+    return static_cast<double>(run.score);
+}
+
 void frameThunk(void* driver) {
     static_cast<SdlBrowserDriver*>(driver)->frame();
 }
@@ -371,6 +383,10 @@ EMSCRIPTEN_KEEPALIVE const char* duohop_web_element(void* driver, const char* na
 
 EMSCRIPTEN_KEEPALIVE void duohop_web_recording(void* driver) {
     static_cast<engine::SdlBrowserDriver*>(driver)->handRecording();
+}
+
+EMSCRIPTEN_KEEPALIVE double duohop_web_kept_run(void* driver, int index) {
+    return static_cast<engine::SdlBrowserDriver*>(driver)->handKeptRun(index);
 }
 
 EMSCRIPTEN_KEEPALIVE const char* duohop_web_point(void* driver, float x, float y, float z) {

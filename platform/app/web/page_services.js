@@ -39,6 +39,13 @@ mergeInto(LibraryManager.library, {
           Module["_duohop_web_recording"](Module["duohopDriver"]);
           return duohopPage.recording;
         },
+        // Kept run INDEX (0 the newest) of the score file: {score, replay} (the replay file's
+        // bytes), or null.
+        keptRun: function (index) {
+          duohopPage.recording = null;
+          var score = Module["_duohop_web_kept_run"](Module["duohopDriver"], index);
+          return score < 0 ? null : { score: score, replay: duohopPage.recording };
+        },
         shares: duohopPage.shares,
         contextLosses: 0,
         contextRestores: 0,
