@@ -8,7 +8,7 @@
 /// u32 body bytes · u32 CRC-32 of the body · body: the run's score (zigzag varint), the
 /// number of samples (varint), then per sample the left ball's and the right ball's x, y, z
 /// in 1/1024 units, each the zigzag varint of its change from the sample before. A 10-minute
-/// run takes about 150 kB.
+/// run takes about 170 kB.
 
 #include <cstdint>
 #include <string>
