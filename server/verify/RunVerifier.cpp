@@ -9,6 +9,7 @@
 #include "platform/app/Startup.h"
 #include "platform/audio/Audio.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/PointerRouter.h"
 #include "platform/services/Services.h"
 
 namespace server {
@@ -51,22 +52,23 @@ std::string stepProblem(const engine::Replay& r) {
     return {};
 }
 
-/// Why the touches of `r` are beyond a person's speed; empty when they are not.
-std::string timingReview(const engine::Replay& r) {
-    std::vector<double> frameStart(r.frameCount() + 1, 0.0);
-    for (uint32_t k = 0; k < r.frameCount(); ++k)
-        frameStart[k + 1] = frameStart[k] + r.frameSeconds(k);
+/// A press the game itself took (behind every layer) in the proven run: when and on which half.
+struct WorldPress {
+    double at;
+    engine::ScreenSide side;
+};
+
+/// Why `presses` are beyond a person's speed; empty when they are not. Presses on buttons and
+/// cards hop no ball, and a scripted start presses several of them in one frame.
+std::string timingReview(const std::vector<WorldPress>& presses) {
     double lastDown[2] = {-1e9, -1e9};
-    for (const engine::ReplayEvent& e : r.events) {
-        if (e.kind != engine::ReplayEvent::Kind::TouchDown || e.frame >= frameStart.size())
-            continue;
-        const int half = e.pos.x < r.screenSize.x * 0.5f ? 0 : 1;
-        const double at = frameStart[e.frame];
-        if (at - lastDown[half] < kFastestRetapSeconds)
+    for (const WorldPress& p : presses) {
+        double& last = lastDown[p.side == engine::ScreenSide::Left ? 0 : 1];
+        if (p.at - last < kFastestRetapSeconds)
             return "the same half tapped twice within " +
-                   std::to_string(int((at - lastDown[half]) * 1000)) + " ms at frame " +
-                   std::to_string(e.frame);
-        lastDown[half] = at;
+                   std::to_string(int((p.at - last) * 1000)) + " ms at " + std::to_string(p.at) +
+                   " s";
+        last = p.at;
     }
     return {};
 }
@@ -124,9 +126,16 @@ Verdict verifyReplay(std::string_view bytes, int64_t now, const std::string& ass
     }
     engine::Engine& engine = startup.engine();
     engine::ReplayPlayer player(replay);
+    std::vector<WorldPress> presses;
+    double at = 0;
     for (uint32_t k = 0; k < replay.frameCount(); ++k) {
         player.beforeFrame(engine, hooks.onFocusLost);
         engine.frame(player.step(k));
+        if (k >= replay.runStartFrame)
+            for (const engine::PointerTouch& t : engine.pointer().touches())
+                if (t.phase == engine::TouchPhase::Began && t.owner == engine::PointerOwner::World)
+                    presses.push_back({at, t.side});
+        at += player.step(k);
     }
     v.score = hooks.runStatus ? hooks.runStatus().score : 0;
 
@@ -138,7 +147,7 @@ Verdict verifyReplay(std::string_view bytes, int64_t now, const std::string& ass
         return v;
     }
     v.kind = Verdict::Kind::Accepted;
-    v.reviewReason = timingReview(replay);
+    v.reviewReason = timingReview(presses);
     v.review = !v.reviewReason.empty();
     return v;
 }

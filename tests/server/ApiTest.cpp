@@ -61,6 +61,8 @@ TEST_P(ApiTest, RealRunsAreVerifiedRankedAndStoredOnce) {
         EXPECT_EQ(j["score"], scoreOf((*replays)[i]));
         EXPECT_EQ(j["status"], "accepted");
         EXPECT_FALSE(j["duplicate"].get<bool>());
+        // The built-in player's menu presses before the run are no reason for review.
+        EXPECT_FALSE(j["review"].get<bool>()) << j["reason"];
     }
     // The same replay again is the same run, answered without a second entry.
     auto again = ada.submit(c, (*replays)[0]);
@@ -92,6 +94,33 @@ TEST_P(ApiTest, RealRunsAreVerifiedRankedAndStoredOnce) {
     auto bytes = c.Get(("/v1/runs/" + runId + "/replay").c_str());
     ASSERT_EQ(bytes->status, 200);
     EXPECT_EQ(bytes->body, (*replays)[0]);
+}
+
+TEST_P(ApiTest, TapsFasterThanAPersonAreAcceptedButKeptForReview) {
+    auto c = proc->client();
+    Player ada;
+    ASSERT_EQ(ada.registerAs(c, "Ada", servertest::unixNow())->status, 200);
+    // Two fingers land on the left half in one frame early in the run. Two presses that begin
+    // on one half together hop neither ball, so the score stands; the timing does not.
+    engine::Replay r = engine::decodeReplay((*replays)[1]).replay;
+    const uint32_t frame = r.runStartFrame + 30;
+    ASSERT_LT(frame + 5, r.frameCount());
+    const engine::Vec2 at{r.screenSize.x * 0.25f, r.screenSize.y * 0.35f};
+    using K = engine::ReplayEvent::Kind;
+    auto from = std::find_if(r.events.begin(), r.events.end(),
+                             [&](const engine::ReplayEvent& e) { return e.frame > frame; });
+    r.events.insert(from, {{frame, K::TouchDown, 40, at},
+                           {frame, K::TouchDown, 41, at},
+                           {frame + 5, K::TouchUp, 40, {}},
+                           {frame + 5, K::TouchUp, 41, {}}});
+    std::stable_sort(r.events.begin(), r.events.end(),
+                     [](const auto& x, const auto& y) { return x.frame < y.frame; });
+    auto res = ada.submit(c, engine::encodeReplay(r));
+    ASSERT_EQ(res->status, 200) << res->body;
+    Json j = Json::parse(res->body);
+    EXPECT_EQ(j["score"], r.score);
+    EXPECT_TRUE(j["review"].get<bool>());
+    EXPECT_NE(j["reason"].get<std::string>().find("tapped twice"), std::string::npos) << j;
 }
 
 TEST_P(ApiTest, ForgedDamagedAndForeignRunsAreRefused) {
