@@ -122,7 +122,7 @@ void main() {
     float glow = 0.1 + 0.4 * max(max(uEmission.r, uEmission.g), uEmission.b) + rim * 0.3;
     // A ball on a bar of its own hue: a hot core and a dark ring at the edge set it apart.
     rgb = mix(rgb, vec3(1.0), uCore * smoothstep(0.6, 1.0, facing));
-    float ring = uOutline.a * smoothstep(0.6, 0.35, facing);
+    float ring = uOutline.a * (1.0 - smoothstep(0.35, 0.6, facing));
     rgb = mix(rgb, uOutline.rgb, ring);
     glow *= 1.0 - ring;
     fragColor = finish(rgb, glow);
