@@ -10,6 +10,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/CrossBuild.cmake)
 set(DUOHOP_WEB_OUT ${CMAKE_BINARY_DIR}/page CACHE PATH "where the page is written")
 set(DUOHOP_WEB_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
     CACHE FILEPATH "TrueType font packed with the page, at the same path")
+# The file packed in its place: scripts/web.sh gives a subset of it, of the glyphs the game draws.
+set(DUOHOP_WEB_FONT_FILE ${DUOHOP_WEB_FONT} CACHE FILEPATH "the font file packed as DUOHOP_WEB_FONT")
 set(DUOHOP_WEB_SRC ${CMAKE_CURRENT_LIST_DIR}/../platform/app/web)
 
 # Settings whose values carry `$` go through files, out of reach of make and the shell. SDL2's
@@ -22,7 +24,7 @@ function(duohop_web_page target)
     DUOHOP_VERSION="${PROJECT_VERSION}")
   set_target_properties(${target} PROPERTIES SUFFIX ".js"
     RUNTIME_OUTPUT_DIRECTORY ${DUOHOP_WEB_OUT}
-    LINK_DEPENDS "${DUOHOP_ASSET_DIR}/.stamp;${DUOHOP_WEB_SRC}/preload.js;${DUOHOP_WEB_SRC}/page_services.js")
+    LINK_DEPENDS "${DUOHOP_ASSET_DIR}/.stamp;${DUOHOP_WEB_SRC}/preload.js;${DUOHOP_WEB_SRC}/page_services.js;${DUOHOP_WEB_FONT_FILE}")
   target_link_options(${target} PRIVATE
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
@@ -33,8 +35,14 @@ function(duohop_web_page target)
     "SHELL:--pre-js ${DUOHOP_WEB_SRC}/preload.js"
     "SHELL:--js-library ${DUOHOP_WEB_SRC}/page_services.js"
     "SHELL:--preload-file ${DUOHOP_ASSET_DIR}@/assets"
-    "SHELL:--preload-file ${DUOHOP_WEB_FONT}@${DUOHOP_WEB_FONT}")
+    # The desktops' icons: the page's are files of their own, named by its manifest.
+    "SHELL:--exclude-file ${DUOHOP_ASSET_DIR}/Icons"
+    "SHELL:--preload-file ${DUOHOP_WEB_FONT_FILE}@${DUOHOP_WEB_FONT}")
   configure_file(${DUOHOP_WEB_SRC}/index.html.in ${DUOHOP_WEB_OUT}/index.html @ONLY)
+  configure_file(${DUOHOP_WEB_SRC}/duohop.webmanifest.in ${DUOHOP_WEB_OUT}/duohop.webmanifest @ONLY)
+  foreach(size 192 512)
+    configure_file(${DUOHOP_ASSET_DIR}/Icons/duohop_${size}.png ${DUOHOP_WEB_OUT}/icon-${size}.png COPYONLY)
+  endforeach()
 endfunction()
 
 # The headless game for node (the cross-target determinism check): the program reads the

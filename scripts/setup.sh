@@ -21,9 +21,10 @@ packages=(
 for arg in "$@"; do
   case "$arg" in
     --docs) packages+=(gnuplot-nox imagemagick) ;;
-    # Debian's emscripten and its acorn; apt-get source; SQLite's generator of its one file.
-    --web) packages+=(emscripten nodejs node-acorn dpkg-dev tcl) ;;
-    --web-test) packages+=(emscripten nodejs node-acorn dpkg-dev tcl chromium npm) ;;
+    # Debian's emscripten and its acorn; apt-get source; SQLite's generator of its one file;
+    # fonttools' pyftsubset for the page's font.
+    --web) packages+=(emscripten nodejs node-acorn dpkg-dev tcl fonttools) ;;
+    --web-test) packages+=(emscripten nodejs node-acorn dpkg-dev tcl fonttools chromium npm) ;;
     # Debian's aarch64 cross compiler and user-mode emulator, and the browser build's tools.
     --cross) packages+=(g++-aarch64-linux-gnu qemu-user emscripten nodejs node-acorn dpkg-dev tcl) ;;
     *)

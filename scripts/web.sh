@@ -303,14 +303,33 @@ build_assets() {
     { tail -30 "$host.build.log" >&2; die "generating the assets failed (see $host.build.log)"; }
 }
 
+# The page packs only the glyphs it can draw: the printable ASCII and Latin-1 the game's strings
+# use (tests/web/glyphs.test.mjs checks every string), the letters of Latin, Greek and Cyrillic
+# that players' names are written in, common punctuation and the replacement character.
+# stb_truetype ignores hinting, so none is kept.
+web_glyphs="U+0020-007E,U+00A0-024F,U+0370-03FF,U+0400-04FF,U+2010-2027,U+2030-205E,U+20AC,U+2122,U+FFFD"
+web_font="$root/build/web-font/DejaVuSans-Bold.ttf"
+
+subset_font() {
+  local font=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
+  [ -f "$font" ] || die "no $font (package fonts-dejavu-core)"
+  command -v pyftsubset >/dev/null || die "no pyftsubset (package fonttools)"
+  mkdir -p "$(dirname "$web_font")"
+  # Written only when it changes, so an unchanged subset relinks nothing.
+  pyftsubset "$font" --unicodes="$web_glyphs" --no-hinting --output-file="$web_font.new" 2>"$web_font.log" ||
+    die "making the font subset failed (see $web_font.log)"
+  if cmp -s "$web_font.new" "$web_font"; then rm -f "$web_font.new"; else mv "$web_font.new" "$web_font"; fi
+}
+
 build_game() {
+  subset_font
   log "building the game for the browser"
   PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH="" \
     cmake -S "$root" -B "$obj" -G "Unix Makefiles" \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
     -DDUOHOP_WERROR=ON -DDUOHOP_TESTS=OFF -DDUOHOP_BENCH=OFF -DDUOHOP_WINDOWED=ON \
-    -DDUOHOP_STB_INCLUDE="$prefix/include/stb" -DDUOHOP_WEB_OUT="$out" \
+    -DDUOHOP_STB_INCLUDE="$prefix/include/stb" -DDUOHOP_WEB_OUT="$out" -DDUOHOP_WEB_FONT_FILE="$web_font" \
     -DDUOHOP_HOST_ASSETS="$host/assets" >"$obj.configure.log" 2>&1 ||
     { tail -30 "$obj.configure.log" >&2; die "configuring the game failed (see $obj.configure.log)"; }
   cmake --build "$obj" -j "$jobs" || die "building the game failed"
@@ -341,7 +360,9 @@ run_tests() {
   want=$(sha256sum "$tests/package-lock.json" | cut -d' ' -f1)
   if [ "$(cat "$tests/node_modules/.duohop-lock" 2>/dev/null)" != "$want" ]; then
     log "installing the test's node packages (pinned in tests/web/package-lock.json)"
-    (cd "$tests" && npm ci --no-fund --no-audit --loglevel=error) || die "npm ci failed"
+    # npm's download cache sits in the web cache, not in the user's ~/.npm.
+    (cd "$tests" && npm_config_cache="$cache/npm" npm ci --no-fund --no-audit --loglevel=error) ||
+      die "npm ci failed"
     echo "$want" >"$tests/node_modules/.duohop-lock"
   fi
   log "playing build/web/ in headless Chromium"

@@ -32,8 +32,14 @@ after(async () => {
   for (const s of servers) s.close();
 });
 
-/** Records every text the loading message shows. */
+/** No service worker: these tests are of the host and the browser's HTTP cache. */
+function noWorker() {
+  if (navigator.serviceWorker) navigator.serviceWorker.register = () => Promise.reject(new Error("no worker in this test"));
+}
+
+/** Records every text the loading message shows (and keeps the service worker away). */
 function watchMessages() {
+  if (navigator.serviceWorker) navigator.serviceWorker.register = () => Promise.reject(new Error("no worker in this test"));
   window.duohopTestMessages = [];
   document.addEventListener("DOMContentLoaded", () => {
     const m = document.getElementById("message");
@@ -83,10 +89,17 @@ test("the page loads from hosts that compress, stream without a length, or send 
 
 test("a second visit is answered from the browser's cache, with 304s for the game's files", async () => {
   const { server, url } = await host(pageDir, {});
-  const first = await openGame(browser, url);
+  // The HTTP cache alone, as a browser without service workers has it.
+  const visit = async () => {
+    const page = await newPage(browser, noWorker);
+    await page.goto(url);
+    assert.equal(await started(page), "");
+    return page;
+  };
+  const first = await visit();
   await first.close();
   const from = server.requests.length;
-  const second = await openGame(browser, url);
+  const second = await visit();
   await until(second, "the home screen", (s) => s.layers.HomeLayer);
   const again = server.requests.slice(from).filter((r) => files.some((f) => r.path === "/" + f));
   assert.deepEqual(

@@ -8,6 +8,7 @@
 //   compress: "gzip" | "br"  compress every answer on the fly (no Content-Length, chunked)
 //   chunked: true            send files whole but without Content-Length
 //   precompressed: false     never send the `.br` / `.gz` files
+// and `server.cut = true` drops every connection unanswered, as a network that is gone.
 import { createReadStream } from "node:fs";
 import { stat } from "node:fs/promises";
 import { createServer } from "node:http";
@@ -54,13 +55,20 @@ export function serve(folder, port = 0, host = "127.0.0.1", options = {}) {
   const root = resolve(folder);
   const requests = []; // the last answers, for the tests
   const server = createServer(async (req, res) => {
+    if (server.cut) {
+      req.socket.destroy();
+      return;
+    }
+    let entry;
     const answer = (status, headers, body) => {
-      requests.push({
+      entry = {
         status,
         path: req.url,
         encoding: headers?.["Content-Encoding"] || "",
         accepted: req.headers["accept-encoding"] || "",
-      });
+        bytes: 0, // of the body, as sent
+      };
+      requests.push(entry);
       if (requests.length > 2000) requests.shift();
       res.writeHead(status, headers);
       return body;
@@ -89,6 +97,7 @@ export function serve(folder, port = 0, host = "127.0.0.1", options = {}) {
     const info = await fileInfo(file);
     if (!info) {
       answer(404, { "Content-Type": "text/plain" });
+      entry.bytes = 10;
       res.end("not found\n");
       return;
     }
@@ -138,6 +147,7 @@ export function serve(folder, port = 0, host = "127.0.0.1", options = {}) {
     let stream = createReadStream(send);
     if (onTheFly === "gzip") stream = stream.pipe(createGzip());
     if (onTheFly === "br") stream = stream.pipe(createBrotliCompress({ params: { [constants.BROTLI_PARAM_QUALITY]: 5 } }));
+    stream.on("data", (chunk) => (entry.bytes += chunk.length));
     stream.pipe(res);
   });
   server.requests = requests;

@@ -10,7 +10,7 @@ namespace assetgen {
 
 namespace {
 
-constexpr int kSizes[] = {48, 64, 128, 256, 512};
+constexpr int kSizes[] = {48, 64, 128, 192, 256, 512};
 
 Raster appIcon(int size) {
     const float s = static_cast<float>(size);

@@ -12,7 +12,8 @@ namespace assetgen {
 void writeUiSprites(TaskList& jobs, AssetWriter& out, const Font& font);
 /// UI/icon_*: white glyphs on transparent, anti-aliased.
 void writeIcons(TaskList& jobs, AssetWriter& out);
-/// Icons/duohop_N: the game's icon for desktops at N = 48, 64, 128, 256 and 512 pixels.
+/// Icons/duohop_N: the game's icon for desktops at N = 48, 64, 128, 256 and 512 pixels, and
+/// at 192 for the browser build's manifest.
 void writeAppIcon(TaskList& jobs, AssetWriter& out);
 /// balls/ball{left,right}_N, neons/neon{left,right}_N and the ball surface textures
 /// Textures/Balls/ball_N that the ball materials name.
