@@ -14,7 +14,6 @@
 #include "platform/app/ReplayDump.h"
 #include "platform/app/ReplayRecorder.h"
 #include "platform/app/RunKeeper.h"
-#include "platform/app/RunSubmitter.h"
 #include "platform/app/RunSummary.h"
 #include "platform/app/Script.h"
 #include "platform/app/Startup.h"
@@ -71,21 +70,21 @@ std::unique_ptr<Startup> HeadlessDriver::start(uint32_t seed, int& status, const
     return startup;
 }
 
-void HeadlessDriver::startRecording(Startup& startup, uint32_t seed, bool always) {
+void HeadlessDriver::startRecording(Startup& startup, uint32_t seed, bool keepRuns) {
     Engine& engine = startup.engine();
-    submitter_.reset();
+    keeper_.reset();
     recorder_.reset();
     // A score server is handed every finished run's recording.
-    if (options_.recordPath.empty() && !always && !engine.games().hasScoreServer()) return;
+    if (options_.recordPath.empty() && !keepRuns && !engine.games().hasScoreServer()) return;
     recorder_ = std::make_unique<ReplayRecorder>(
         makeReplayHeader(startup, hooks_, seed, options_.dt, kVirtualWallClockStart),
         engine.clock());
     engine.input().setObserver(recorder_.get());
-    submitter_ = std::make_unique<RunSubmitter>(engine.games(), hooks_, *recorder_);
+    keeper_ = std::make_unique<RunKeeper>(*recorder_, hooks_, keepRuns);
 }
 
-void HeadlessDriver::afterFrame() {
-    if (submitter_) submitter_->afterFrame();
+void HeadlessDriver::afterFrame(Engine& engine) {
+    if (keeper_) keeper_->afterFrame(engine);
 }
 
 bool HeadlessDriver::writeRecording(int score) {
@@ -231,8 +230,7 @@ int HeadlessDriver::runScripted() {
     if (!startup) return status;
     Engine* engine = &startup->engine();
     // Always recorded, so every finished run is kept as it is in the window.
-    startRecording(*startup, options_.seed, /*always=*/true);
-    auto keeper = std::make_unique<RunKeeper>(*recorder_, hooks_);
+    startRecording(*startup, options_.seed, /*keepRuns=*/true);
     ReplayDumpState dumpState{recorder_.get(), options_.recordPath, nullptr, {}, 0};
     startup->setDumpExtras([&dumpState](Json& out) { dumpReplay(dumpState, out); });
     std::unique_ptr<InputAgent> agent;
@@ -269,8 +267,7 @@ int HeadlessDriver::runScripted() {
             // launch; the script's clock runs on.
             scriptClock += engine->clock().unscaledTime();
             agent.reset();
-            keeper.reset();
-            submitter_.reset();
+            keeper_.reset();
             recorder_.reset();
             if (!startup->save()) status = kExitRunFailed;
             engine = nullptr;
@@ -299,8 +296,7 @@ int HeadlessDriver::runScripted() {
             if (agent) agent->beforeFrame(*engine);
             engine->frame(dt);
         }
-        if (keeper) keeper->afterFrame(*engine);
-        afterFrame();
+        afterFrame(*engine);
         player.afterFrame(*engine);
         if (player.failed()) {
             err_ << player.error() << '\n';
@@ -353,7 +349,7 @@ int HeadlessDriver::runAutoplay() {
         while (!ended) {
             player->beforeFrame(*engine);
             engine->frame(dt);
-            afterFrame();
+            afterFrame(*engine);
             st = hooks_.runStatus();
             if (!started) {
                 if (st.playing) {

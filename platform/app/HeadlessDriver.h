@@ -16,7 +16,7 @@
 namespace engine {
 
 class ReplayRecorder;
-class RunSubmitter;
+class RunKeeper;
 class Startup;
 struct Replay;
 struct Script;
@@ -44,8 +44,9 @@ private:
     /// `replay`, when given, sets the screen, the wall clock and the preferences.
     std::unique_ptr<Startup> start(uint32_t seed, int& status, const Script* script = nullptr,
                                    const Replay* replay = nullptr);
-    /// Starts recording the launched `startup` if --record asks for it (or `always`).
-    void startRecording(Startup& startup, uint32_t seed, bool always = false);
+    /// Starts recording the launched `startup` if --record or a score server asks for it, or
+    /// when the session's finished runs are to be kept in the run archive (`keepRuns`).
+    void startRecording(Startup& startup, uint32_t seed, bool keepRuns = false);
     /// Writes the --record file; false with the message written when it cannot.
     bool writeRecording(int score);
 
@@ -54,9 +55,9 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     std::unique_ptr<ReplayRecorder> recorder_;
-    /// Hands finished runs to the score server (set with the recorder when there is one).
-    std::unique_ptr<RunSubmitter> submitter_;
-    void afterFrame();
+    /// Files finished runs (set with the recorder when there is one).
+    std::unique_ptr<RunKeeper> keeper_;
+    void afterFrame(Engine& engine);
 };
 
 /// Convenience for main: `HeadlessDriver(options, hooks, out, err).run()`.

@@ -4,12 +4,13 @@
 
 #include "platform/app/ReplayRecorder.h"
 #include "platform/engine/Engine.h"
+#include "platform/services/Services.h"
 #include "platform/services/local/RunArchive.h"
 
 namespace engine {
 
-RunKeeper::RunKeeper(ReplayRecorder& recorder, const GameHooks& hooks)
-    : recorder_(recorder), hooks_(hooks) {}
+RunKeeper::RunKeeper(ReplayRecorder& recorder, const GameHooks& hooks, bool archive)
+    : recorder_(recorder), hooks_(hooks), archive_(archive) {}
 
 void RunKeeper::afterFrame(Engine& engine) {
     if (!hooks_.runStatus) return;
@@ -20,20 +21,23 @@ void RunKeeper::afterFrame(Engine& engine) {
     playing_ = status.playing;
     if (began) {
         recorder_.markRunStartedInLastFrame();
-        // So every reader of the recording (the score server's submitter too) sees the mode.
+        // So every reader of the recording sees the mode (the server ranks daily runs apart).
         recorder_.setMode(status.daily ? ReplayMode::Daily : ReplayMode::Normal);
         inRun_ = true;
     }
     if (!inRun_ || !status.gameOver) return;
     inRun_ = false;
-    Replay replay = recorder_.finish(status.score);
-    if (status.daily) replay.mode = ReplayMode::Daily;
+    const Replay replay = recorder_.finish(status.score);
+    std::string bytes = encodeReplay(replay);
+    if (engine.games().hasScoreServer())
+        engine.games().submitReplay(archive_ ? bytes : std::move(bytes), status.score);
+    if (!archive_) return;
     ArchivedRun run;
     run.mode = status.daily ? RunMode::Daily : RunMode::Normal;
     run.seed = replay.seed;
     run.score = status.score;
     run.finishedAt = static_cast<int64_t>(std::time(nullptr));
-    run.replay = encodeReplay(replay);
+    run.replay = std::move(bytes);
     engine.runs().add(std::move(run));
 }
 

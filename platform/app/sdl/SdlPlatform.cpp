@@ -221,7 +221,6 @@ bool SdlPlatform::launch(uint64_t seed, DriverParts parts) {
         engine_->clock());
     engine_->input().setObserver(recorder_.get());
     runKeeper_ = std::make_unique<RunKeeper>(*recorder_, *hooks_);
-    submitter_ = std::make_unique<RunSubmitter>(engine_->games(), *hooks_, *recorder_);
     startup_->setDumpExtras([this](nlohmann::ordered_json& out) {
         dumpReplay({recorder_.get(), options_->recordPath, nullptr, {}, 0}, out);
     });
@@ -270,7 +269,6 @@ std::optional<int> SdlPlatform::step(double dt, int width, int height, const Fra
     const Uint64 t0 = SDL_GetPerformanceCounter();
     const double c0 = times ? threadCpuSeconds() : 0.0;
     engine.frame(dt);
-    submitter_->afterFrame();
     const double c1 = times ? threadCpuSeconds() : 0.0;
     const Uint64 t1 = SDL_GetPerformanceCounter();
     runKeeper_->afterFrame(engine);

@@ -19,7 +19,6 @@
 #include "platform/app/Options.h"
 #include "platform/app/ReplayRecorder.h"
 #include "platform/app/RunKeeper.h"
-#include "platform/app/RunSubmitter.h"
 #include "platform/app/Startup.h"
 #include "platform/render/RenderList.h"
 #include "platform/render/gl/GlRenderer.h"
@@ -171,10 +170,9 @@ private:
     const Options* options_ = nullptr;
     const GameHooks* hooks_ = nullptr;
     std::unique_ptr<ReplayRecorder> recorder_;  // from launch on
-    std::unique_ptr<RunKeeper> runKeeper_;      // files the recorder's finished runs
+    std::unique_ptr<RunKeeper> runKeeper_;      // keeps and sends the recorder's finished runs
     RenderList composed_;                       // the engine's list and what `draw` added to it
     bool screenFollowsWindow_ = true;
-    std::unique_ptr<RunSubmitter> submitter_;   // hands finished runs to a score server
     int width_ = 0, height_ = 0;
     Vec2 windowSize_{1.0f}, drawable_{1.0f};
     uint64_t steps_ = 0;

@@ -7,7 +7,7 @@
 /// failed write. A run that cannot be written stays in memory (and is shown) and is written
 /// with the next run that can, or by `saveBeforeExit`.
 ///
-/// Readers (the home screen's best, the ghost, the score server's submitter) take what they
+/// Readers (the home screen's best, the ghost) take what they
 /// need by mode; the replay bytes are the `.dhr` file as `encodeReplay` writes it.
 
 #include <cstddef>
