@@ -154,7 +154,9 @@ public:
     OnlineBoard board(OnlineBoardKind kind = OnlineBoardKind::AllTime) {
         std::optional<OnlineBoard> got;
         games->loadOnlineBoard(kind, [&](OnlineBoard b) { got = std::move(b); });
-        EXPECT_EQ(main->pending(), 0u);
+        // Answers run only when the main thread drains them, never inside the call (the worker
+        // may already have queued this one, or a retry's).
+        EXPECT_FALSE(got.has_value());
         EXPECT_TRUE(waitFor([&] { return got.has_value(); })) << "no answer";
         return got.value_or(OnlineBoard{});
     }
