@@ -153,7 +153,12 @@ async function captureFrame(page) {
       const s = game.state();
       return {
         state: s,
-        balls: s.balls.map((b) => game.screenPoint(b.position)),
+        balls: s.balls.map((b) => {
+          const c = game.screenPoint(b.position);
+          // The drawn radius: the centre against a point on the ball's rim (radius 0.45).
+          const rim = game.screenPoint([b.position[0] + 0.45, b.position[1], b.position[2]]);
+          return { ...c, r: Math.hypot(rim.x - c.x, rim.y - c.y) };
+        }),
         barTops: s.cubes.map((c) => game.screenPoint([c.position[0], c.position[1] + c.scale[1] / 2, c.position[2]])),
       };
     });
@@ -350,7 +355,11 @@ test("a run in the browser: Play, hops with taps, the run on the canvas, the bes
           { what: "a bar", rgb: ahead.c.color, ...seen.barTops[ahead.i] },
         ];
         if (shots) writeFileSync(join(shots, "web-run.png"), Buffer.from(await framePng(page), "base64"));
-        const shares = await colourShares(page, spots, 4, 9);
+        // A ball's body lies between its hot core and its dark rim, at its drawn size; a bar's
+        // top is one colour.
+        const shares = [];
+        for (const ball of spots.slice(0, 2)) shares.push(...(await colourShares(page, [ball], 0.4 * ball.r, 0.8 * ball.r)));
+        shares.push(...(await colourShares(page, spots.slice(2), 4, 9)));
         spots.forEach((spot, i) =>
           assert.ok(shares[i] > 0.6, `${spot.what} in its colour ${spot.rgb} at ${spot.x.toFixed(0)},${spot.y.toFixed(0)}: ${(100 * shares[i]).toFixed(0)} % of the pixels`)
         );
