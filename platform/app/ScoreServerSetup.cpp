@@ -19,7 +19,7 @@ namespace engine {
 namespace {
 // Read only by the score server client, which the browser build has none of.
 [[maybe_unused]] constexpr const char* kServerSetting = "server";
-}
+}  // namespace
 
 std::unique_ptr<GamesServices> withScoreServer(std::unique_ptr<GamesServices> local,
                                                const ScoreServerPlan& plan, std::string& error) {
