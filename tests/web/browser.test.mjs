@@ -12,7 +12,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
-import { after, before, test } from "node:test";
+import { after, afterEach, before, test } from "node:test";
 import { fileURLToPath } from "node:url";
 
 import puppeteer from "puppeteer-core";
@@ -35,6 +35,7 @@ function findChromium() {
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 let server, browser, profile, base;
+let firstPages = []; // the browser's own, open from its start
 let keptBest; // the best score the first test saved
 
 before(async () => {
@@ -67,6 +68,13 @@ before(async () => {
     args,
     protocolTimeout: 120_000,
   });
+  firstPages = await browser.pages();
+});
+
+// Pages a test left open (it failed half-way) would keep the saved progress's lock, and every
+// later test's page would wait for it: each test ends with only the browser's first page.
+afterEach(async () => {
+  for (const p of await browser.pages()) if (!firstPages.includes(p)) await p.close().catch(() => {});
 });
 
 after(async () => {
