@@ -8,33 +8,16 @@
 // `chromium` on PATH); DUOHOP_WEB_SHOTS: a folder to write screenshots of the home screen and
 // a run into.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { dirname, join, resolve } from "node:path";
+import { existsSync, mkdirSync, writeFileSync } from "node:fs";
+import { join, resolve } from "node:path";
 import { after, afterEach, before, test } from "node:test";
-import { fileURLToPath } from "node:url";
 
-import puppeteer from "puppeteer-core";
-
+import { launch, pageDir, sleep } from "./chromium.mjs";
 import { serve } from "./serve.mjs";
 
-const here = dirname(fileURLToPath(import.meta.url));
-const pageDir = resolve(process.env.DUOHOP_WEB_DIR || join(here, "../../build/web"));
 const shots = process.env.DUOHOP_WEB_SHOTS ? resolve(process.env.DUOHOP_WEB_SHOTS) : "";
 
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  try {
-    return execFileSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).trim();
-  } catch {
-    return "/usr/bin/chromium";
-  }
-}
-
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-
-let server, browser, profile, base;
+let server, browser, base;
 let firstPages = []; // the browser's own, open from its start
 let keptBest; // the best score the first test saved
 
@@ -42,32 +25,8 @@ before(async () => {
   assert.ok(existsSync(join(pageDir, "index.html")), `no page in ${pageDir}: run scripts/web.sh`);
   server = await serve(pageDir, 0);
   base = `http://127.0.0.1:${server.address().port}/`;
-  profile = mkdtempSync(join(tmpdir(), "duohop-web-test-"));
   if (shots) mkdirSync(shots, { recursive: true });
-  const args = [
-    // WebGL 2 without a GPU: ANGLE on SwiftShader (--use-gl=swiftshader turns WebGL off).
-    "--use-angle=swiftshader",
-    "--enable-unsafe-swiftshader",
-    // Nothing but the page: this machine's network is closed.
-    "--no-first-run",
-    "--disable-background-networking",
-    "--disable-component-update",
-    "--disable-sync",
-    "--disable-quic",
-    // Frames keep coming in a headless window that is never in front.
-    "--disable-renderer-backgrounding",
-    "--disable-background-timer-throttling",
-    "--disable-backgrounding-occluded-windows",
-  ];
-  // Chromium refuses to start as root with its sandbox on; only then is it turned off.
-  if (process.getuid?.() === 0) args.push("--no-sandbox");
-  browser = await puppeteer.launch({
-    executablePath: findChromium(),
-    headless: true,
-    userDataDir: profile,
-    args,
-    protocolTimeout: 120_000,
-  });
+  browser = await launch();
   firstPages = await browser.pages();
 });
 
@@ -80,7 +39,6 @@ afterEach(async () => {
 after(async () => {
   await browser?.close();
   server?.close();
-  if (profile) rmSync(profile, { recursive: true, force: true });
 });
 
 /** Opens the page (the profile keeps IndexedDB across pages) and waits for the game. */

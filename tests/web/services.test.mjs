@@ -17,48 +17,22 @@ import { dirname, join, resolve } from "node:path";
 import { after, before, test } from "node:test";
 import { fileURLToPath } from "node:url";
 
-import puppeteer from "puppeteer-core";
-
+import { launch, pageDir, sleep } from "./chromium.mjs";
 import { serve } from "./serve.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
-const pageDir = resolve(process.env.DUOHOP_WEB_DIR || join(here, "../../build/web"));
 const nodeGame = resolve(process.env.DUOHOP_NODE_GAME || join(here, "../../build/web-node/duohop.js"));
 const nodeAssets = resolve(process.env.DUOHOP_NODE_ASSETS || join(here, "../../build/web-host/assets"));
 const shots = process.env.DUOHOP_WEB_SHOTS ? resolve(process.env.DUOHOP_WEB_SHOTS) : "";
 
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-
-let server, browser, profile, base, work;
+let server, browser, base, work;
 
 before(async () => {
   assert.ok(existsSync(join(pageDir, "index.html")), `no page in ${pageDir}: run scripts/web.sh`);
   server = await serve(pageDir, 0);
   base = `http://127.0.0.1:${server.address().port}/`;
-  profile = mkdtempSync(join(tmpdir(), "duohop-web-services-"));
   work = mkdtempSync(join(tmpdir(), "duohop-web-replays-"));
-  let chromium = process.env.CHROMIUM;
-  if (!chromium) {
-    try {
-      chromium = execFileSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).trim();
-    } catch {
-      chromium = "/usr/bin/chromium";
-    }
-  }
-  const args = [
-    "--use-angle=swiftshader",
-    "--enable-unsafe-swiftshader",
-    "--no-first-run",
-    "--disable-background-networking",
-    "--disable-component-update",
-    "--disable-sync",
-    "--disable-quic",
-    "--disable-renderer-backgrounding",
-    "--disable-background-timer-throttling",
-    "--disable-backgrounding-occluded-windows",
-  ];
-  if (process.getuid?.() === 0) args.push("--no-sandbox");
-  browser = await puppeteer.launch({ executablePath: chromium, headless: true, userDataDir: profile, args, protocolTimeout: 120_000 });
+  browser = await launch();
   // The clipboard is read back by the test; a page may write it only with the permission.
   await browser.defaultBrowserContext().overridePermissions(base.slice(0, -1), ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]);
 });
@@ -66,7 +40,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   server?.close();
-  for (const dir of [profile, work]) if (dir) rmSync(dir, { recursive: true, force: true });
+  if (work) rmSync(work, { recursive: true, force: true });
 });
 
 const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "GlTestContext.h"
 #include "game/balls/Ball3D.h"
 #include "game/model/ApplicationModel.h"
 #include "game/persistence/SharedPreferences.h"
@@ -68,34 +69,11 @@ double deltaE(Lab p, Lab q) {
 
 class BallContrastTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
-        for (bool es : {true, false}) {
-            SDL_GL_ResetAttributes();
-            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
-                                es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
-            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
-            SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-            window_ = SDL_CreateWindow("contrast test", 0, 0, kW, kH, SDL_WINDOW_OPENGL);
-            if (!window_) continue;
-            context_ = SDL_GL_CreateContext(window_);
-            if (context_) {
-                desktop_ = !es;
-                return;
-            }
-            SDL_DestroyWindow(window_);
-            window_ = nullptr;
-        }
-    }
-    static void TearDownTestSuite() {
-        if (context_) SDL_GL_DeleteContext(context_);
-        if (window_) SDL_DestroyWindow(window_);
-        SDL_Quit();
-    }
+    static void SetUpTestSuite() { gl_.open("contrast test", kW, kH); }
+    static void TearDownTestSuite() { gl_.close(); }
 
     void SetUp() override {
-        if (!context_) GTEST_SKIP() << "no display for a GL context: " << SDL_GetError();
+        if (!gl_.context) GTEST_SKIP() << "no display for a GL context: " << SDL_GetError();
         EngineConfig config;
         config.screenSize = Vec2(kW, kH);
         config.assetRoot = DUOHOP_TEST_ASSETS;
@@ -109,7 +87,7 @@ protected:
         RendererOptions o;
         o.fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
         o.fonts = std::make_shared<const SdlAssetReader>("");
-        o.desktopGl = desktop_;
+        o.desktopGl = gl_.desktop;
         ASSERT_TRUE(renderer_->init(o, error)) << error;
     }
     void TearDown() override {
@@ -205,9 +183,7 @@ protected:
             cube->object().get<DrawLook>()->recolor = false;
     }
 
-    static inline SDL_Window* window_ = nullptr;
-    static inline SDL_GLContext context_ = nullptr;
-    static inline bool desktop_ = false;
+    static inline windowtest::GlTestContext gl_;
     std::unique_ptr<Engine> engine_;
     game::SceneRefs refs_;
     std::unique_ptr<GlRenderer> renderer_;

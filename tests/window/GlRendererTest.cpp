@@ -14,6 +14,7 @@
 
 #include <SDL.h>
 
+#include "GlTestContext.h"
 #include "platform/assets/AssetStore.h"
 #include "platform/assets/sdl/SdlAssetReader.h"
 #include "platform/core/Scene.h"
@@ -43,34 +44,11 @@ struct Pixel {
 
 class GlRendererTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
-        for (bool es : {true, false}) {
-            SDL_GL_ResetAttributes();
-            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
-                                es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
-            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
-            SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-            window_ = SDL_CreateWindow("renderer test", 0, 0, kW, kH, SDL_WINDOW_OPENGL);
-            if (!window_) continue;
-            context_ = SDL_GL_CreateContext(window_);
-            if (context_) {
-                desktop_ = !es;
-                return;
-            }
-            SDL_DestroyWindow(window_);
-            window_ = nullptr;
-        }
-    }
-    static void TearDownTestSuite() {
-        if (context_) SDL_GL_DeleteContext(context_);
-        if (window_) SDL_DestroyWindow(window_);
-        SDL_Quit();
-    }
+    static void SetUpTestSuite() { gl_.open("renderer test", kW, kH); }
+    static void TearDownTestSuite() { gl_.close(); }
 
     void SetUp() override {
-        if (!context_) GTEST_SKIP() << "no display for a GL context: " << SDL_GetError();
+        if (!gl_.context) GTEST_SKIP() << "no display for a GL context: " << SDL_GetError();
         EngineConfig config;
         config.screenSize = Vec2(kW, kH);
         config.assetRoot = DUOHOP_TEST_ASSETS;  // the game's sprites, for the texture cases
@@ -90,7 +68,7 @@ protected:
         RendererOptions o;
         o.fontFile = kFont;
         o.fonts = std::make_shared<const SdlAssetReader>("");
-        o.desktopGl = desktop_;
+        o.desktopGl = gl_.desktop;
         return o;
     }
     void TearDown() override {
@@ -149,9 +127,7 @@ protected:
         return root;
     }
 
-    static inline SDL_Window* window_ = nullptr;
-    static inline SDL_GLContext context_ = nullptr;
-    static inline bool desktop_ = false;
+    static inline windowtest::GlTestContext gl_;
     std::unique_ptr<Engine> engine_;
     Camera* camera_ = nullptr;
     std::unique_ptr<GlRenderer> renderer_;
@@ -549,7 +525,7 @@ protected:
                                      "void main() { fragColor = uColor * " + scale + "; }\n";
         std::string error;
         const bool ok = shader.build("paint", shaders::kScreenVertex, fragment,
-                                     desktop_ ? "#version 330 core" : "", error, &cache);
+                                     gl_.desktop ? "#version 330 core" : "", error, &cache);
         EXPECT_TRUE(ok) << error;
         return ok;
     }
@@ -675,7 +651,7 @@ TEST_F(ProgramCacheTest, AnotherProgramsBinaryWithItsHeaderRewrittenIsRefused) {
         ASSERT_TRUE(build(paint, cache));
         std::string error;
         ASSERT_TRUE(tint.build("tint", shaders::kScreenVertex, tintFragment,
-                               desktop_ ? "#version 330 core" : "", error, &cache))
+                               gl_.desktop ? "#version 330 core" : "", error, &cache))
             << error;
         ASSERT_EQ(cache.stored(), 2);
     }
