@@ -10,16 +10,16 @@
 #include <utility>
 #include <vector>
 
+#include "platform/services/ForwardingGamesServices.h"
 #include "platform/services/MainThreadQueue.h"
-#include "platform/services/Services.h"
 #include "platform/services/local/LocalGamesServices.h"
 
 namespace scenario {
 
-class BoardStandIn final : public engine::GamesServices {
+class BoardStandIn final : public engine::ForwardingGamesServices {
 public:
     explicit BoardStandIn(std::unique_ptr<engine::LocalGamesServices> local)
-        : local_(std::move(local)) {}
+        : ForwardingGamesServices(std::move(local)) {}
 
     /// What the next board requests are answered with, by board.
     engine::OnlineBoard allTime, daily;
@@ -37,29 +37,8 @@ public:
 
     void setMainThread(std::weak_ptr<engine::MainThreadQueue> queue) override {
         queue_ = queue;
-        local_->setMainThread(std::move(queue));
+        ForwardingGamesServices::setMainThread(std::move(queue));
     }
-    void initialize() override { local_->initialize(); }
-    void authenticate(Done done) override { local_->authenticate(std::move(done)); }
-    bool isAuthenticated() const override { return local_->isAuthenticated(); }
-    void reportScore(const std::string& id, int64_t score, Done done) override {
-        local_->reportScore(id, score, std::move(done));
-    }
-    void reportProgress(const std::string& id, double percent, Done done) override {
-        local_->reportProgress(id, percent, std::move(done));
-    }
-    void incrementAchievement(const std::string& id, int steps, Done done) override {
-        local_->incrementAchievement(id, steps, std::move(done));
-    }
-    void showLeaderboards() override { local_->showLeaderboards(); }
-    void showAchievements() override { local_->showAchievements(); }
-    void loadTopScores(const std::string& id, int n, ScoresDone done) override {
-        local_->loadTopScores(id, n, std::move(done));
-    }
-    void setScreenPresenter(std::function<void(engine::ServiceScreen)> present) override {
-        local_->setScreenPresenter(std::move(present));
-    }
-    const GamesServices* forwardsTo() const override { return local_.get(); }
 
     bool hasScoreServer() const override { return true; }
     void loadOnlineBoard(engine::OnlineBoardKind kind,
@@ -104,7 +83,6 @@ private:
     void post(std::function<void()> fn) {
         if (auto q = queue_.lock()) q->post(std::move(fn));
     }
-    std::unique_ptr<engine::LocalGamesServices> local_;
     std::weak_ptr<engine::MainThreadQueue> queue_;
     std::vector<std::function<void()>> held_;
 };

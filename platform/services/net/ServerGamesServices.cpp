@@ -66,7 +66,7 @@ ScoreServerClient::Answer badAnswer(std::string why) {
 }  // namespace
 
 ServerGamesServices::ServerGamesServices(Options options, PlayerKey key)
-    : local_(std::move(options.local)),
+    : ForwardingGamesServices(std::move(options.local)),
       key_(std::move(key)),
       origin_(options.server.origin),
       queue_(options.queue ? std::move(options.queue) : std::make_unique<SubmissionQueue>()),
@@ -91,7 +91,7 @@ void ServerGamesServices::setMainThread(std::weak_ptr<MainThreadQueue> queue) {
         std::lock_guard lock(mutex_);
         mainThread_ = queue;
     }
-    local_->setMainThread(std::move(queue));
+    ForwardingGamesServices::setMainThread(std::move(queue));
 }
 
 void ServerGamesServices::post(std::function<void()> fn) {
@@ -105,7 +105,7 @@ void ServerGamesServices::post(std::function<void()> fn) {
 
 void ServerGamesServices::authenticate(Done done) {
     std::weak_ptr<int> alive = alive_;
-    local_->authenticate([this, alive, done = std::move(done)](bool ok) {
+    inner().authenticate([this, alive, done = std::move(done)](bool ok) {
         if (ok && !alive.expired()) {
             {
                 std::lock_guard lock(mutex_);

@@ -24,14 +24,14 @@
 #include <string>
 #include <thread>
 
-#include "platform/services/Services.h"
+#include "platform/services/ForwardingGamesServices.h"
 #include "platform/services/local/SubmissionQueue.h"
 #include "platform/services/net/PlayerKey.h"
 #include "platform/services/net/ScoreServerClient.h"
 
 namespace engine {
 
-class ServerGamesServices final : public GamesServices {
+class ServerGamesServices final : public ForwardingGamesServices {
 public:
     struct Options {
         std::unique_ptr<GamesServices> local;  ///< the local client everything else goes to
@@ -47,28 +47,7 @@ public:
     ~ServerGamesServices() override;
 
     void setMainThread(std::weak_ptr<MainThreadQueue> queue) override;
-    void initialize() override { local_->initialize(); }
     void authenticate(Done done) override;
-    bool isAuthenticated() const override { return local_->isAuthenticated(); }
-    void reportScore(const std::string& id, int64_t score, Done done) override {
-        local_->reportScore(id, score, std::move(done));
-    }
-    void reportProgress(const std::string& id, double percent, Done done) override {
-        local_->reportProgress(id, percent, std::move(done));
-    }
-    void incrementAchievement(const std::string& id, int steps, Done done) override {
-        local_->incrementAchievement(id, steps, std::move(done));
-    }
-    void showLeaderboards() override { local_->showLeaderboards(); }
-    void showAchievements() override { local_->showAchievements(); }
-    void loadTopScores(const std::string& id, int maxEntries, ScoresDone done) override {
-        local_->loadTopScores(id, maxEntries, std::move(done));
-    }
-    void setScreenPresenter(std::function<void(ServiceScreen)> present) override {
-        local_->setScreenPresenter(std::move(present));
-    }
-    std::string saveFailure() const override { return local_->saveFailure(); }
-    const GamesServices* forwardsTo() const override { return local_.get(); }
 
     bool hasScoreServer() const override { return true; }
     ScoreServerStatus scoreServerStatus() const override;
@@ -92,7 +71,6 @@ private:
     OnlineBoard readBoard(OnlineBoardKind kind);
     void post(std::function<void()> fn);
 
-    std::unique_ptr<GamesServices> local_;
     PlayerKey key_;
     std::string origin_;
     std::unique_ptr<SubmissionQueue> queue_;
