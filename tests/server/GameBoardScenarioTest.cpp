@@ -105,7 +105,12 @@ TEST(GameBoardScenario, ThreePlayersRunsShowOnAFourthPlayersLeaderboard) {
             "--script " + (viewer / "board.txt").string() + " --seconds 3 --prefs " +
             (viewer / "prefs.db").string() + " --server " + url + " --dump " +
             (viewer / "window.json").string() + " --screenshot " + (viewer / "board.png").string();
-        ASSERT_EQ(runGame(args, viewer / "window.log", "SDL_AUDIODRIVER=dummy "), 0)
+        // Under the sanitizers Mesa and SDL's D-Bus connection leave a few allocations behind
+        // at exit, which would make the window's status the leak checker's (as in the window
+        // tests); memory errors are still caught.
+        ASSERT_EQ(runGame(args, viewer / "window.log",
+                          "SDL_AUDIODRIVER=dummy LSAN_OPTIONS=detect_leaks=0 "),
+                  0)
             << slurp(viewer / "window.log");
         expectBoard(readJson(viewer / "window.json"));
         EXPECT_GT(fs::file_size(viewer / "board.png"), 10000u);
